@@ -1,0 +1,164 @@
+/*
+ * OrvelSim control API: a simulated Raspberry Pi with simulated boards.
+ *
+ * libOrvelSim.so stands in place of the kernel drivers and the hardware. Loaded with
+ * LD_PRELOAD, or linked into a test executable, it answers the libc calls that reach
+ * the Pi's device nodes (/dev/i2c-N, /dev/spidevB.C, /dev/mem, /dev/gpiomem,
+ * /proc/cpuinfo) from the models of a scenario, and passes every other call through.
+ * With no scenario started it is inert.
+ *
+ * This plain C interface is shared by C and C++ tests and by the Python wrapper
+ * orvelsim.py (ctypes). Functions returning int give 0 for success or a positive
+ * errno value; OrvelSimLastError() then describes the failure.
+ */
+#ifndef ORVEL_SIM_H
+#define ORVEL_SIM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Lifecycle ------------------------------------------------------------------- */
+
+/* Starts (or restarts) a simulation from a scenario: a JSON text when the argument
+ * starts with '{', otherwise the path of a JSON file. An earlier simulation is stopped
+ * first, so every start begins from power-on state with an empty log and no faults. */
+int OrvelSimStart(const char* scenario);
+
+/* Stops the simulation; every call passes through to the real system from then on. */
+void OrvelSimStop(void);
+
+/* 1 while a simulation is running. */
+int OrvelSimIsActive(void);
+
+/* 1 when this process's calls to open() reach the simulator (it was preloaded or
+ * linked ahead of libc); 0 when it was loaded too late to stand in for the platform. */
+int OrvelSimIsInterposing(void);
+
+/* Text of the last failure of a control call ("" when none). */
+const char* OrvelSimLastError(void);
+
+/* ---- Transaction log --------------------------------------------------------------- */
+
+typedef enum OrvelSimOp
+{
+    ORVELSIM_OP_ANY = 0,      /* in a fault: every operation */
+    ORVELSIM_OP_OPEN = 1,     /* open of a simulated node; argument = open flags */
+    ORVELSIM_OP_CLOSE = 2,    /* close of a simulated descriptor */
+    ORVELSIM_OP_IOCTL = 3,    /* a configuration request (I2C_SLAVE, SPI_IOC_WR_MODE, ...) */
+    ORVELSIM_OP_TRANSFER = 4, /* an I2C transfer or one SPI transfer */
+    ORVELSIM_OP_MMAP = 5,     /* a mapping of a register page; argument = physical offset */
+    ORVELSIM_OP_MUNMAP = 6,   /* removal of such a mapping; argument = its physical offset */
+    ORVELSIM_OP_CLOCK = 7     /* CLOCK_MONOTONIC reads (faults only; they are not logged) */
+} OrvelSimOp;
+
+/* One simulated system call or transfer. Pointers stay valid until the log is cleared
+ * or the simulation is stopped or restarted. */
+typedef struct OrvelSimLogEntry
+{
+    uint64_t sequence;    /* increases by one per entry since the start */
+    int op;               /* OrvelSimOp */
+    const char* device;   /* node path, e.g. "/dev/i2c-1", "/dev/spidev0.1", "/dev/mem" */
+    unsigned long request;/* ioctl request number (ORVELSIM_OP_IOCTL, _TRANSFER), else 0 */
+    uint64_t argument;    /* ioctl argument value, open flags or physical offset */
+    int address;          /* I2C slave address, or SPI sub-address; -1 when none */
+    int reg;              /* I2C register (command byte); -1 when none */
+    int readFlg;          /* 1 for an I2C read transfer, 0 otherwise */
+    const uint8_t* out;   /* bytes from the Pi to the device (I2C data after the register) */
+    size_t outLen;
+    const uint8_t* in;    /* bytes from the device to the Pi */
+    size_t inLen;
+    uint32_t speedHz;     /* SPI clock of the transfer */
+    uint16_t delayUsecs;  /* SPI delay after the transfer */
+    uint8_t bitsPerWord;  /* SPI word size of the transfer */
+    uint8_t mode;         /* SPI mode of the descriptor at the transfer */
+    long result;          /* >= 0 success value (byte count, 0); < 0 negated errno */
+} OrvelSimLogEntry;
+
+/* Number of entries held (the log keeps the most recent ORVELSIM_LOG_LIMIT). */
+size_t OrvelSimLogCount(void);
+#define ORVELSIM_LOG_LIMIT 100000u
+
+/* Copies entry `index` (0 = oldest held) into *pEntry; EINVAL when out of range. */
+int OrvelSimLogGet(size_t index, OrvelSimLogEntry* pEntry);
+
+void OrvelSimLogClear(void);
+
+/* ---- Fault injection ------------------------------------------------------------------ */
+
+typedef enum OrvelSimFaultKind
+{
+    ORVELSIM_FAULT_ERRNO = 1, /* the call fails with errno `value` */
+    ORVELSIM_FAULT_NACK = 2,  /* the I2C slave does not acknowledge: EREMOTEIO */
+    ORVELSIM_FAULT_COUNT = 3  /* an I2C block read reports `value` bytes (block byte 0), or
+                                 an SPI message returns `value`, whatever was asked for */
+} OrvelSimFaultKind;
+
+typedef struct OrvelSimFault
+{
+    const char* device;    /* node path ("/dev/i2c-1", "/dev/mem", "clock"); NULL = any */
+    int op;                /* OrvelSimOp to affect; ORVELSIM_OP_ANY = every operation */
+    unsigned long request; /* for ORVELSIM_OP_IOCTL: the request number; 0 = any */
+    int address;           /* I2C address or SPI sub-address; -1 = any */
+    int reg;               /* I2C register; -1 = any */
+    int kind;              /* OrvelSimFaultKind */
+    long value;            /* errno, or byte count */
+    int times;             /* how many matching calls to affect; -1 = all from now on */
+} OrvelSimFault;
+
+int OrvelSimFaultAdd(const OrvelSimFault* pFault);
+void OrvelSimFaultClear(void);
+
+/* ---- Monotonic clock ------------------------------------------------------------------- */
+
+/* Holds CLOCK_MONOTONIC at the given time until released; for deadline tests. */
+int OrvelSimClockFreeze(int64_t seconds, long nanoseconds);
+void OrvelSimClockRelease(void);
+
+/* ---- GPIO pins and register pages ---------------------------------------------------- */
+
+/* Drives the level that an input pin (0..53) reads. */
+int OrvelSimGpioSetInput(int pin, int level);
+/* The level the pin reads in GPLEV (outputs: their latch; inputs: the driven level). */
+int OrvelSimGpioGetLevel(int pin, int* pLevel);
+/* The pin's 3-bit function-select code (0 input, 1 output, ...). */
+int OrvelSimGpioGetMode(int pin, int* pMode);
+/* Rising and falling edges the pin's level has made since the start. */
+int OrvelSimGpioGetEdges(int pin, uint64_t* pRising, uint64_t* pFalling);
+
+/* A 32-bit word of a register page: block "clock", "gpio", "pads", "pwm" or "timer",
+ * byte offset within the 4096-byte page. */
+int OrvelSimRegisterRead(const char* block, uint32_t byteOffset, uint32_t* pValue);
+int OrvelSimRegisterWrite(const char* block, uint32_t byteOffset, uint32_t value);
+
+/* ---- Boards ---------------------------------------------------------------------------- */
+
+/* Adds a board described by a JSON object of the scenario's "boards" list. */
+int OrvelSimBoardAdd(const char* boardJson);
+int OrvelSimBoardRemove(int adapter, int address);
+
+/* Switches the board off and on: its settings fall back to what was last saved. */
+int OrvelSimBoardPowerCycle(int adapter, int address);
+
+/* Makes the board report itself busy (1) or behave normally (0). */
+int OrvelSimBoardSetBusy(int adapter, int address, int busyFlg);
+
+/* Named model quantities, e.g. "revision", "calibration.3.span", "input.2.volts". */
+int OrvelSimBoardGetValue(int adapter, int address, const char* name, double* pValue);
+int OrvelSimBoardSetValue(int adapter, int address, const char* name, double value);
+
+/* Named model records, e.g. "info", "ce0", "irqs", "specific". *pLength receives the
+ * record's size; at most `capacity` bytes are copied. */
+int OrvelSimBoardGetBytes(int adapter, int address, const char* name, uint8_t* pBuffer,
+                          size_t capacity, size_t* pLength);
+int OrvelSimBoardSetBytes(int adapter, int address, const char* name, const uint8_t* pBuffer,
+                          size_t length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORVEL_SIM_H */

@@ -1,0 +1,366 @@
+// The C control API of OrvelSim.h over the process's simulator.
+#include "OrvelSim.h"
+
+#include "RealCalls.hpp"
+#include "Simulator.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+
+using namespace orvelsim;
+
+namespace
+{
+// Runs one control call under the simulator's lock; a SimError becomes EINVAL with its
+// text kept for OrvelSimLastError().
+template <typename Body> int control(Body&& body)
+{
+    Simulator::Call call;
+    call.simulator().lastError().clear();
+    try
+    {
+        return body(call);
+    }
+    catch (const std::exception& error)
+    {
+        call.simulator().lastError() = error.what();
+        return EINVAL;
+    }
+}
+
+int fail(Simulator::Call& call, int error, const std::string& why)
+{
+    call.simulator().lastError() = why;
+    return error;
+}
+
+// Runs `body` on the running simulation; ENODEV when none runs.
+template <typename Body> int withSimulation(Body&& body)
+{
+    return control([&](Simulator::Call& call) {
+        Simulation* simulation = call.simulation();
+        if (simulation == nullptr)
+        {
+            return fail(call, ENODEV, "no simulation is running");
+        }
+        return body(call, *simulation);
+    });
+}
+
+// Runs `body` on one board; ENODEV when nothing sits at the address.
+template <typename Body> int withBoard(int adapter, int address, Body&& body)
+{
+    return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+        Board* board = simulation.board(adapter, address);
+        if (board == nullptr)
+        {
+            return fail(call, ENODEV,
+                        "no board at address " + std::to_string(address) + " of adapter " +
+                            std::to_string(adapter));
+        }
+        return body(call, *board);
+    });
+}
+
+int checkPin(Simulator::Call& call, int pin)
+{
+    if (pin < 0 || pin >= GpioRegisters::kPinCount)
+    {
+        return fail(call, EINVAL, "GPIO pin " + std::to_string(pin) + " does not exist");
+    }
+    return 0;
+}
+} // namespace
+
+extern "C" {
+
+int OrvelSimStart(const char* scenario)
+{
+    if (scenario == nullptr)
+    {
+        return EINVAL;
+    }
+    try
+    {
+        Simulator::instance().start(scenario);
+    }
+    catch (const std::exception& error)
+    {
+        Simulator::instance().stop();
+        Simulator::Call call;
+        call.simulator().lastError() = error.what();
+        return EINVAL;
+    }
+    Simulator::Call call;
+    call.simulator().lastError().clear();
+    return 0;
+}
+
+void OrvelSimStop(void)
+{
+    Simulator::instance().stop();
+}
+
+int OrvelSimIsActive(void)
+{
+    return Simulator::active() ? 1 : 0;
+}
+
+int OrvelSimIsInterposing(void)
+{
+    // The program's open() is this library's when the global lookup finds it here.
+    return dlsym(RTLD_DEFAULT, "open") == reinterpret_cast<void*>(&::open) ? 1 : 0;
+}
+
+const char* OrvelSimLastError(void)
+{
+    Simulator::Call call;
+    return call.simulator().lastError().c_str();
+}
+
+size_t OrvelSimLogCount(void)
+{
+    Simulator::Call call;
+    return call.simulator().log().count();
+}
+
+int OrvelSimLogGet(size_t index, OrvelSimLogEntry* pEntry)
+{
+    return control([&](Simulator::Call& call) {
+        if (pEntry == nullptr || !call.simulator().log().view(index, *pEntry))
+        {
+            return fail(call, EINVAL, "no log entry " + std::to_string(index));
+        }
+        return 0;
+    });
+}
+
+void OrvelSimLogClear(void)
+{
+    Simulator::Call call;
+    call.simulator().log().clear();
+}
+
+int OrvelSimFaultAdd(const OrvelSimFault* pFault)
+{
+    return control([&](Simulator::Call& call) {
+        if (pFault == nullptr)
+        {
+            return fail(call, EINVAL, "no fault given");
+        }
+        Fault fault;
+        fault.device = pFault->device ? pFault->device : "";
+        fault.op = pFault->op;
+        fault.request = pFault->request;
+        fault.address = pFault->address;
+        fault.reg = pFault->reg;
+        fault.kind = pFault->kind;
+        fault.value = pFault->value;
+        fault.times = pFault->times;
+        call.simulator().faults().add(fault);
+        return 0;
+    });
+}
+
+void OrvelSimFaultClear(void)
+{
+    Simulator::Call call;
+    call.simulator().faults().clear();
+}
+
+int OrvelSimClockFreeze(int64_t seconds, long nanoseconds)
+{
+    return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+        if (seconds < 0 || nanoseconds < 0 || nanoseconds > 999999999L)
+        {
+            return fail(call, EINVAL, "not a valid time");
+        }
+        simulation.freezeClock({static_cast<time_t>(seconds), nanoseconds});
+        return 0;
+    });
+}
+
+void OrvelSimClockRelease(void)
+{
+    withSimulation([](Simulator::Call&, Simulation& simulation) {
+        simulation.releaseClock();
+        return 0;
+    });
+}
+
+int OrvelSimGpioSetInput(int pin, int level)
+{
+    return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+        if (int error = checkPin(call, pin))
+        {
+            return error;
+        }
+        simulation.gpio().setInput(pin, level != 0);
+        return 0;
+    });
+}
+
+int OrvelSimGpioGetLevel(int pin, int* pLevel)
+{
+    return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+        if (int error = checkPin(call, pin))
+        {
+            return error;
+        }
+        *pLevel = simulation.gpio().level(pin) ? 1 : 0;
+        return 0;
+    });
+}
+
+int OrvelSimGpioGetMode(int pin, int* pMode)
+{
+    return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+        if (int error = checkPin(call, pin))
+        {
+            return error;
+        }
+        *pMode = simulation.gpio().mode(pin);
+        return 0;
+    });
+}
+
+int OrvelSimGpioGetEdges(int pin, uint64_t* pRising, uint64_t* pFalling)
+{
+    return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+        if (int error = checkPin(call, pin))
+        {
+            return error;
+        }
+        simulation.gpio().apply();
+        *pRising = simulation.gpio().risingEdges(pin);
+        *pFalling = simulation.gpio().fallingEdges(pin);
+        return 0;
+    });
+}
+
+int OrvelSimRegisterRead(const char* block, uint32_t byteOffset, uint32_t* pValue)
+{
+    return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+        simulation.gpio().apply();
+        std::optional<uint32_t> value =
+            block ? simulation.gpio().readWord(block, byteOffset) : std::nullopt;
+        if (!value)
+        {
+            return fail(call, EINVAL, "no such register word");
+        }
+        *pValue = *value;
+        return 0;
+    });
+}
+
+int OrvelSimRegisterWrite(const char* block, uint32_t byteOffset, uint32_t value)
+{
+    return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+        if (block == nullptr || !simulation.gpio().writeWord(block, byteOffset, value))
+        {
+            return fail(call, EINVAL, "no such register word");
+        }
+        return 0;
+    });
+}
+
+int OrvelSimBoardAdd(const char* boardJson)
+{
+    return withSimulation([&](Simulator::Call&, Simulation& simulation) {
+        simulation.addBoard(parseJson(boardJson ? boardJson : ""));
+        return 0;
+    });
+}
+
+int OrvelSimBoardRemove(int adapter, int address)
+{
+    return withBoard(adapter, address, [&](Simulator::Call& call, Board&) {
+        call.simulation()->removeBoard(adapter, address);
+        return 0;
+    });
+}
+
+int OrvelSimBoardPowerCycle(int adapter, int address)
+{
+    return withBoard(adapter, address, [](Simulator::Call&, Board& board) {
+        board.powerCycle();
+        return 0;
+    });
+}
+
+int OrvelSimBoardSetBusy(int adapter, int address, int busyFlg)
+{
+    return withBoard(adapter, address, [&](Simulator::Call&, Board& board) {
+        board.setBusy(busyFlg != 0);
+        return 0;
+    });
+}
+
+int OrvelSimBoardGetValue(int adapter, int address, const char* name, double* pValue)
+{
+    return withBoard(adapter, address, [&](Simulator::Call& call, Board& board) {
+        call.simulation()->gpio().apply();
+        std::optional<double> value = name ? board.getValue(name) : std::nullopt;
+        if (!value)
+        {
+            return fail(call, EINVAL, std::string("the board has no value \"") +
+                                          (name ? name : "") + "\"");
+        }
+        *pValue = *value;
+        return 0;
+    });
+}
+
+int OrvelSimBoardSetValue(int adapter, int address, const char* name, double value)
+{
+    return withBoard(adapter, address, [&](Simulator::Call& call, Board& board) {
+        if (name == nullptr || !board.setValue(name, value))
+        {
+            return fail(call, EINVAL, std::string("the board cannot set \"") +
+                                          (name ? name : "") + "\" to that value");
+        }
+        return 0;
+    });
+}
+
+int OrvelSimBoardGetBytes(int adapter, int address, const char* name, uint8_t* pBuffer,
+                          size_t capacity, size_t* pLength)
+{
+    return withBoard(adapter, address, [&](Simulator::Call& call, Board& board) {
+        call.simulation()->gpio().apply();
+        std::optional<Bytes> bytes = name ? board.getBytes(name) : std::nullopt;
+        if (!bytes)
+        {
+            return fail(call, EINVAL, std::string("the board has no record \"") +
+                                          (name ? name : "") + "\"");
+        }
+        if (pLength != nullptr)
+        {
+            *pLength = bytes->size();
+        }
+        if (pBuffer != nullptr)
+        {
+            std::memcpy(pBuffer, bytes->data(), std::min(capacity, bytes->size()));
+        }
+        return 0;
+    });
+}
+
+int OrvelSimBoardSetBytes(int adapter, int address, const char* name, const uint8_t* pBuffer,
+                          size_t length)
+{
+    return withBoard(adapter, address, [&](Simulator::Call& call, Board& board) {
+        Bytes bytes = pBuffer ? Bytes(pBuffer, pBuffer + length) : Bytes();
+        if (name == nullptr || !board.setBytes(name, bytes))
+        {
+            return fail(call, EINVAL, std::string("the board cannot take ") +
+                                          std::to_string(length) + " bytes as \"" +
+                                          (name ? name : "") + "\"");
+        }
+        return 0;
+    });
+}
+
+} // extern "C"

@@ -1,0 +1,36 @@
+#include "DeviceFile.hpp"
+
+#include <cctype>
+
+namespace orvelsim
+{
+bool matchNodeName(const std::string& path, const char* pattern, int* pNumbers, int count)
+{
+    size_t at = 0;
+    int found = 0;
+    for (const char* p = pattern; *p != '\0'; ++p)
+    {
+        if (*p != '#')
+        {
+            if (at >= path.size() || path[at++] != *p)
+            {
+                return false;
+            }
+            continue;
+        }
+        const size_t start = at;
+        long value = 0;
+        while (at < path.size() && std::isdigit(static_cast<unsigned char>(path[at])) &&
+               at - start < 6)
+        {
+            value = value * 10 + (path[at++] - '0');
+        }
+        if (at == start || found == count)
+        {
+            return false;
+        }
+        pNumbers[found++] = static_cast<int>(value);
+    }
+    return at == path.size() && found == count;
+}
+} // namespace orvelsim

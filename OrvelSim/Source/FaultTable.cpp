@@ -1,0 +1,71 @@
+#include "FaultTable.hpp"
+
+#include "Common.hpp"
+
+#include <cerrno>
+
+namespace orvelsim
+{
+namespace
+{
+bool matches(const Fault& fault, const CallSite& call)
+{
+    return (fault.device.empty() || fault.device == call.device) &&
+           (fault.op == ORVELSIM_OP_ANY || fault.op == call.op) &&
+           (fault.request == 0 || fault.request == call.request) &&
+           (fault.address < 0 || fault.address == call.address) &&
+           (fault.reg < 0 || fault.reg == call.reg);
+}
+} // namespace
+
+void FaultTable::add(const Fault& fault)
+{
+    if (fault.kind != ORVELSIM_FAULT_ERRNO && fault.kind != ORVELSIM_FAULT_NACK &&
+        fault.kind != ORVELSIM_FAULT_COUNT)
+    {
+        throw SimError("unknown fault kind " + std::to_string(fault.kind));
+    }
+    if (fault.kind == ORVELSIM_FAULT_ERRNO && fault.value <= 0)
+    {
+        throw SimError("an errno fault needs a positive errno value");
+    }
+    if (fault.times == 0 || fault.times < -1)
+    {
+        throw SimError("a fault applies to a positive number of calls, or -1 for all");
+    }
+    mFaults.push_back(fault);
+}
+
+std::optional<Fault> FaultTable::take(const CallSite& call, bool countApplies)
+{
+    for (auto it = mFaults.begin(); it != mFaults.end(); ++it)
+    {
+        if (!matches(*it, call) || (it->kind == ORVELSIM_FAULT_COUNT && !countApplies))
+        {
+            continue;
+        }
+        Fault taken = *it;
+        if (it->times > 0 && --it->times == 0)
+        {
+            mFaults.erase(it);
+        }
+        return taken;
+    }
+    return std::nullopt;
+}
+
+std::optional<Fault> FaultTable::takeForTransfer(const CallSite& call)
+{
+    return take(call, true);
+}
+
+int FaultTable::takeErrno(const CallSite& call)
+{
+    std::optional<Fault> fault = take(call, false);
+    if (!fault)
+    {
+        return 0;
+    }
+    return fault->kind == ORVELSIM_FAULT_NACK ? EREMOTEIO : static_cast<int>(fault->value);
+}
+} // namespace orvelsim

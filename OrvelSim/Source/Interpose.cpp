@@ -1,0 +1,386 @@
+// The libc entry points that reach the Pi's devices. Each one asks the simulator first
+// and passes the call on unchanged when it is not about a simulated node, when no
+// simulation runs, or when the simulator itself is the caller.
+#include "RealCalls.hpp"
+#include "Simulator.hpp"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+using orvelsim::Simulation;
+using orvelsim::Simulator;
+
+namespace
+{
+// A call worth looking at: a simulation runs and the caller is not the simulator.
+bool simulating()
+{
+    return Simulator::active() && !Simulator::inside();
+}
+
+// The libc convention for a simulated result: -1 with errno, else the value.
+long finish(long result)
+{
+    if (result < 0)
+    {
+        errno = static_cast<int>(-result);
+        return -1;
+    }
+    return result;
+}
+
+std::optional<int> interceptOpen(const char* path, int flags)
+{
+    if (!simulating() || path == nullptr || path[0] != '/')
+    {
+        return std::nullopt;
+    }
+    Simulator::Call call;
+    Simulation* simulation = call.simulation();
+    std::optional<long> result = simulation ? simulation->open(path, flags) : std::nullopt;
+    if (!result)
+    {
+        return std::nullopt;
+    }
+    if (*result >= 0 && simulation->tracks(static_cast<int>(*result)))
+    {
+        call.simulator().noteTracked(static_cast<int>(*result), true);
+    }
+    return static_cast<int>(finish(*result));
+}
+
+// Runs `operation` on a simulated descriptor; empty when `fd` is not one.
+template <typename Operation> std::optional<long> onDescriptor(int fd, Operation&& operation)
+{
+    if (!simulating() || !Simulator::instance().mayTrack(fd))
+    {
+        return std::nullopt;
+    }
+    Simulator::Call call;
+    Simulation* simulation = call.simulation();
+    if (simulation == nullptr || !simulation->tracks(fd))
+    {
+        return std::nullopt;
+    }
+    return finish(operation(*simulation, call.simulator()));
+}
+
+bool takesMode(int flags)
+{
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+mode_t modeArgument(int flags, va_list arguments)
+{
+    return takesMode(flags) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+void applyPins()
+{
+    if (simulating())
+    {
+        Simulator::Call call;
+        if (Simulation* simulation = call.simulation())
+        {
+            simulation->gpio().apply();
+        }
+    }
+}
+} // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    if (std::optional<int> fd = interceptOpen(path, flags))
+    {
+        return *fd;
+    }
+    return orvelsim::real::open(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    if (std::optional<int> fd = interceptOpen(path, flags))
+    {
+        return *fd;
+    }
+    return orvelsim::real::open64(path, flags, mode);
+}
+
+int openat(int dirfd, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    if (std::optional<int> fd = interceptOpen(path, flags))
+    {
+        return *fd;
+    }
+    return orvelsim::real::openat(dirfd, path, flags, mode);
+}
+
+int openat64(int dirfd, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeArgument(flags, arguments);
+    va_end(arguments);
+    if (std::optional<int> fd = interceptOpen(path, flags))
+    {
+        return *fd;
+    }
+    return orvelsim::real::openat64(dirfd, path, flags, mode);
+}
+
+// The fortified forms that _FORTIFY_SOURCE builds call instead of open().
+int __open_2(const char* path, int flags)
+{
+    if (std::optional<int> fd = interceptOpen(path, flags))
+    {
+        return *fd;
+    }
+    return orvelsim::real::open2(path, flags);
+}
+
+int __open64_2(const char* path, int flags)
+{
+    if (std::optional<int> fd = interceptOpen(path, flags))
+    {
+        return *fd;
+    }
+    return orvelsim::real::open64_2(path, flags);
+}
+
+int __openat_2(int dirfd, const char* path, int flags)
+{
+    if (std::optional<int> fd = interceptOpen(path, flags))
+    {
+        return *fd;
+    }
+    return orvelsim::real::openat2(dirfd, path, flags);
+}
+
+int __openat64_2(int dirfd, const char* path, int flags)
+{
+    if (std::optional<int> fd = interceptOpen(path, flags))
+    {
+        return *fd;
+    }
+    return orvelsim::real::openat64_2(dirfd, path, flags);
+}
+
+static FILE* interceptFopen(const char* path, const char* mode, FILE* (*passOn)(const char*,
+                                                                                const char*))
+{
+    if (simulating() && path != nullptr && path[0] == '/')
+    {
+        Simulator::Call call;
+        int error = 0;
+        std::optional<FILE*> stream =
+            call.simulation() ? call.simulation()->fopen(path, mode, error) : std::nullopt;
+        if (stream)
+        {
+            if (*stream == nullptr)
+            {
+                errno = error;
+            }
+            return *stream;
+        }
+    }
+    return passOn(path, mode);
+}
+
+FILE* fopen(const char* path, const char* mode)
+{
+    return interceptFopen(path, mode, orvelsim::real::fopen);
+}
+
+FILE* fopen64(const char* path, const char* mode)
+{
+    return interceptFopen(path, mode, orvelsim::real::fopen64);
+}
+
+int close(int fd)
+{
+    if (std::optional<long> result = onDescriptor(fd, [fd](Simulation& simulation,
+                                                           Simulator& simulator) {
+            simulator.noteTracked(fd, false);
+            return simulation.close(fd);
+        }))
+    {
+        return static_cast<int>(*result);
+    }
+    return orvelsim::real::close(fd);
+}
+
+ssize_t read(int fd, void* buffer, size_t count)
+{
+    if (std::optional<long> result = onDescriptor(
+            fd, [&](Simulation& simulation, Simulator&) { return simulation.read(fd, buffer, count); }))
+    {
+        return *result;
+    }
+    return orvelsim::real::read(fd, buffer, count);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count)
+{
+    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            return simulation.write(fd, buffer, count);
+        }))
+    {
+        return *result;
+    }
+    return orvelsim::real::write(fd, buffer, count);
+}
+
+off_t lseek(int fd, off_t offset, int whence) __THROW
+{
+    if (std::optional<long> result =
+            onDescriptor(fd, [&](Simulation& simulation, Simulator&) { return simulation.lseek(fd); }))
+    {
+        return *result;
+    }
+    return orvelsim::real::lseek(fd, offset, whence);
+}
+
+off64_t lseek64(int fd, off64_t offset, int whence) __THROW
+{
+    if (std::optional<long> result =
+            onDescriptor(fd, [&](Simulation& simulation, Simulator&) { return simulation.lseek(fd); }))
+    {
+        return *result;
+    }
+    return orvelsim::real::lseek64(fd, offset, whence);
+}
+
+int ioctl(int fd, unsigned long request, ...) __THROW
+{
+    va_list arguments;
+    va_start(arguments, request);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            return simulation.ioctl(fd, request, argument);
+        }))
+    {
+        return static_cast<int>(*result);
+    }
+    return orvelsim::real::ioctl(fd, request, argument);
+}
+
+static void* interceptMmap(void* address, size_t length, int prot, int flags, int fd,
+                           uint64_t offset, bool& handled)
+{
+    void* mapped = MAP_FAILED;
+    handled = false;
+    if ((flags & MAP_ANONYMOUS) == 0)
+    {
+        std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            return simulation.mmap(address, length, prot, flags, fd, offset, &mapped);
+        });
+        handled = result.has_value();
+    }
+    return mapped;
+}
+
+void* mmap(void* address, size_t length, int prot, int flags, int fd, off_t offset) __THROW
+{
+    bool handled = false;
+    void* mapped = interceptMmap(address, length, prot, flags, fd,
+                                 static_cast<uint64_t>(offset), handled);
+    return handled ? mapped : orvelsim::real::mmap(address, length, prot, flags, fd, offset);
+}
+
+void* mmap64(void* address, size_t length, int prot, int flags, int fd, off64_t offset) __THROW
+{
+    bool handled = false;
+    void* mapped = interceptMmap(address, length, prot, flags, fd,
+                                 static_cast<uint64_t>(offset), handled);
+    return handled ? mapped : orvelsim::real::mmap64(address, length, prot, flags, fd, offset);
+}
+
+int munmap(void* address, size_t length) __THROW
+{
+    if (simulating())
+    {
+        Simulator::Call call;
+        if (Simulation* simulation = call.simulation())
+        {
+            if (std::optional<long> result = simulation->munmap(address, length))
+            {
+                return static_cast<int>(finish(*result));
+            }
+        }
+    }
+    return orvelsim::real::munmap(address, length);
+}
+
+int clock_gettime(clockid_t clock, struct timespec* pTime) __THROW
+{
+    if (clock == CLOCK_MONOTONIC && simulating())
+    {
+        Simulator::Call call;
+        if (Simulation* simulation = call.simulation())
+        {
+            if (std::optional<long> result = simulation->clockGetTime(pTime))
+            {
+                return static_cast<int>(finish(*result));
+            }
+        }
+    }
+    return orvelsim::real::clock_gettime(clock, pTime);
+}
+
+// Sleeps are points where a program waits for its pin writes to take effect: apply them,
+// as the SoC would have long done.
+int nanosleep(const struct timespec* pRequest, struct timespec* pRemain)
+{
+    applyPins();
+    return orvelsim::real::nanosleep(pRequest, pRemain);
+}
+
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec* pRequest,
+                    struct timespec* pRemain)
+{
+    applyPins();
+    return orvelsim::real::clock_nanosleep(clock, flags, pRequest, pRemain);
+}
+
+int usleep(useconds_t microseconds)
+{
+    applyPins();
+    return orvelsim::real::usleep(microseconds);
+}
+
+} // extern "C"
+
+// A preloaded simulator starts the scenario named by ORVELSIM_SCENARIO before main().
+__attribute__((constructor)) static void startFromEnvironment()
+{
+    try
+    {
+        Simulator::instance().startFromEnvironment();
+    }
+    catch (const std::exception& error)
+    {
+        std::fprintf(stderr, "orvelsim: %s\n", error.what());
+        _exit(2);
+    }
+}

@@ -1,0 +1,173 @@
+#include "RealCalls.hpp"
+
+#include <atomic>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace orvelsim::real
+{
+namespace
+{
+// Looks the symbol up once, after this library in the lookup order (libc, or the
+// sanitizer runtime's own forwarders), and keeps it.
+template <typename Function> Function next(const char* name, std::atomic<Function>& slot)
+{
+    Function function = slot.load(std::memory_order_acquire);
+    if (function == nullptr)
+    {
+        function = reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+        if (function == nullptr)
+        {
+            std::abort(); // the C library itself lacks the entry point: nothing can work
+        }
+        slot.store(function, std::memory_order_release);
+    }
+    return function;
+}
+
+#define ORVELSIM_NEXT(type, name)                                                          \
+    static std::atomic<type> slot{nullptr};                                                \
+    auto function = next<type>(name, slot)
+} // namespace
+
+int open(const char* path, int flags, mode_t mode)
+{
+    ORVELSIM_NEXT(int (*)(const char*, int, ...), "open");
+    return function(path, flags, mode);
+}
+
+int open64(const char* path, int flags, mode_t mode)
+{
+    ORVELSIM_NEXT(int (*)(const char*, int, ...), "open64");
+    return function(path, flags, mode);
+}
+
+int openat(int dirfd, const char* path, int flags, mode_t mode)
+{
+    ORVELSIM_NEXT(int (*)(int, const char*, int, ...), "openat");
+    return function(dirfd, path, flags, mode);
+}
+
+int openat64(int dirfd, const char* path, int flags, mode_t mode)
+{
+    ORVELSIM_NEXT(int (*)(int, const char*, int, ...), "openat64");
+    return function(dirfd, path, flags, mode);
+}
+
+int open2(const char* path, int flags)
+{
+    ORVELSIM_NEXT(int (*)(const char*, int), "__open_2");
+    return function(path, flags);
+}
+
+int open64_2(const char* path, int flags)
+{
+    ORVELSIM_NEXT(int (*)(const char*, int), "__open64_2");
+    return function(path, flags);
+}
+
+int openat2(int dirfd, const char* path, int flags)
+{
+    ORVELSIM_NEXT(int (*)(int, const char*, int), "__openat_2");
+    return function(dirfd, path, flags);
+}
+
+int openat64_2(int dirfd, const char* path, int flags)
+{
+    ORVELSIM_NEXT(int (*)(int, const char*, int), "__openat64_2");
+    return function(dirfd, path, flags);
+}
+
+FILE* fopen(const char* path, const char* mode)
+{
+    ORVELSIM_NEXT(FILE * (*)(const char*, const char*), "fopen");
+    return function(path, mode);
+}
+
+FILE* fopen64(const char* path, const char* mode)
+{
+    ORVELSIM_NEXT(FILE * (*)(const char*, const char*), "fopen64");
+    return function(path, mode);
+}
+
+int close(int fd)
+{
+    ORVELSIM_NEXT(int (*)(int), "close");
+    return function(fd);
+}
+
+ssize_t read(int fd, void* buffer, size_t count)
+{
+    ORVELSIM_NEXT(ssize_t(*)(int, void*, size_t), "read");
+    return function(fd, buffer, count);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count)
+{
+    ORVELSIM_NEXT(ssize_t(*)(int, const void*, size_t), "write");
+    return function(fd, buffer, count);
+}
+
+off_t lseek(int fd, off_t offset, int whence)
+{
+    ORVELSIM_NEXT(off_t(*)(int, off_t, int), "lseek");
+    return function(fd, offset, whence);
+}
+
+off64_t lseek64(int fd, off64_t offset, int whence)
+{
+    ORVELSIM_NEXT(off64_t(*)(int, off64_t, int), "lseek64");
+    return function(fd, offset, whence);
+}
+
+int ioctl(int fd, unsigned long request, void* argument)
+{
+    ORVELSIM_NEXT(int (*)(int, unsigned long, ...), "ioctl");
+    return function(fd, request, argument);
+}
+
+void* mmap(void* address, size_t length, int prot, int flags, int fd, off_t offset)
+{
+    ORVELSIM_NEXT(void* (*)(void*, size_t, int, int, int, off_t), "mmap");
+    return function(address, length, prot, flags, fd, offset);
+}
+
+void* mmap64(void* address, size_t length, int prot, int flags, int fd, off64_t offset)
+{
+    ORVELSIM_NEXT(void* (*)(void*, size_t, int, int, int, off64_t), "mmap64");
+    return function(address, length, prot, flags, fd, offset);
+}
+
+int munmap(void* address, size_t length)
+{
+    ORVELSIM_NEXT(int (*)(void*, size_t), "munmap");
+    return function(address, length);
+}
+
+int clock_gettime(clockid_t clock, struct timespec* pTime)
+{
+    ORVELSIM_NEXT(int (*)(clockid_t, struct timespec*), "clock_gettime");
+    return function(clock, pTime);
+}
+
+int nanosleep(const struct timespec* pRequest, struct timespec* pRemain)
+{
+    ORVELSIM_NEXT(int (*)(const struct timespec*, struct timespec*), "nanosleep");
+    return function(pRequest, pRemain);
+}
+
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec* pRequest,
+                    struct timespec* pRemain)
+{
+    ORVELSIM_NEXT(int (*)(clockid_t, int, const struct timespec*, struct timespec*),
+                  "clock_nanosleep");
+    return function(clock, flags, pRequest, pRemain);
+}
+
+int usleep(useconds_t microseconds)
+{
+    ORVELSIM_NEXT(int (*)(useconds_t), "usleep");
+    return function(microseconds);
+}
+} // namespace orvelsim::real

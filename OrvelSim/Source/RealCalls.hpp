@@ -1,0 +1,35 @@
+// The next definitions of the libc entry points that the simulator interposes: what a
+// call reaches when the simulator lets it through, and what the simulator itself uses.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <sys/types.h>
+
+namespace orvelsim::real
+{
+int open(const char* path, int flags, mode_t mode);
+int open64(const char* path, int flags, mode_t mode);
+int openat(int dirfd, const char* path, int flags, mode_t mode);
+int openat64(int dirfd, const char* path, int flags, mode_t mode);
+int open2(const char* path, int flags);        // __open_2
+int open64_2(const char* path, int flags);     // __open64_2
+int openat2(int dirfd, const char* path, int flags);   // __openat_2
+int openat64_2(int dirfd, const char* path, int flags); // __openat64_2
+FILE* fopen(const char* path, const char* mode);
+FILE* fopen64(const char* path, const char* mode);
+int close(int fd);
+ssize_t read(int fd, void* buffer, size_t count);
+ssize_t write(int fd, const void* buffer, size_t count);
+off_t lseek(int fd, off_t offset, int whence);
+off64_t lseek64(int fd, off64_t offset, int whence);
+int ioctl(int fd, unsigned long request, void* argument);
+void* mmap(void* address, size_t length, int prot, int flags, int fd, off_t offset);
+void* mmap64(void* address, size_t length, int prot, int flags, int fd, off64_t offset);
+int munmap(void* address, size_t length);
+int clock_gettime(clockid_t clock, struct timespec* pTime);
+int nanosleep(const struct timespec* pRequest, struct timespec* pRemain);
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec* pRequest,
+                    struct timespec* pRemain);
+int usleep(useconds_t microseconds);
+} // namespace orvelsim::real

@@ -1,0 +1,170 @@
+#include "Scenario.hpp"
+
+#include "Common.hpp"
+
+#include <cstdlib>
+
+namespace orvelsim
+{
+namespace
+{
+constexpr uint32_t kNewStyleRevision = 0x800000;
+
+const std::pair<const char*, Soc> kSocNames[] = {{"BCM2835", Soc::Bcm2835},
+                                                 {"BCM2836", Soc::Bcm2836},
+                                                 {"BCM2837", Soc::Bcm2837},
+                                                 {"BCM2711", Soc::Bcm2711},
+                                                 {"BCM2712", Soc::Bcm2712}};
+
+Soc parseSoc(const std::string& name)
+{
+    for (const auto& [text, soc] : kSocNames)
+    {
+        if (name == text)
+        {
+            return soc;
+        }
+    }
+    throw SimError("pi.soc: unknown SoC \"" + name + "\"");
+}
+
+uint32_t parseRevision(const Json& value)
+{
+    // Revision codes are hexadecimal, as /proc/cpuinfo prints them.
+    if (value.is_string())
+    {
+        const std::string text = value.get<std::string>();
+        char* end = nullptr;
+        unsigned long code = std::strtoul(text.c_str(), &end, 16);
+        if (!text.empty() && *end == '\0')
+        {
+            return static_cast<uint32_t>(code);
+        }
+    }
+    else if (value.is_number_unsigned())
+    {
+        return value.get<uint32_t>();
+    }
+    throw SimError("pi.revision: expected a hexadecimal string such as \"c03111\", got " +
+                   value.dump());
+}
+
+PiSpec parsePi(const Json& pi)
+{
+    PiSpec spec;
+    if (auto it = pi.find("revision"); it != pi.end())
+    {
+        spec.revision = parseRevision(*it);
+    }
+    spec.soc = socOfRevision(spec.revision);
+    if (auto it = pi.find("soc"); it != pi.end())
+    {
+        spec.soc = parseSoc(it->get<std::string>());
+    }
+    if (auto it = pi.find("cpuinfo"); it != pi.end())
+    {
+        if (it->is_null())
+        {
+            spec.cpuinfoPresent = false;
+        }
+        else
+        {
+            spec.cpuinfoText = jsonString(pi, "cpuinfo", "");
+        }
+    }
+    spec.devMemOpenErrno = jsonErrno(pi, "dev_mem");
+    spec.devGpiomemOpenErrno = jsonErrno(pi, "dev_gpiomem");
+    return spec;
+}
+
+SpiSpec parseSpi(const Json& spi)
+{
+    SpiSpec spec;
+    for (const Json& node : spi.value("nodes", Json::array()))
+    {
+        spec.nodes.emplace(static_cast<int>(jsonInteger(node, "bus", 0)),
+                           static_cast<int>(jsonInteger(node, "cs", 0)));
+    }
+    const Json addressLines = spi.value("address_lines", Json::object());
+    for (const auto& [bus, pins] : addressLines.items())
+    {
+        if (!pins.is_array() || pins.size() != 4)
+        {
+            throw SimError("spi.address_lines." + bus + ": expected four GPIO pins (0: none)");
+        }
+        AddressLines lines{};
+        for (size_t bit = 0; bit < 4; ++bit)
+        {
+            lines[bit] = static_cast<int>(jsonInteger(pins[bit], "spi.address_lines"));
+        }
+        spec.addressLines[std::stoi(bus)] = lines;
+    }
+    for (const Json& chip : spi.value("chips", Json::array()))
+    {
+        spec.chips.push_back(chip);
+    }
+    return spec;
+}
+} // namespace
+
+Soc socOfRevision(uint32_t revision)
+{
+    if ((revision & kNewStyleRevision) == 0)
+    {
+        return Soc::Bcm2835;
+    }
+    switch ((revision >> 12) & 0xF)
+    {
+    case 0:
+        return Soc::Bcm2835;
+    case 1:
+        return Soc::Bcm2836;
+    case 2:
+        return Soc::Bcm2837;
+    case 3:
+        return Soc::Bcm2711;
+    default:
+        return Soc::Bcm2712;
+    }
+}
+
+const char* socName(Soc soc)
+{
+    for (const auto& [text, value] : kSocNames)
+    {
+        if (value == soc)
+        {
+            return text;
+        }
+    }
+    return "unknown";
+}
+
+Scenario parseScenario(const std::string& text)
+{
+    const Json root = parseJson(text);
+    if (!root.is_object())
+    {
+        throw SimError("a scenario is a JSON object");
+    }
+    Scenario scenario;
+    scenario.pi = parsePi(root.value("pi", Json::object()));
+    for (const Json& adapter : root.value("i2c", Json::array()))
+    {
+        scenario.adapters.push_back(
+            I2cAdapterSpec{static_cast<int>(jsonInteger(adapter, "adapter", 1)),
+                           jsonBool(adapter, "ten_bit", false)});
+    }
+    scenario.spi = parseSpi(root.value("spi", Json::object()));
+    const Json gpioInputs = root.value("gpio_inputs", Json::object());
+    for (const auto& [pin, level] : gpioInputs.items())
+    {
+        scenario.gpioInputs[std::stoi(pin)] = jsonInteger(level, "gpio_inputs") != 0;
+    }
+    for (const Json& board : root.value("boards", Json::array()))
+    {
+        scenario.boards.push_back(board);
+    }
+    return scenario;
+}
+} // namespace orvelsim

@@ -1,0 +1,68 @@
+// A scenario: the simulated Pi (its revision code and what its /dev nodes do) and the
+// stack of boards and chips on its buses.
+#pragma once
+
+#include "Json.hpp"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvelsim
+{
+enum class Soc
+{
+    Bcm2835,
+    Bcm2836,
+    Bcm2837,
+    Bcm2711,
+    Bcm2712
+};
+
+struct PiSpec
+{
+    uint32_t revision = 0xc03111;
+    Soc soc = Soc::Bcm2711;
+    std::optional<std::string> cpuinfoText; // replaces the generated /proc/cpuinfo
+    bool cpuinfoPresent = true;
+    int devMemOpenErrno = 0;     // /dev/mem open refused with this errno (0: opens)
+    int devGpiomemOpenErrno = 0; // /dev/gpiomem likewise
+};
+
+struct I2cAdapterSpec
+{
+    int number = 1;
+    bool tenBit = false; // the adapter offers 10-bit addressing
+};
+
+// Sub-address lines of an SPI bus: the GPIO pin of address bits 0..3, 0 for no line.
+using AddressLines = std::array<int, 4>;
+
+struct SpiSpec
+{
+    std::set<std::pair<int, int>> nodes; // (bus, chip select) of nodes with nothing wired
+    std::map<int, AddressLines> addressLines;
+    std::vector<Json> chips; // chips wired on their own, outside any board
+};
+
+struct Scenario
+{
+    PiSpec pi;
+    std::vector<I2cAdapterSpec> adapters;
+    SpiSpec spi;
+    std::map<int, bool> gpioInputs; // initial levels of input pins
+    std::vector<Json> boards;
+};
+
+// Reads a scenario from JSON text; throws SimError saying what is wrong.
+Scenario parseScenario(const std::string& text);
+
+// The SoC that a revision code names (new-style codes carry it in bits 12..15;
+// old-style codes are all BCM2835 boards).
+Soc socOfRevision(uint32_t revision);
+const char* socName(Soc soc);
+} // namespace orvelsim

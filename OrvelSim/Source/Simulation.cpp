@@ -1,0 +1,294 @@
+#include "Simulation.hpp"
+
+#include "RealCalls.hpp"
+#include "platform/MemDevice.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+
+namespace orvelsim
+{
+namespace
+{
+// Physical peripheral base of each SoC; the BCM2712's GPIO is not in these blocks.
+std::optional<uint32_t> peripheralBase(Soc soc)
+{
+    switch (soc)
+    {
+    case Soc::Bcm2835:
+        return 0x20000000u;
+    case Soc::Bcm2836:
+    case Soc::Bcm2837:
+        return 0x3F000000u;
+    case Soc::Bcm2711:
+        return 0xFE000000u;
+    case Soc::Bcm2712:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+int newDescriptor(const std::string& path, int flags)
+{
+    // A real descriptor that nothing else uses, so that the number is the program's and
+    // every call on it that the simulator does not answer meets a harmless file.
+    int fd = memfd_create(path.c_str(), (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
+    return fd < 0 ? -errno : fd;
+}
+} // namespace
+
+Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder recorder)
+    : mRecorder(recorder), mCpuInfo(scenario.pi),
+      mGpio(std::make_unique<GpioRegisters>(peripheralBase(scenario.pi.soc), lock)),
+      mSpi(std::make_unique<SpiBuses>(scenario.spi, *mGpio))
+{
+    for (const auto& [pin, level] : scenario.gpioInputs)
+    {
+        if (pin < 0 || pin >= GpioRegisters::kPinCount)
+        {
+            throw SimError("gpio_inputs: pin " + std::to_string(pin) + " does not exist");
+        }
+        mGpio->setInput(pin, level);
+    }
+    for (const I2cAdapterSpec& adapter : scenario.adapters)
+    {
+        if (adapter.number < 0 || !mAdapters.emplace(adapter.number,
+                                                     I2cAdapter(adapter.number, adapter.tenBit))
+                                        .second)
+        {
+            throw SimError("i2c: adapter " + std::to_string(adapter.number) +
+                           " is negative or listed twice");
+        }
+    }
+    mFamilies.push_back(std::make_unique<I2cFamily>(mAdapters, recorder));
+    mFamilies.push_back(std::make_unique<SpiFamily>(*mSpi, recorder));
+    mFamilies.push_back(std::make_unique<MemFamily>(*mGpio, scenario.pi.devMemOpenErrno,
+                                                    scenario.pi.devGpiomemOpenErrno));
+    for (const Json& board : scenario.boards)
+    {
+        addBoard(board);
+    }
+}
+
+Simulation::~Simulation()
+{
+    // Boards go first: their chips and pin listeners refer to the buses.
+    mAdapters.clear();
+}
+
+void Simulation::addBoard(const Json& spec)
+{
+    auto board = std::make_unique<Board>(spec, *this);
+    const int number = board->adapter();
+    auto adapter = mAdapters.find(number);
+    if (adapter == mAdapters.end())
+    {
+        // An adapter that carries a board exists even when the scenario does not list it.
+        adapter = mAdapters.emplace(number, I2cAdapter(number, false)).first;
+    }
+    adapter->second.add(std::move(board));
+}
+
+bool Simulation::removeBoard(int adapter, int address)
+{
+    auto it = mAdapters.find(adapter);
+    return it != mAdapters.end() && it->second.remove(address);
+}
+
+Board* Simulation::board(int adapter, int address)
+{
+    auto it = mAdapters.find(adapter);
+    return it == mAdapters.end() ? nullptr : it->second.board(address);
+}
+
+DeviceFamily* Simulation::familyOf(const std::string& path) const
+{
+    for (const auto& family : mFamilies)
+    {
+        if (family->claims(path))
+        {
+            return family.get();
+        }
+    }
+    return nullptr;
+}
+
+DeviceFile* Simulation::file(int fd) const
+{
+    auto it = mFiles.find(fd);
+    return it == mFiles.end() ? nullptr : it->second.get();
+}
+
+void Simulation::recordCall(int op, const std::string& device, uint64_t argument, long result)
+{
+    Transaction transaction;
+    transaction.op = op;
+    transaction.device = device;
+    transaction.argument = argument;
+    transaction.result = result;
+    mRecorder.log.record(std::move(transaction));
+}
+
+std::optional<long> Simulation::open(const std::string& path, int flags)
+{
+    const bool cpuinfo = path == kCpuInfoPath;
+    DeviceFamily* family = cpuinfo ? nullptr : familyOf(path);
+    if (!cpuinfo && family == nullptr)
+    {
+        return std::nullopt;
+    }
+    mGpio->apply();
+    long result;
+    if (int error = mRecorder.faults.takeErrno({path, ORVELSIM_OP_OPEN}))
+    {
+        result = -error;
+    }
+    else if (cpuinfo)
+    {
+        result = mCpuInfo.present() ? mCpuInfo.openDescriptor(flags) : -ENOENT;
+    }
+    else
+    {
+        int error = 0;
+        std::unique_ptr<DeviceFile> device = family->open(path, flags, error);
+        result = device ? newDescriptor(path, flags) : -error;
+        if (result >= 0)
+        {
+            mFiles[static_cast<int>(result)] = std::move(device);
+        }
+    }
+    recordCall(ORVELSIM_OP_OPEN, path, static_cast<uint64_t>(flags), result);
+    return result;
+}
+
+std::optional<FILE*> Simulation::fopen(const std::string& path, const char* mode, int& error)
+{
+    if (path != kCpuInfoPath)
+    {
+        if (familyOf(path) == nullptr)
+        {
+            return std::nullopt;
+        }
+        error = EOPNOTSUPP; // device nodes are used through descriptors, not stdio streams
+        return nullptr;
+    }
+    std::optional<long> fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (*fd < 0)
+    {
+        error = static_cast<int>(-*fd);
+        return nullptr;
+    }
+    FILE* stream = fdopen(static_cast<int>(*fd), mode);
+    if (stream == nullptr)
+    {
+        error = errno;
+        real::close(static_cast<int>(*fd));
+    }
+    return stream;
+}
+
+long Simulation::close(int fd)
+{
+    auto it = mFiles.find(fd);
+    const std::string device = it->second->path();
+    mFiles.erase(it);
+    mGpio->apply();
+    // The descriptor is given up whatever the outcome, as close() does in the kernel.
+    long result = real::close(fd) == 0 ? 0 : -errno;
+    if (int error = mRecorder.faults.takeErrno({device, ORVELSIM_OP_CLOSE}))
+    {
+        result = -error;
+    }
+    recordCall(ORVELSIM_OP_CLOSE, device, 0, result);
+    return result;
+}
+
+long Simulation::ioctl(int fd, unsigned long request, void* argument)
+{
+    mGpio->apply();
+    return file(fd)->ioctl(request, argument);
+}
+
+long Simulation::read(int fd, void* buffer, size_t count)
+{
+    mGpio->apply();
+    return file(fd)->read(buffer, count);
+}
+
+long Simulation::write(int fd, const void* buffer, size_t count)
+{
+    mGpio->apply();
+    return file(fd)->write(buffer, count);
+}
+
+long Simulation::lseek(int /*fd*/)
+{
+    return -ESPIPE; // character devices have no file position
+}
+
+long Simulation::mmap(void* address, size_t length, int prot, int flags, int fd,
+                      uint64_t offset, void** pMapped)
+{
+    DeviceFile* device = file(fd);
+    mGpio->apply();
+    MapTarget target;
+    long result;
+    if (int error = mRecorder.faults.takeErrno({device->path(), ORVELSIM_OP_MMAP}))
+    {
+        result = -error;
+    }
+    else
+    {
+        result = device->mapTarget(offset, length, target);
+    }
+    if (result == 0)
+    {
+        void* mapped = real::mmap(address, length, prot, (flags & ~MAP_PRIVATE) | MAP_SHARED,
+                                  target.backingFd, target.backingOffset);
+        if (mapped == MAP_FAILED)
+        {
+            result = -errno;
+        }
+        else
+        {
+            *pMapped = mapped;
+            mMappings[mapped] = Mapping{device->path(), offset, length};
+        }
+    }
+    recordCall(ORVELSIM_OP_MMAP, device->path(), offset, result);
+    return result;
+}
+
+std::optional<long> Simulation::munmap(void* address, size_t length)
+{
+    auto it = mMappings.find(address);
+    if (it == mMappings.end())
+    {
+        return std::nullopt;
+    }
+    const Mapping mapping = it->second;
+    long result = real::munmap(address, length) == 0 ? 0 : -errno;
+    if (result == 0)
+    {
+        mMappings.erase(it);
+    }
+    recordCall(ORVELSIM_OP_MUNMAP, mapping.device, mapping.offset, result);
+    return result;
+}
+
+std::optional<long> Simulation::clockGetTime(struct timespec* pTime)
+{
+    if (int error = mRecorder.faults.takeErrno({"clock", ORVELSIM_OP_CLOCK}))
+    {
+        return -error;
+    }
+    if (!mFrozenClock)
+    {
+        return std::nullopt;
+    }
+    *pTime = *mFrozenClock;
+    return 0;
+}
+
+} // namespace orvelsim

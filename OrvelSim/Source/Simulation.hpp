@@ -1,0 +1,80 @@
+// One running scenario: the simulated Pi's nodes, register pages, buses and boards, and
+// the descriptors and mappings the program holds on them. Every member function runs
+// with the simulator's lock held.
+#pragma once
+
+#include "DeviceFile.hpp"
+#include "Recorder.hpp"
+#include "Scenario.hpp"
+#include "platform/CpuInfo.hpp"
+#include "platform/GpioRegisters.hpp"
+#include "platform/I2c.hpp"
+#include "platform/Spi.hpp"
+
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace orvelsim
+{
+class Simulation
+{
+  public:
+    Simulation(const Scenario& scenario, std::mutex& lock, Recorder recorder);
+    ~Simulation();
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
+
+    // Calls of the program. Each gives a descriptor, byte count or 0 on success and a
+    // negated errno on failure; an empty result means the call is not the simulator's.
+    std::optional<long> open(const std::string& path, int flags);
+    std::optional<FILE*> fopen(const std::string& path, const char* mode, int& error);
+    bool tracks(int fd) const { return mFiles.count(fd) != 0; }
+    long close(int fd);
+    long ioctl(int fd, unsigned long request, void* argument);
+    long read(int fd, void* buffer, size_t count);
+    long write(int fd, const void* buffer, size_t count);
+    long lseek(int fd);
+    // A mapping of a register page: the address, or a negated errno.
+    long mmap(void* address, size_t length, int prot, int flags, int fd, uint64_t offset,
+              void** pMapped);
+    // Removal of a mapping this simulation made; empty for any other address.
+    std::optional<long> munmap(void* address, size_t length);
+    std::optional<long> clockGetTime(struct timespec* pTime);
+
+    // Control side.
+    GpioRegisters& gpio() { return *mGpio; }
+    SpiBuses& spi() { return *mSpi; }
+    void addBoard(const Json& spec);
+    bool removeBoard(int adapter, int address);
+    Board* board(int adapter, int address);
+    void freezeClock(const struct timespec& time) { mFrozenClock = time; }
+    void releaseClock() { mFrozenClock.reset(); }
+
+  private:
+    struct Mapping
+    {
+        std::string device;
+        uint64_t offset;
+        size_t length;
+    };
+
+    DeviceFamily* familyOf(const std::string& path) const;
+    DeviceFile* file(int fd) const;
+    void recordCall(int op, const std::string& device, uint64_t argument, long result);
+
+    Recorder mRecorder;
+    CpuInfo mCpuInfo;
+    std::unique_ptr<GpioRegisters> mGpio;
+    std::unique_ptr<SpiBuses> mSpi;
+    std::map<int, I2cAdapter> mAdapters;
+    std::vector<std::unique_ptr<DeviceFamily>> mFamilies;
+    std::map<int, std::unique_ptr<DeviceFile>> mFiles;
+    std::map<void*, Mapping> mMappings;
+    std::optional<struct timespec> mFrozenClock;
+};
+} // namespace orvelsim

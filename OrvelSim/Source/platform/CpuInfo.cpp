@@ -1,0 +1,59 @@
+#include "CpuInfo.hpp"
+
+#include "../RealCalls.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace orvelsim
+{
+namespace
+{
+std::string generatedText(const PiSpec& pi)
+{
+    // One block per core as the ARM kernels print it, then the board lines.
+    const int cores = pi.soc == Soc::Bcm2835 ? 1 : 4;
+    std::string text;
+    for (int core = 0; core < cores; ++core)
+    {
+        text += "processor\t: " + std::to_string(core) + "\n";
+        text += "model name\t: ARMv7 Processor rev 3 (v7l)\n";
+        text += "BogoMIPS\t: 108.00\n";
+        text += "Features\t: half thumb fastmult vfp edsp neon vfpv3 tls vfpv4 idiva idivt\n";
+        text += "CPU implementer\t: 0x41\n\n";
+    }
+    char revision[64];
+    snprintf(revision, sizeof revision, "Revision\t: %06x\n", pi.revision);
+    text += "Hardware\t: BCM2835\n";
+    text += revision;
+    text += "Serial\t\t: 100000000e5a0c2f\n";
+    text += std::string("Model\t\t: Simulated Raspberry Pi (") + socName(pi.soc) + ")\n";
+    return text;
+}
+} // namespace
+
+CpuInfo::CpuInfo(const PiSpec& pi)
+    : mPresent(pi.cpuinfoPresent), mText(pi.cpuinfoText ? *pi.cpuinfoText : generatedText(pi))
+{
+}
+
+int CpuInfo::openDescriptor(int flags) const
+{
+    int fd = memfd_create("cpuinfo", (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
+    if (fd < 0)
+    {
+        return -errno;
+    }
+    if (real::write(fd, mText.data(), mText.size()) != static_cast<ssize_t>(mText.size()) ||
+        real::lseek(fd, 0, SEEK_SET) != 0)
+    {
+        int error = errno;
+        real::close(fd);
+        return -error;
+    }
+    return fd;
+}
+} // namespace orvelsim

@@ -1,0 +1,86 @@
+// The SoC's peripheral register pages that the GPIO library maps: clock manager, GPIO,
+// pads, PWM and ARM timer, one 4096-byte page each, held in a memory file so that every
+// mapping of a block shares the same words.
+//
+// GPIO semantics are the SoC's: GPFSEL words select each pin's function, a 1 written to
+// GPSETn / GPCLRn drives the pin's output latch high / low, GPLEVn reads the pins (an
+// output reads its latch, an input the level driven from outside). The Pi writes these
+// words directly, with no system call, so pending set and clear words are taken with an
+// atomic exchange (no write is lost) and applied at every simulated call, at every control
+// call and by a background applier. Two writes to one pin between two applications are
+// seen in the order clear, then set.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace orvelsim
+{
+class GpioRegisters
+{
+  public:
+    static constexpr int kPinCount = 54;
+    static constexpr size_t kPageSize = 4096;
+
+    // `peripheralBase` is the SoC's physical peripheral base; none for a SoC whose GPIO
+    // does not sit in these blocks. `lock` is the simulator's lock, taken by the applier.
+    GpioRegisters(std::optional<uint32_t> peripheralBase, std::mutex& lock);
+    ~GpioRegisters();
+    GpioRegisters(const GpioRegisters&) = delete;
+    GpioRegisters& operator=(const GpioRegisters&) = delete;
+
+    int backingFd() const { return mBackingFd; }
+    bool hasBlocks() const { return mPeripheralBase.has_value(); }
+    // The page index of the block at physical address `physical`, if any.
+    std::optional<size_t> pageOfPhysical(uint64_t physical) const;
+    size_t gpioPage() const;
+    // Name and physical address of page `page`.
+    const char* blockName(size_t page) const;
+    uint64_t physicalOfPage(size_t page) const;
+    // Called when the Pi maps a page: from then on the background applier runs.
+    void mapped();
+
+    // Applies pending set/clear writes and function changes to the pin levels (lock held).
+    void apply();
+
+    // Test side (lock held).
+    void setInput(int pin, bool level);
+    bool level(int pin);
+    int mode(int pin) const;
+    uint64_t risingEdges(int pin) const { return mRising.at(pin); }
+    uint64_t fallingEdges(int pin) const { return mFalling.at(pin); }
+    std::optional<uint32_t> readWord(const std::string& block, uint32_t byteOffset) const;
+    bool writeWord(const std::string& block, uint32_t byteOffset, uint32_t value);
+
+    // Model side: called on every level change of a pin, lock held.
+    using EdgeListener = std::function<void(int pin, bool rising)>;
+    int subscribe(EdgeListener listener);
+    void unsubscribe(int id);
+
+  private:
+    volatile uint32_t* gpioWords() const;
+    void publish(int bank);
+    void runApplier();
+
+    std::optional<uint32_t> mPeripheralBase;
+    std::mutex& mLock;
+    int mBackingFd = -1;
+    void* mView = nullptr;
+    std::array<uint32_t, 2> mLatch{};
+    std::array<uint32_t, 2> mInputs{};
+    std::array<uint32_t, 2> mLevels{};
+    std::array<uint64_t, kPinCount> mRising{};
+    std::array<uint64_t, kPinCount> mFalling{};
+    std::map<int, EdgeListener> mListeners;
+    int mNextListener = 0;
+    std::atomic<bool> mStopApplier{false};
+    std::thread mApplier;
+};
+} // namespace orvelsim

@@ -1,0 +1,350 @@
+#include "I2c.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
+
+namespace orvelsim
+{
+namespace
+{
+constexpr unsigned long kMaxRdwrMessages = 42; // I2C_RDWR_IOCTL_MAX_MSGS
+constexpr size_t kBlockDataBytes = sizeof(i2c_smbus_data::block) - 1;
+
+class I2cFile : public DeviceFile
+{
+  public:
+    I2cFile(const std::string& path, I2cAdapter& adapter, Recorder recorder)
+        : DeviceFile(path), mAdapter(adapter), mRecorder(recorder)
+    {
+    }
+
+    long ioctl(unsigned long request, void* argument) override
+    {
+        const auto value = reinterpret_cast<uintptr_t>(argument);
+        switch (request)
+        {
+        case I2C_FUNCS:
+            return mRecorder.configure(path(), request, 0, [&]() -> long {
+                if (argument == nullptr)
+                {
+                    return -EFAULT;
+                }
+                *static_cast<unsigned long*>(argument) = functions();
+                return 0;
+            });
+        case I2C_TENBIT:
+            return mRecorder.configure(path(), request, value, [&]() -> long {
+                mTenBit = value != 0;
+                return 0;
+            });
+        case I2C_SLAVE:
+        case I2C_SLAVE_FORCE:
+            return mRecorder.configure(path(), request, value, [&]() -> long {
+                if ((!mTenBit && value > 0x7F) || value > 0x3FF)
+                {
+                    return -EINVAL;
+                }
+                mSlave = static_cast<int>(value);
+                return 0;
+            });
+        case I2C_RETRIES:
+        case I2C_TIMEOUT:
+        case I2C_PEC:
+            return mRecorder.configure(path(), request, value, [] { return 0L; });
+        case I2C_SMBUS:
+            return smbus(static_cast<i2c_smbus_ioctl_data*>(argument));
+        case I2C_RDWR:
+            return readWrite(static_cast<i2c_rdwr_ioctl_data*>(argument));
+        default:
+            return -ENOTTY;
+        }
+    }
+
+    // A plain read clocks bytes out of the slave from its current register.
+    long read(void* buffer, size_t count) override
+    {
+        Transaction t = begin(mSlave, -1, true);
+        long result = transferFault(t);
+        if (result == 0)
+        {
+            Board* slave = answering(mSlave, mTenBit);
+            std::optional<Bytes> bytes = slave ? slave->readAtPointer(count) : std::nullopt;
+            if (bytes)
+            {
+                std::memcpy(buffer, bytes->data(), count);
+                t.in = std::move(*bytes);
+                result = static_cast<long>(count);
+            }
+            else
+            {
+                result = -EREMOTEIO;
+            }
+        }
+        return finish(std::move(t), result);
+    }
+
+    // A plain write: the first byte addresses a register, the rest is its data.
+    long write(const void* buffer, size_t count) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        Transaction t = begin(mSlave, count ? bytes[0] : -1, false);
+        if (count > 1)
+        {
+            t.out.assign(bytes + 1, bytes + count);
+        }
+        long result = transferFault(t);
+        if (result == 0)
+        {
+            Board* slave = answering(mSlave, mTenBit);
+            bool acknowledged = slave && (count == 0 || slave->write(bytes[0], t.out));
+            result = acknowledged ? static_cast<long>(count) : -EREMOTEIO;
+        }
+        return finish(std::move(t), result);
+    }
+
+  private:
+    unsigned long functions() const
+    {
+        unsigned long functions =
+            I2C_FUNC_I2C | I2C_FUNC_SMBUS_READ_I2C_BLOCK | I2C_FUNC_SMBUS_WRITE_I2C_BLOCK;
+        return mAdapter.tenBitCapable() ? functions | I2C_FUNC_10BIT_ADDR : functions;
+    }
+
+    // The board that acknowledges `address`; boards sit at 7-bit addresses, and an adapter
+    // without 10-bit addressing cannot send one.
+    Board* answering(int address, bool tenBit) const
+    {
+        return tenBit ? nullptr : mAdapter.board(address);
+    }
+
+    Transaction begin(int address, int reg, bool read) const
+    {
+        Transaction t;
+        t.op = ORVELSIM_OP_TRANSFER;
+        t.device = path();
+        t.address = address;
+        t.reg = reg;
+        t.read = read;
+        return t;
+    }
+
+    // 0, or the negated errno that an armed fault (or a missing 10-bit capability) gives.
+    long transferFault(const Transaction& t)
+    {
+        if (mTenBit && !mAdapter.tenBitCapable())
+        {
+            return -EOPNOTSUPP;
+        }
+        int error = mRecorder.faults.takeErrno({path(), ORVELSIM_OP_TRANSFER, t.request,
+                                                t.address, t.reg});
+        return -error;
+    }
+
+    long finish(Transaction t, long result)
+    {
+        t.result = result;
+        mRecorder.log.record(std::move(t));
+        return result;
+    }
+
+    long smbus(i2c_smbus_ioctl_data* request)
+    {
+        if (request == nullptr)
+        {
+            return -EFAULT;
+        }
+        const bool read = request->read_write == I2C_SMBUS_READ;
+        if (!read && request->read_write != I2C_SMBUS_WRITE)
+        {
+            return -EINVAL;
+        }
+        uint32_t size = request->size;
+        if (size == I2C_SMBUS_I2C_BLOCK_BROKEN)
+        {
+            size = I2C_SMBUS_I2C_BLOCK_DATA; // the old form reads a full 32-byte block
+            if (read && request->data)
+            {
+                request->data->block[0] = I2C_SMBUS_BLOCK_MAX;
+            }
+        }
+        Transaction t = begin(mSlave, request->command, read);
+        t.request = I2C_SMBUS;
+        t.argument = size;
+        if (size != I2C_SMBUS_I2C_BLOCK_DATA)
+        {
+            // The simulated adapter emulates no other SMBus transaction.
+            return finish(std::move(t), -EOPNOTSUPP);
+        }
+        if (request->data == nullptr)
+        {
+            return -EINVAL;
+        }
+        uint8_t* block = request->data->block;
+        const size_t count = block[0];
+        if (count > I2C_SMBUS_BLOCK_MAX)
+        {
+            return finish(std::move(t), -EINVAL);
+        }
+        if (!read)
+        {
+            t.out.assign(block + 1, block + 1 + count);
+        }
+        if (mTenBit && !mAdapter.tenBitCapable())
+        {
+            return finish(std::move(t), -EOPNOTSUPP);
+        }
+        std::optional<Fault> fault = mRecorder.faults.takeForTransfer(
+            {path(), ORVELSIM_OP_TRANSFER, I2C_SMBUS, t.address, t.reg});
+        if (fault && fault->kind != ORVELSIM_FAULT_COUNT)
+        {
+            long error = fault->kind == ORVELSIM_FAULT_NACK ? EREMOTEIO : fault->value;
+            return finish(std::move(t), -error);
+        }
+        Board* slave = answering(mSlave, mTenBit);
+        if (slave == nullptr)
+        {
+            return finish(std::move(t), -EREMOTEIO);
+        }
+        if (!read)
+        {
+            return finish(std::move(t), slave->write(request->command, t.out) ? 0 : -EREMOTEIO);
+        }
+        // A count fault makes the adapter report another byte count than was asked for;
+        // the data it hands back is then as long as the block can carry.
+        const size_t reported = fault ? static_cast<size_t>(fault->value) : count;
+        const size_t delivered = std::min(std::max(reported, count), kBlockDataBytes);
+        std::optional<Bytes> bytes = slave->read(request->command, delivered);
+        if (!bytes)
+        {
+            return finish(std::move(t), -EREMOTEIO);
+        }
+        std::memcpy(block + 1, bytes->data(), delivered);
+        block[0] = static_cast<uint8_t>(reported);
+        t.in.assign(bytes->begin(), bytes->begin() + std::min(reported, delivered));
+        return finish(std::move(t), 0);
+    }
+
+    long readWrite(i2c_rdwr_ioctl_data* request)
+    {
+        if (request == nullptr || request->msgs == nullptr)
+        {
+            return -EFAULT;
+        }
+        if (request->nmsgs > kMaxRdwrMessages)
+        {
+            return -EINVAL;
+        }
+        for (uint32_t i = 0; i < request->nmsgs; ++i)
+        {
+            long result = message(request->msgs[i],
+                                  i + 1 < request->nmsgs ? &request->msgs[i + 1] : nullptr);
+            if (result < 0)
+            {
+                return result;
+            }
+        }
+        return request->nmsgs;
+    }
+
+    // One message of an I2C_RDWR transfer. A write directly followed by a read (a repeated
+    // start) only addresses the register that the read then returns.
+    long message(const i2c_msg& msg, const i2c_msg* next)
+    {
+        const bool read = (msg.flags & I2C_M_RD) != 0;
+        const bool tenBit = (msg.flags & I2C_M_TEN) != 0;
+        const bool addressesRead = !read && next && (next->flags & I2C_M_RD) && msg.len == 1;
+        Transaction t = begin(msg.addr, read || msg.len == 0 ? -1 : msg.buf[0], read);
+        t.request = I2C_RDWR;
+        if (!read && msg.len > 1)
+        {
+            t.out.assign(msg.buf + 1, msg.buf + msg.len);
+        }
+        if (tenBit && !mAdapter.tenBitCapable())
+        {
+            return finish(std::move(t), -EOPNOTSUPP);
+        }
+        if (int error = mRecorder.faults.takeErrno(
+                {path(), ORVELSIM_OP_TRANSFER, I2C_RDWR, msg.addr, t.reg}))
+        {
+            return finish(std::move(t), -error);
+        }
+        Board* slave = answering(msg.addr, tenBit);
+        if (slave == nullptr)
+        {
+            return finish(std::move(t), -EREMOTEIO);
+        }
+        if (read)
+        {
+            std::optional<Bytes> bytes = slave->readAtPointer(msg.len);
+            if (!bytes)
+            {
+                return finish(std::move(t), -EREMOTEIO);
+            }
+            std::memcpy(msg.buf, bytes->data(), msg.len);
+            t.in = std::move(*bytes);
+            return finish(std::move(t), msg.len);
+        }
+        if (addressesRead)
+        {
+            slave->setPointer(msg.buf[0]);
+            return finish(std::move(t), msg.len);
+        }
+        bool acknowledged = msg.len == 0 || slave->write(msg.buf[0], t.out);
+        return finish(std::move(t), acknowledged ? msg.len : -EREMOTEIO);
+    }
+
+    I2cAdapter& mAdapter;
+    Recorder mRecorder;
+    int mSlave = 0;
+    bool mTenBit = false;
+};
+
+bool parseNode(const std::string& path, int& number)
+{
+    return matchNodeName(path, "/dev/i2c-#", &number, 1);
+}
+} // namespace
+
+Board* I2cAdapter::board(int address) const
+{
+    auto it = mBoards.find(address);
+    return it == mBoards.end() ? nullptr : it->second.get();
+}
+
+void I2cAdapter::add(std::unique_ptr<Board> board)
+{
+    const int address = board->address();
+    if (mBoards.count(address) != 0)
+    {
+        throw SimError("two boards at address " + std::to_string(address) + " of /dev/i2c-" +
+                       std::to_string(mNumber));
+    }
+    mBoards.emplace(address, std::move(board));
+}
+
+bool I2cAdapter::remove(int address)
+{
+    return mBoards.erase(address) != 0;
+}
+
+bool I2cFamily::claims(const std::string& path) const
+{
+    int number = 0;
+    return parseNode(path, number);
+}
+
+std::unique_ptr<DeviceFile> I2cFamily::open(const std::string& path, int /*flags*/, int& error)
+{
+    int number = 0;
+    auto adapter = parseNode(path, number) ? mAdapters.find(number) : mAdapters.end();
+    if (adapter == mAdapters.end())
+    {
+        error = ENOENT;
+        return nullptr;
+    }
+    return std::make_unique<I2cFile>(path, adapter->second, mRecorder);
+}
+} // namespace orvelsim

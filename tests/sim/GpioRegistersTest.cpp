@@ -1,0 +1,188 @@
+// The simulated SoC register pages behind /dev/mem and /dev/gpiomem.
+#include "SimTest.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace orveltest;
+
+namespace
+{
+constexpr uint32_t kGpioBlock = 0x200000;
+constexpr uint32_t kBlocks[] = {0x101000, 0x200000, 0x100000, 0x20C000, 0x00B000};
+// GPIO word indices.
+constexpr int kGpfsel2 = 2;
+constexpr int kGpset0 = 7;
+constexpr int kGpclr0 = 10;
+constexpr int kGplev0 = 13;
+
+class GpioRegistersTest : public SimTest
+{
+  protected:
+    volatile uint32_t* MapGpio(const char* node = "/dev/mem", uint64_t physical = 0xFE200000)
+    {
+        int fd = open(node, O_RDWR | O_SYNC);
+        EXPECT_GE(fd, 0);
+        void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
+                          static_cast<off_t>(physical));
+        close(fd);
+        EXPECT_NE(MAP_FAILED, page);
+        mMapped = page;
+        return static_cast<volatile uint32_t*>(page);
+    }
+    void TearDown() override
+    {
+        if (mMapped != nullptr && mMapped != MAP_FAILED)
+        {
+            munmap(mMapped, 4096);
+        }
+        SimTest::TearDown();
+    }
+    void* mMapped = nullptr;
+};
+
+TEST_F(GpioRegistersTest, BlocksSitAtTheBaseOfTheScenariosSoc)
+{
+    const std::pair<const char*, uint32_t> socs[] = {
+        {"900093", 0x20000000}, // Pi Zero: BCM2835
+        {"a02082", 0x3F000000}, // Pi 3B: BCM2837
+        {"c03111", 0xFE000000}, // Pi 4B: BCM2711
+        {"0002", 0x20000000}};  // an old-style code: the first Pi
+    for (const auto& [revision, base] : socs)
+    {
+        SCOPED_TRACE(revision);
+        Start(std::string(R"({"pi": {"revision": ")") + revision + R"("}})");
+        int fd = open("/dev/mem", O_RDWR | O_SYNC);
+        ASSERT_GE(fd, 0);
+        for (uint32_t offset : kBlocks)
+        {
+            void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, base + offset);
+            ASSERT_NE(MAP_FAILED, page) << std::hex << base + offset;
+            munmap(page, 4096);
+        }
+        // One page off, or a block of another SoC's base: not registers of this Pi.
+        const uint32_t wrong = base == 0x3F000000 ? 0xFE200000 : 0x3F200000;
+        for (uint32_t physical : {base + kGpioBlock + 0x1000, wrong})
+        {
+            EXPECT_EQ(MAP_FAILED, mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, physical));
+            EXPECT_EQ(EINVAL, errno);
+        }
+        close(fd);
+        std::vector<Logged> maps = Log("/dev/mem", ORVELSIM_OP_MMAP);
+        ASSERT_EQ(7u, maps.size());
+        EXPECT_EQ(uint64_t{base} + kBlocks[0], maps[0].argument);
+        EXPECT_EQ(-EINVAL, maps[6].result);
+        EXPECT_EQ(5u, Log("/dev/mem", ORVELSIM_OP_MUNMAP).size());
+    }
+}
+
+TEST_F(GpioRegistersTest, Bcm2712HasNoSuchBlocks)
+{
+    Start(R"({"pi": {"revision": "d04170"}})");
+    int fd = open("/dev/mem", O_RDWR | O_SYNC);
+    EXPECT_EQ(MAP_FAILED, mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0xFE200000));
+    EXPECT_EQ(MAP_FAILED, mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0x3F200000));
+    close(fd);
+}
+
+TEST_F(GpioRegistersTest, GpiomemMapsTheGpioBlockWhateverTheOffset)
+{
+    Start(pi4Scenario(""));
+    volatile uint32_t* gpio = MapGpio("/dev/gpiomem", 0xFE101000);
+    gpio[kGpfsel2] = 0x12345678;
+    uint32_t word = 0;
+    ASSERT_EQ(0, OrvelSimRegisterRead("gpio", 8, &word));
+    EXPECT_EQ(0x12345678u, word);
+}
+
+TEST_F(GpioRegistersTest, SetAndClearDriveOutputPinsAndLevelsReadThem)
+{
+    Start(pi4Scenario(""));
+    volatile uint32_t* gpio = MapGpio();
+    gpio[0] = 1u << 12;       // pin 4 output
+    gpio[kGpfsel2] = 1u << 21; // pin 27 output
+    gpio[kGpset0] = (1u << 4) | (1u << 27) | (1u << 5); // pin 5 is an input
+    int level = -1;
+    ASSERT_EQ(0, OrvelSimGpioGetLevel(4, &level));
+    EXPECT_EQ(1, level);
+    ASSERT_EQ(0, OrvelSimGpioGetLevel(5, &level));
+    EXPECT_EQ(0, level) << "an input reads its driven level, not the latch";
+    EXPECT_EQ((1u << 4) | (1u << 27), gpio[kGplev0]);
+    EXPECT_EQ(0u, gpio[kGpset0]) << "set and clear are write-only triggers";
+
+    gpio[kGpclr0] = 1u << 27;
+    ASSERT_EQ(0, OrvelSimGpioGetLevel(27, &level));
+    EXPECT_EQ(0, level);
+
+    ASSERT_EQ(0, OrvelSimGpioSetInput(5, 1));
+    EXPECT_EQ((1u << 4) | (1u << 5), gpio[kGplev0]);
+
+    // The latch holds while a pin is an input and shows again when it is an output.
+    gpio[0] = 1u << 15; // pin 5 output, pin 4 input
+    ASSERT_EQ(0, OrvelSimGpioGetLevel(5, &level));
+    EXPECT_EQ(1, level);
+    ASSERT_EQ(0, OrvelSimGpioGetLevel(4, &level));
+    EXPECT_EQ(0, level);
+    int mode = -1;
+    ASSERT_EQ(0, OrvelSimGpioGetMode(5, &mode));
+    EXPECT_EQ(1, mode);
+}
+
+TEST_F(GpioRegistersTest, APulseWrittenBetweenTwoCallsIsNotLost)
+{
+    Start(pi4Scenario(""));
+    volatile uint32_t* gpio = MapGpio();
+    gpio[0] = 1u << 18; // pin 6 output
+    gpio[kGpset0] = 1u << 6;
+    uint64_t rising = 0;
+    uint64_t falling = 0;
+    ASSERT_EQ(0, OrvelSimGpioGetEdges(6, &rising, &falling));
+    EXPECT_EQ(1u, rising);
+    gpio[kGpclr0] = 1u << 6;
+    gpio[kGpset0] = 1u << 6;
+    ASSERT_EQ(0, OrvelSimGpioGetEdges(6, &rising, &falling));
+    EXPECT_EQ(2u, rising);
+    EXPECT_EQ(1u, falling);
+    int level = 0;
+    ASSERT_EQ(0, OrvelSimGpioGetLevel(6, &level));
+    EXPECT_EQ(1, level);
+}
+
+TEST_F(GpioRegistersTest, TheBackgroundApplierUpdatesLevelsWithoutAnyCall)
+{
+    Start(pi4Scenario(""));
+    volatile uint32_t* gpio = MapGpio();
+    gpio[0] = 1u << 9; // pin 3 output
+    gpio[kGpset0] = 1u << 3;
+    bool seen = false;
+    for (int spin = 0; spin < 200000000 && !seen; ++spin)
+    {
+        seen = (gpio[kGplev0] & (1u << 3)) != 0;
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(GpioRegistersTest, OpeningTheNodesCanBeRefused)
+{
+    Start(R"({"pi": {"revision": "c03111", "dev_mem": "EACCES", "dev_gpiomem": "ENOENT"}})");
+    EXPECT_EQ(-1, open("/dev/mem", O_RDWR));
+    EXPECT_EQ(EACCES, errno);
+    EXPECT_EQ(-1, open("/dev/gpiomem", O_RDWR));
+    EXPECT_EQ(ENOENT, errno);
+
+    Start(pi4Scenario(""));
+    Fault("/dev/gpiomem", ORVELSIM_OP_OPEN, ORVELSIM_FAULT_ERRNO, EACCES);
+    EXPECT_EQ(-1, open("/dev/gpiomem", O_RDWR));
+    EXPECT_EQ(EACCES, errno);
+    int fd = open("/dev/mem", O_RDWR);
+    Fault("/dev/mem", ORVELSIM_OP_MMAP, ORVELSIM_FAULT_ERRNO, EPERM);
+    EXPECT_EQ(MAP_FAILED, mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0xFE200000));
+    EXPECT_EQ(EPERM, errno);
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0xFE200000);
+    EXPECT_NE(MAP_FAILED, page);
+    munmap(page, 4096);
+    close(fd);
+}
+} // namespace

@@ -1,0 +1,116 @@
+// Test fixture over the simulated Pi: starts a scenario, reads the transaction log and
+// arms faults. Every test that touches a device uses it.
+#pragma once
+
+#include "OrvelSim.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orveltest
+{
+using Bytes = std::vector<uint8_t>;
+
+struct Logged
+{
+    int op;
+    std::string device;
+    unsigned long request;
+    uint64_t argument;
+    int address;
+    int reg;
+    bool read;
+    Bytes out;
+    Bytes in;
+    uint32_t speedHz;
+    uint16_t delayUsecs;
+    uint8_t bitsPerWord;
+    uint8_t mode;
+    long result;
+};
+
+// The scenario of a Pi 4B (revision c03111) with the given boards and extra top-level
+// members (a JSON object body without braces, may be empty).
+inline std::string pi4Scenario(const std::string& boards, const std::string& extra = "")
+{
+    return R"({"pi": {"revision": "c03111"}, "boards": [)" + boards + "]" +
+           (extra.empty() ? "" : ", " + extra) + "}";
+}
+
+// A board of any type, identified just enough to answer its information record.
+inline std::string boardJson(const std::string& type, int address, int adapter = 1,
+                             const std::string& extra = "")
+{
+    return R"({"type": ")" + type + R"(", "adapter": )" + std::to_string(adapter) +
+           R"(, "address": )" + std::to_string(address) +
+           R"(, "serial": "SN-0123456789ABC", "date": "Jan 05 2024", "firmware": 260)" +
+           (extra.empty() ? "" : ", " + extra) + "}";
+}
+
+class SimTest : public ::testing::Test
+{
+  protected:
+    void TearDown() override { OrvelSimStop(); }
+
+    static void Start(const std::string& scenario)
+    {
+        ASSERT_EQ(0, OrvelSimStart(scenario.c_str())) << OrvelSimLastError();
+    }
+
+    // The transactions held, optionally only one device's and one kind.
+    static std::vector<Logged> Log(const std::string& device = "", int op = ORVELSIM_OP_ANY)
+    {
+        std::vector<Logged> entries;
+        for (size_t i = 0; i < OrvelSimLogCount(); ++i)
+        {
+            OrvelSimLogEntry e;
+            if (OrvelSimLogGet(i, &e) != 0)
+            {
+                break;
+            }
+            if ((!device.empty() && device != e.device) || (op != ORVELSIM_OP_ANY && op != e.op))
+            {
+                continue;
+            }
+            entries.push_back(Logged{e.op, e.device, e.request, e.argument, e.address, e.reg,
+                                     e.readFlg != 0, Bytes(e.out, e.out + e.outLen),
+                                     Bytes(e.in, e.in + e.inLen), e.speedHz, e.delayUsecs,
+                                     e.bitsPerWord, e.mode, e.result});
+        }
+        return entries;
+    }
+
+    static std::vector<Logged> Transfers(const std::string& device)
+    {
+        return Log(device, ORVELSIM_OP_TRANSFER);
+    }
+
+    static void Fault(const char* device, int op, int kind, long value, int times = 1,
+                      int address = -1, int reg = -1, unsigned long request = 0)
+    {
+        OrvelSimFault fault{device, op, request, address, reg, kind, value, times};
+        ASSERT_EQ(0, OrvelSimFaultAdd(&fault)) << OrvelSimLastError();
+    }
+
+    static double BoardValue(int adapter, int address, const char* name)
+    {
+        double value = -1;
+        EXPECT_EQ(0, OrvelSimBoardGetValue(adapter, address, name, &value))
+            << OrvelSimLastError();
+        return value;
+    }
+
+    static Bytes BoardBytes(int adapter, int address, const char* name)
+    {
+        uint8_t buffer[256] = {};
+        size_t length = 0;
+        EXPECT_EQ(0, OrvelSimBoardGetBytes(adapter, address, name, buffer, sizeof buffer,
+                                           &length))
+            << OrvelSimLastError();
+        return Bytes(buffer, buffer + length);
+    }
+};
+} // namespace orveltest
