@@ -51,38 +51,38 @@ uint32_t parseRevision(const Json& value)
 
 PiSpec parsePi(const Json& pi)
 {
-    PiSpec spec;
+    PiSpec description;
     if (auto it = pi.find("revision"); it != pi.end())
     {
-        spec.revision = parseRevision(*it);
+        description.revision = parseRevision(*it);
     }
-    spec.soc = socOfRevision(spec.revision);
+    description.soc = socOfRevision(description.revision);
     if (auto it = pi.find("soc"); it != pi.end())
     {
-        spec.soc = parseSoc(it->get<std::string>());
+        description.soc = parseSoc(it->get<std::string>());
     }
     if (auto it = pi.find("cpuinfo"); it != pi.end())
     {
         if (it->is_null())
         {
-            spec.cpuinfoPresent = false;
+            description.cpuinfoPresent = false;
         }
         else
         {
-            spec.cpuinfoText = jsonString(pi, "cpuinfo", "");
+            description.cpuinfoText = jsonString(pi, "cpuinfo", "");
         }
     }
-    spec.devMemOpenErrno = jsonErrno(pi, "dev_mem");
-    spec.devGpiomemOpenErrno = jsonErrno(pi, "dev_gpiomem");
-    return spec;
+    description.devMemOpenErrno = jsonErrno(pi, "dev_mem");
+    description.devGpiomemOpenErrno = jsonErrno(pi, "dev_gpiomem");
+    return description;
 }
 
 SpiSpec parseSpi(const Json& spi)
 {
-    SpiSpec spec;
+    SpiSpec description;
     for (const Json& node : spi.value("nodes", Json::array()))
     {
-        spec.nodes.emplace(static_cast<int>(jsonInteger(node, "bus", 0)),
+        description.nodes.emplace(static_cast<int>(jsonInteger(node, "bus", 0)),
                            static_cast<int>(jsonInteger(node, "cs", 0)));
     }
     const Json addressLines = spi.value("address_lines", Json::object());
@@ -97,13 +97,13 @@ SpiSpec parseSpi(const Json& spi)
         {
             lines[bit] = static_cast<int>(jsonInteger(pins[bit], "spi.address_lines"));
         }
-        spec.addressLines[std::stoi(bus)] = lines;
+        description.addressLines[std::stoi(bus)] = lines;
     }
     for (const Json& chip : spi.value("chips", Json::array()))
     {
-        spec.chips.push_back(chip);
+        description.chips.push_back(chip);
     }
-    return spec;
+    return description;
 }
 } // namespace
 

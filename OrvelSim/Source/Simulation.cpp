@@ -77,9 +77,9 @@ Simulation::~Simulation()
     mAdapters.clear();
 }
 
-void Simulation::addBoard(const Json& spec)
+void Simulation::addBoard(const Json& description)
 {
-    auto board = std::make_unique<Board>(spec, *this);
+    auto board = std::make_unique<Board>(description, *this);
     const int number = board->adapter();
     auto adapter = mAdapters.find(number);
     if (adapter == mAdapters.end())

@@ -49,7 +49,7 @@ class Simulation
     // Control side.
     GpioRegisters& gpio() { return *mGpio; }
     SpiBuses& spi() { return *mSpi; }
-    void addBoard(const Json& spec);
+    void addBoard(const Json& description);
     bool removeBoard(int adapter, int address);
     Board* board(int adapter, int address);
     void freezeClock(const struct timespec& time) { mFrozenClock = time; }

@@ -318,9 +318,9 @@ class Simulator:
     def board(self, adapter, address):
         return Board(self._lib, adapter, address)
 
-    def add_board(self, spec):
-        _check(self._lib.OrvelSimBoardAdd(json.dumps(spec).encode()))
-        return self.board(spec.get("adapter", 1), int(str(spec["address"]), 0))
+    def add_board(self, description):
+        _check(self._lib.OrvelSimBoardAdd(json.dumps(description).encode()))
+        return self.board(description.get("adapter", 1), int(str(description["address"]), 0))
 
     def remove_board(self, adapter, address):
         _check(self._lib.OrvelSimBoardRemove(adapter, address))

@@ -73,38 +73,38 @@ bool parseCalibrationName(const std::string& name, int& number, std::string& fie
 }
 } // namespace
 
-Board::Board(const Json& spec, Simulation& simulation)
-    : mSimulation(simulation), mAdapter(static_cast<int>(jsonInteger(spec, "adapter", 1))),
-      mAddress(static_cast<int>(jsonInteger(spec, "address", -1))),
-      mIdentity(parseIdentity(spec, "board"))
+Board::Board(const Json& description, Simulation& simulation)
+    : mSimulation(simulation), mAdapter(static_cast<int>(jsonInteger(description, "adapter", 1))),
+      mAddress(static_cast<int>(jsonInteger(description, "address", -1))),
+      mIdentity(parseIdentity(description, "board"))
 {
     if (mAddress < 0x03 || mAddress > 0x77)
     {
         throw SimError("board address " + std::to_string(mAddress) +
                        " is not a 7-bit I2C device address (0x03 to 0x77)");
     }
-    if (auto slave = spec.find("slave"); slave != spec.end())
+    if (auto slave = description.find("slave"); slave != description.end())
     {
         mSlave = parseIdentity(*slave, "slave");
     }
-    mLive.baseAddress = static_cast<uint16_t>(jsonInteger(spec, "base_address", mAddress));
-    const Json settings = spec.value("settings", Json::object());
+    mLive.baseAddress = static_cast<uint16_t>(jsonInteger(description, "base_address", mAddress));
+    const Json settings = description.value("settings", Json::object());
     mLive.ce0 = jsonBytes(settings, "ce0", 6, mLive.ce0);
     mLive.ce1 = jsonBytes(settings, "ce1", 6, mLive.ce1);
     mLive.irqs = jsonBytes(settings, "irqs", 6, mLive.irqs);
     mLive.specific = jsonBytes(settings, "specific", 8, mLive.specific);
     mSaved = mLive;
-    mBehaviour = createBehaviour(typeCode(), *this, spec);
-    loadCalibrations(spec);
+    mBehaviour = createBehaviour(typeCode(), *this, description);
+    loadCalibrations(description);
 }
 
 Board::~Board() = default;
 
-Board::Identity Board::parseIdentity(const Json& spec, const char* where)
+Board::Identity Board::parseIdentity(const Json& description, const char* where)
 {
     Identity identity;
-    auto type = spec.find("type");
-    if (type == spec.end())
+    auto type = description.find("type");
+    if (type == description.end())
     {
         throw SimError(std::string(where) + ": a board needs a \"type\"");
     }
@@ -122,15 +122,15 @@ Board::Identity Board::parseIdentity(const Json& spec, const char* where)
         }
         identity.type = static_cast<uint8_t>(code);
     }
-    if (jsonBool(spec, "with_slave", false))
+    if (jsonBool(description, "with_slave", false))
     {
         identity.type |= kTypeWithSlave;
     }
-    identity.mode = static_cast<uint8_t>(jsonInteger(spec, "mode", 0));
-    identity.revision = static_cast<uint8_t>(jsonInteger(spec, "revision", 1));
-    identity.firmware = static_cast<uint16_t>(jsonInteger(spec, "firmware", 0x0100));
-    identity.serial = jsonString(spec, "serial", "");
-    identity.date = jsonString(spec, "date", "");
+    identity.mode = static_cast<uint8_t>(jsonInteger(description, "mode", 0));
+    identity.revision = static_cast<uint8_t>(jsonInteger(description, "revision", 1));
+    identity.firmware = static_cast<uint16_t>(jsonInteger(description, "firmware", 0x0100));
+    identity.serial = jsonString(description, "serial", "");
+    identity.date = jsonString(description, "date", "");
     if (identity.serial.size() > kSerialLength || identity.date.size() > kDateLength)
     {
         throw SimError(std::string(where) + ": a serial has at most 16 characters, a date 11");
@@ -160,7 +160,7 @@ void Board::applyInfoRecord(const Bytes& record, Identity& identity)
     identity.date.assign(reinterpret_cast<const char*>(&record[21]), kDateLength);
 }
 
-void Board::loadCalibrations(const Json& spec)
+void Board::loadCalibrations(const Json& description)
 {
     for (int number = 0; number < kCalibrationCount; ++number)
     {
@@ -169,7 +169,7 @@ void Board::loadCalibrations(const Json& spec)
             mCalibrations[number] = {floatBits(factory->first), floatBits(factory->second)};
         }
     }
-    for (const Json& entry : spec.value("calibrations", Json::array()))
+    for (const Json& entry : description.value("calibrations", Json::array()))
     {
         long number = jsonInteger(entry, "number", -1);
         if (number < 0 || number >= kCalibrationCount)

@@ -37,7 +37,7 @@ class Board
     static constexpr size_t kInfoSize = 32;
     static constexpr int kCalibrationCount = 16;
 
-    Board(const Json& spec, Simulation& simulation);
+    Board(const Json& description, Simulation& simulation);
     ~Board();
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
@@ -89,12 +89,12 @@ class Board
         uint32_t spanBits = 0x3F800000; // 1.0f
     };
 
-    static Identity parseIdentity(const Json& spec, const char* where);
+    static Identity parseIdentity(const Json& description, const char* where);
     static Bytes infoRecord(const Identity& identity);
     static void applyInfoRecord(const Bytes& record, Identity& identity);
     Bytes* settingsRecord(uint8_t action);
     Bytes* settingsRecord(const std::string& name);
-    void loadCalibrations(const Json& spec);
+    void loadCalibrations(const Json& description);
     std::optional<Bytes> readCommon(uint8_t action);
     bool writeCommon(uint8_t action, const Bytes& data);
 

@@ -38,7 +38,7 @@ const char* boardTypeName(int code)
 }
 
 std::unique_ptr<BoardBehaviour> createBehaviour(int /*code*/, Board& /*board*/,
-                                                const Json& /*spec*/)
+                                                const Json& /*description*/)
 {
     return std::make_unique<BoardBehaviour>();
 }

@@ -21,5 +21,5 @@ const char* boardTypeName(int code);
 
 // The behaviour of a type's own actions and chips, or the plain management
 // microcontroller (no actions from 32) for a type not modelled further.
-std::unique_ptr<BoardBehaviour> createBehaviour(int code, Board& board, const Json& spec);
+std::unique_ptr<BoardBehaviour> createBehaviour(int code, Board& board, const Json& description);
 } // namespace orvelsim

@@ -26,5 +26,5 @@ class SpiChip
 };
 
 // A chip wired in a scenario's "spi.chips" list by its "model" name, outside any board.
-std::unique_ptr<SpiChip> createStandaloneChip(const Json& spec);
+std::unique_ptr<SpiChip> createStandaloneChip(const Json& description);
 } // namespace orvelsim

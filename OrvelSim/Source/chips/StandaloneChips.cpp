@@ -20,12 +20,12 @@ class FillChip : public SpiChip
 
 } // namespace
 
-std::unique_ptr<SpiChip> createStandaloneChip(const Json& spec)
+std::unique_ptr<SpiChip> createStandaloneChip(const Json& description)
 {
-    const std::string model = jsonString(spec, "model", "");
+    const std::string model = jsonString(description, "model", "");
     if (model == "fill")
     {
-        long fill = jsonInteger(spec, "fill", 0);
+        long fill = jsonInteger(description, "fill", 0);
         if (fill < 0 || fill > 255)
         {
             throw SimError("spi.chips: a fill chip's \"fill\" is a byte");

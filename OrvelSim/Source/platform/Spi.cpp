@@ -234,10 +234,10 @@ bool parseNode(const std::string& path, int& bus, int& chipSelect)
 }
 } // namespace
 
-SpiBuses::SpiBuses(const SpiSpec& spec, GpioRegisters& gpio)
-    : mGpio(gpio), mNodes(spec.nodes), mAddressLines(spec.addressLines)
+SpiBuses::SpiBuses(const SpiSpec& description, GpioRegisters& gpio)
+    : mGpio(gpio), mNodes(description.nodes), mAddressLines(description.addressLines)
 {
-    for (const Json& chipSpec : spec.chips)
+    for (const Json& chipSpec : description.chips)
     {
         mStandaloneChips.push_back(createStandaloneChip(chipSpec));
         std::optional<int> subAddress;

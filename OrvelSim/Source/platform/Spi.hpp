@@ -22,7 +22,7 @@ namespace orvelsim
 class SpiBuses
 {
   public:
-    SpiBuses(const SpiSpec& spec, GpioRegisters& gpio);
+    SpiBuses(const SpiSpec& description, GpioRegisters& gpio);
 
     bool hasNode(int bus, int chipSelect) const;
     // Wires a chip owned elsewhere (by its board) until it is unwired.
