@@ -107,6 +107,7 @@ typedef struct OrvelSimFault
     int kind;              /* OrvelSimFaultKind */
     long value;            /* errno, or byte count */
     int times;             /* how many matching calls to affect; -1 = all from now on */
+    int skip;              /* matching calls to let through before the first affected one */
 } OrvelSimFault;
 
 int OrvelSimFaultAdd(const OrvelSimFault* pFault);

@@ -159,6 +159,7 @@ int OrvelSimFaultAdd(const OrvelSimFault* pFault)
         fault.kind = pFault->kind;
         fault.value = pFault->value;
         fault.times = pFault->times;
+        fault.skip = pFault->skip;
         call.simulator().faults().add(fault);
         return 0;
     });

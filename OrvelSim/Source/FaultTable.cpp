@@ -33,6 +33,10 @@ void FaultTable::add(const Fault& fault)
     {
         throw SimError("a fault applies to a positive number of calls, or -1 for all");
     }
+    if (fault.skip < 0)
+    {
+        throw SimError("a fault cannot skip a negative number of calls");
+    }
     mFaults.push_back(fault);
 }
 
@@ -43,6 +47,11 @@ std::optional<Fault> FaultTable::take(const CallSite& call, bool countApplies)
         if (!matches(*it, call) || (it->kind == ORVELSIM_FAULT_COUNT && !countApplies))
         {
             continue;
+        }
+        if (it->skip > 0)
+        {
+            --it->skip;
+            return std::nullopt; // this call passes; the fault waits for a later one
         }
         Fault taken = *it;
         if (it->times > 0 && --it->times == 0)

@@ -19,6 +19,7 @@ struct Fault
     int kind = ORVELSIM_FAULT_ERRNO;
     long value = 0;
     int times = 1; // -1: unlimited
+    int skip = 0;  // matching calls that pass before the fault applies
 };
 
 // What one call is, for matching against the armed faults.

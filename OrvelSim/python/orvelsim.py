@@ -65,6 +65,7 @@ class _Fault(ctypes.Structure):
         ("kind", ctypes.c_int),
         ("value", ctypes.c_long),
         ("times", ctypes.c_int),
+        ("skip", ctypes.c_int),
     ]
 
 
@@ -261,9 +262,10 @@ class Simulator:
 
     # -- faults ------------------------------------------------------------------------
     def fault(self, device=None, op=OP_ANY, request=0, address=-1, reg=-1, errno=None,
-              nack=False, count=None, times=1):
-        """Arms a fault: the next `times` matching calls fail with `errno`, are not
-        acknowledged (`nack`), or report `count` bytes. times=-1 arms it for good."""
+              nack=False, count=None, times=1, skip=0):
+        """Arms a fault: after `skip` matching calls have passed, the next `times` fail
+        with `errno`, are not acknowledged (`nack`), or report `count` bytes. times=-1
+        arms it for good."""
         kinds = [kind for kind, given in ((_FAULT_ERRNO, errno is not None),
                                           (_FAULT_NACK, nack),
                                           (_FAULT_COUNT, count is not None)) if given]
@@ -271,7 +273,7 @@ class Simulator:
             raise ValueError("give exactly one of errno, nack or count")
         value = _errno_value(errno) if errno is not None else (count or 0)
         fault = _Fault(device.encode() if device else None, op, request, address, reg,
-                       kinds[0], value, times)
+                       kinds[0], value, times, skip)
         _check(self._lib.OrvelSimFaultAdd(ctypes.byref(fault)))
 
     def clear_faults(self):

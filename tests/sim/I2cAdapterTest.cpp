@@ -191,6 +191,19 @@ TEST_F(I2cAdapterTest, FaultsFailOrBendTheMatchingTransfersOnly)
     close(fd);
 }
 
+TEST_F(I2cAdapterTest, AFaultCanLetTheFirstMatchingCallsPass)
+{
+    int fd = OpenAt(0x20);
+    Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, EIO, 1, -1, -1, 0, 2);
+    i2c_smbus_data data = BlockOf(Bytes(6, 0));
+    EXPECT_EQ(0, Block(fd, true, kCe0, data));
+    EXPECT_EQ(0, Block(fd, true, kCe0, data));
+    EXPECT_EQ(-1, Block(fd, true, kCe0, data));
+    EXPECT_EQ(EIO, errno);
+    EXPECT_EQ(0, Block(fd, true, kCe0, data));
+    close(fd);
+}
+
 TEST_F(I2cAdapterTest, OpenAndConfigurationFaults)
 {
     Fault("/dev/i2c-1", ORVELSIM_OP_OPEN, ORVELSIM_FAULT_ERRNO, EACCES);
