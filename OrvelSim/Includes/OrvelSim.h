@@ -93,8 +93,10 @@ typedef enum OrvelSimFaultKind
 {
     ORVELSIM_FAULT_ERRNO = 1, /* the call fails with errno `value` */
     ORVELSIM_FAULT_NACK = 2,  /* the I2C slave does not acknowledge: EREMOTEIO */
-    ORVELSIM_FAULT_COUNT = 3  /* an I2C block read reports `value` bytes (block byte 0), or
+    ORVELSIM_FAULT_COUNT = 3, /* an I2C block read reports `value` bytes (block byte 0), or
                                  an SPI message returns `value`, whatever was asked for */
+    ORVELSIM_FAULT_DROP = 4   /* an I2C write is acknowledged, but the board never acts on
+                                 it (lost inside the board) */
 } OrvelSimFaultKind;
 
 typedef struct OrvelSimFault

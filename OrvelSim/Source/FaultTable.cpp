@@ -20,8 +20,7 @@ bool matches(const Fault& fault, const CallSite& call)
 
 void FaultTable::add(const Fault& fault)
 {
-    if (fault.kind != ORVELSIM_FAULT_ERRNO && fault.kind != ORVELSIM_FAULT_NACK &&
-        fault.kind != ORVELSIM_FAULT_COUNT)
+    if (fault.kind < ORVELSIM_FAULT_ERRNO || fault.kind > ORVELSIM_FAULT_DROP)
     {
         throw SimError("unknown fault kind " + std::to_string(fault.kind));
     }
@@ -44,7 +43,9 @@ std::optional<Fault> FaultTable::take(const CallSite& call, bool countApplies)
 {
     for (auto it = mFaults.begin(); it != mFaults.end(); ++it)
     {
-        if (!matches(*it, call) || (it->kind == ORVELSIM_FAULT_COUNT && !countApplies))
+        const bool transferOnly =
+            it->kind == ORVELSIM_FAULT_COUNT || it->kind == ORVELSIM_FAULT_DROP;
+        if (!matches(*it, call) || (transferOnly && !countApplies))
         {
             continue;
         }

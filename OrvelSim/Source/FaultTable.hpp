@@ -38,7 +38,7 @@ class FaultTable
     void add(const Fault& fault);
     void clear() { mFaults.clear(); }
     // The first armed fault that matches a transfer, used up by one; none when the
-    // transfer is to behave normally. Count faults apply to transfers only.
+    // transfer is to behave normally. Count and drop faults apply to transfers only.
     std::optional<Fault> takeForTransfer(const CallSite& call);
     // The errno that an armed ERRNO or NACK fault gives any other call, 0 when none.
     int takeErrno(const CallSite& call);

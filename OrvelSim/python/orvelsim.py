@@ -26,7 +26,7 @@ __all__ = ["Simulator", "Board", "Transaction", "SimulatorError",
 OP_ANY, OP_OPEN, OP_CLOSE, OP_IOCTL, OP_TRANSFER, OP_MMAP, OP_MUNMAP, OP_CLOCK = range(8)
 _OP_NAMES = ["any", "open", "close", "ioctl", "transfer", "mmap", "munmap", "clock"]
 
-_FAULT_ERRNO, _FAULT_NACK, _FAULT_COUNT = 1, 2, 3
+_FAULT_ERRNO, _FAULT_NACK, _FAULT_COUNT, _FAULT_DROP = 1, 2, 3, 4
 
 
 class SimulatorError(OSError):
@@ -262,15 +262,16 @@ class Simulator:
 
     # -- faults ------------------------------------------------------------------------
     def fault(self, device=None, op=OP_ANY, request=0, address=-1, reg=-1, errno=None,
-              nack=False, count=None, times=1, skip=0):
+              nack=False, count=None, drop=False, times=1, skip=0):
         """Arms a fault: after `skip` matching calls have passed, the next `times` fail
-        with `errno`, are not acknowledged (`nack`), or report `count` bytes. times=-1
-        arms it for good."""
+        with `errno`, are not acknowledged (`nack`), report `count` bytes, or are
+        acknowledged but lost inside the board (`drop`). times=-1 arms it for good."""
         kinds = [kind for kind, given in ((_FAULT_ERRNO, errno is not None),
                                           (_FAULT_NACK, nack),
-                                          (_FAULT_COUNT, count is not None)) if given]
+                                          (_FAULT_COUNT, count is not None),
+                                          (_FAULT_DROP, drop)) if given]
         if len(kinds) != 1:
-            raise ValueError("give exactly one of errno, nack or count")
+            raise ValueError("give exactly one of errno, nack, count or drop")
         value = _errno_value(errno) if errno is not None else (count or 0)
         fault = _Fault(device.encode() if device else None, op, request, address, reg,
                        kinds[0], value, times, skip)

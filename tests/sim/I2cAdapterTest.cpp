@@ -188,6 +188,12 @@ TEST_F(I2cAdapterTest, FaultsFailOrBendTheMatchingTransfersOnly)
     ASSERT_EQ(0, Block(fd, true, kInfo, data));
     EXPECT_EQ(40, data.block[0]);
     EXPECT_EQ(0xFF, data.block[33]) << "past the record the bus floats";
+
+    // A dropped write is acknowledged, but the board keeps what it had.
+    Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_DROP, 0);
+    i2c_smbus_data ce = BlockOf({1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(0, Block(fd, false, kCe0, ce));
+    EXPECT_EQ(Bytes(6, 0), BoardBytes(1, 0x20, "ce0"));
     close(fd);
 }
 

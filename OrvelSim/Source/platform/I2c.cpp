@@ -198,9 +198,10 @@ class I2cFile : public DeviceFile
         }
         std::optional<Fault> fault = mRecorder.faults.takeForTransfer(
             {path(), ORVELSIM_OP_TRANSFER, I2C_SMBUS, t.address, t.reg});
-        if (fault && fault->kind != ORVELSIM_FAULT_COUNT)
+        const int kind = fault ? fault->kind : 0;
+        if (kind == ORVELSIM_FAULT_ERRNO || kind == ORVELSIM_FAULT_NACK)
         {
-            long error = fault->kind == ORVELSIM_FAULT_NACK ? EREMOTEIO : fault->value;
+            long error = kind == ORVELSIM_FAULT_NACK ? EREMOTEIO : fault->value;
             return finish(std::move(t), -error);
         }
         Board* slave = answering(mSlave, mTenBit);
@@ -210,11 +211,14 @@ class I2cFile : public DeviceFile
         }
         if (!read)
         {
-            return finish(std::move(t), slave->write(request->command, t.out) ? 0 : -EREMOTEIO);
+            const bool acknowledged =
+                kind == ORVELSIM_FAULT_DROP || slave->write(request->command, t.out);
+            return finish(std::move(t), acknowledged ? 0 : -EREMOTEIO);
         }
         // A count fault makes the adapter report another byte count than was asked for;
         // the data it hands back is then as long as the block can carry.
-        const size_t reported = fault ? static_cast<size_t>(fault->value) : count;
+        const size_t reported = kind == ORVELSIM_FAULT_COUNT ? static_cast<size_t>(fault->value)
+                                                             : count;
         const size_t delivered = std::min(std::max(reported, count), kBlockDataBytes);
         std::optional<Bytes> bytes = slave->read(request->command, delivered);
         if (!bytes)

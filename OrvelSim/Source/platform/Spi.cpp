@@ -145,9 +145,12 @@ class SpidevFile : public DeviceFile
         const int subAddress = mBuses.subAddress(mBus);
         std::optional<Fault> fault = mRecorder.faults.takeForTransfer(
             {path(), ORVELSIM_OP_TRANSFER, request, subAddress, -1});
-        if (fault && fault->kind != ORVELSIM_FAULT_COUNT)
+        // A drop fault does not apply on a chip select: the frame goes through.
+        const int kind = fault ? fault->kind : 0;
+        const long value = fault ? fault->value : 0;
+        if (kind == ORVELSIM_FAULT_ERRNO || kind == ORVELSIM_FAULT_NACK)
         {
-            long error = fault->kind == ORVELSIM_FAULT_NACK ? EREMOTEIO : fault->value;
+            long error = kind == ORVELSIM_FAULT_NACK ? EREMOTEIO : value;
             logTransfer(transfers[0], subAddress, Bytes(), Bytes(), -error);
             return -error;
         }
@@ -170,7 +173,7 @@ class SpidevFile : public DeviceFile
                 segment = Segment{};
             }
         }
-        return fault ? fault->value : static_cast<long>(total);
+        return kind == ORVELSIM_FAULT_COUNT ? value : static_cast<long>(total);
     }
 
     void deliver(const Segment& segment, SpiChip* chip, const SpiFrameContext& context,
