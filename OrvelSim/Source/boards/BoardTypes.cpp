@@ -1,5 +1,7 @@
 #include "BoardTypes.hpp"
 
+#include "Ain8Aout2Board.hpp"
+
 #include <utility>
 
 namespace orvelsim
@@ -37,9 +39,14 @@ const char* boardTypeName(int code)
     return nullptr;
 }
 
-std::unique_ptr<BoardBehaviour> createBehaviour(int /*code*/, Board& /*board*/,
-                                                const Json& /*description*/)
+std::unique_ptr<BoardBehaviour> createBehaviour(int code, Board& board, const Json& description)
 {
-    return std::make_unique<BoardBehaviour>();
+    switch (code)
+    {
+    case 3:
+        return std::make_unique<Ain8Aout2Board>(board, description);
+    default:
+        return std::make_unique<BoardBehaviour>();
+    }
 }
 } // namespace orvelsim

@@ -139,6 +139,15 @@ void GpioRegisters::runApplier()
 
 void GpioRegisters::apply()
 {
+    if (mApplying)
+    {
+        return;
+    }
+    mApplying = true;
+    for (auto& [id, ticker] : mTickers)
+    {
+        ticker();
+    }
     volatile uint32_t* words = gpioWords();
     for (int bank = 0; bank < 2; ++bank)
     {
@@ -153,6 +162,7 @@ void GpioRegisters::apply()
         mLatch[bank] |= set;
         publish(bank);
     }
+    mApplying = false;
 }
 
 void GpioRegisters::publish(int bank)
@@ -242,5 +252,17 @@ int GpioRegisters::subscribe(EdgeListener listener)
 void GpioRegisters::unsubscribe(int id)
 {
     mListeners.erase(id);
+}
+
+int GpioRegisters::addTicker(Ticker ticker)
+{
+    int id = mNextListener++;
+    mTickers.emplace(id, std::move(ticker));
+    return id;
+}
+
+void GpioRegisters::removeTicker(int id)
+{
+    mTickers.erase(id);
 }
 } // namespace orvelsim

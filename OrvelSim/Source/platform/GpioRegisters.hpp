@@ -48,9 +48,11 @@ class GpioRegisters
     void mapped();
 
     // Applies pending set/clear writes and function changes to the pin levels (lock held).
+    // A call made from inside an application (by a ticker or a listener) does nothing:
+    // the application under way publishes its changes.
     void apply();
 
-    // Test side (lock held).
+    // Test and model side (lock held): the level driven into an input pin.
     void setInput(int pin, bool level);
     bool level(int pin);
     int mode(int pin) const;
@@ -63,6 +65,12 @@ class GpioRegisters
     using EdgeListener = std::function<void(int pin, bool rising)>;
     int subscribe(EdgeListener listener);
     void unsubscribe(int id);
+    // Model side: called before every application of the pins, lock held, so that a
+    // model's time-driven state (a conversion that ends, a timed sample) reaches the pin
+    // levels it drives even while the program makes no call.
+    using Ticker = std::function<void()>;
+    int addTicker(Ticker ticker);
+    void removeTicker(int id);
 
   private:
     volatile uint32_t* gpioWords() const;
@@ -79,7 +87,9 @@ class GpioRegisters
     std::array<uint64_t, kPinCount> mRising{};
     std::array<uint64_t, kPinCount> mFalling{};
     std::map<int, EdgeListener> mListeners;
+    std::map<int, Ticker> mTickers;
     int mNextListener = 0;
+    bool mApplying = false;
     std::atomic<bool> mStopApplier{false};
     std::thread mApplier;
 };

@@ -1,0 +1,213 @@
+// The AIN8-AOUT2 board model: its actions, the ADC and DAC frames, and what starts a
+// conversion.
+#include "SimTest.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
+#include <linux/spi/spidev.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace orveltest;
+
+namespace
+{
+constexpr int kAddress = 0x20;
+constexpr int kConvstPin = 23;
+constexpr int kReadyPin = 24;
+
+class Ain8Aout2ModelTest : public SimTest
+{
+  protected:
+    void SetUp() override
+    {
+        Start(pi4Scenario(boardJson("AIN8-AOUT2", kAddress, 1,
+                                    R"("inputs": [-4.5, -2.5, -1.0, 0.0, 0.5, 1.25, 3.3, 4.9],
+                                       "convst_pin": 23, "ready_pin": 24,
+                                       "chips": {"adc": {"bus": 0, "cs": 0},
+                                                 "dac": {"bus": 0, "cs": 1}})")));
+        mI2c = open("/dev/i2c-1", O_RDWR);
+        ASSERT_EQ(0, ioctl(mI2c, I2C_SLAVE, kAddress));
+    }
+    void TearDown() override
+    {
+        close(mI2c);
+        SimTest::TearDown();
+    }
+
+    int Write(uint8_t action, const Bytes& bytes)
+    {
+        i2c_smbus_data data{};
+        data.block[0] = static_cast<uint8_t>(bytes.size());
+        std::memcpy(&data.block[1], bytes.data(), bytes.size());
+        i2c_smbus_ioctl_data request{I2C_SMBUS_WRITE, action, I2C_SMBUS_I2C_BLOCK_DATA, &data};
+        return ioctl(mI2c, I2C_SMBUS, &request);
+    }
+
+    Bytes Read(uint8_t action, uint8_t count)
+    {
+        i2c_smbus_data data{};
+        data.block[0] = count;
+        i2c_smbus_ioctl_data request{I2C_SMBUS_READ, action, I2C_SMBUS_I2C_BLOCK_DATA, &data};
+        EXPECT_EQ(0, ioctl(mI2c, I2C_SMBUS, &request)) << int(action);
+        return Bytes(data.block + 1, data.block + 1 + count);
+    }
+
+    static Bytes Spi(const char* node, const Bytes& out)
+    {
+        int fd = open(node, O_RDWR);
+        Bytes in(out.size(), 0);
+        spi_ioc_transfer transfer{};
+        transfer.tx_buf = reinterpret_cast<uintptr_t>(out.data());
+        transfer.rx_buf = reinterpret_cast<uintptr_t>(in.data());
+        transfer.len = static_cast<uint32_t>(out.size());
+        EXPECT_EQ(static_cast<int>(out.size()), ioctl(fd, SPI_IOC_MESSAGE(1), &transfer));
+        close(fd);
+        return in;
+    }
+
+    double Value(const char* name) { return BoardValue(1, kAddress, name); }
+
+    int mI2c = -1;
+};
+
+TEST_F(Ain8Aout2ModelTest, RunActionConvertsAllEightInputsIntoOneFrame)
+{
+    EXPECT_EQ(Bytes(16, 0), Spi("/dev/spidev0.0", Bytes(16, 0))) << "nothing converted yet";
+    ASSERT_EQ(0, Write(39, {1}));
+    // ±5 V over 16 bits: -4.5 V → -29491, -2.5 → -16384, ... 4.9 V → 32113.
+    EXPECT_EQ((Bytes{0x8C, 0xCD, 0xC0, 0x00, 0xE6, 0x66, 0x00, 0x00, 0x0C, 0xCD, 0x20, 0x00,
+                     0x54, 0x7B, 0x7D, 0x71}),
+              Spi("/dev/spidev0.0", Bytes(16, 0)));
+    EXPECT_EQ(-29491, Value("input.0.code"));
+    EXPECT_EQ(32113, Value("input.7.code"));
+}
+
+TEST_F(Ain8Aout2ModelTest, TheTenVoltRangeHalvesTheCodes)
+{
+    ASSERT_EQ(0, Write(36, {1}));
+    ASSERT_EQ(0, Write(39, {1}));
+    EXPECT_EQ(-14746, Value("input.0.code")); // -4.5 V of ±10 V
+    ASSERT_EQ(0, OrvelSimBoardSetValue(1, kAddress, "input.1.volts", 12.0));
+    ASSERT_EQ(0, Write(39, {1}));
+    EXPECT_EQ(32767, Value("input.1.code")) << "beyond full scale the code clips";
+    ASSERT_EQ(0, OrvelSimBoardSetValue(1, kAddress, "input.2.code", -123));
+    ASSERT_EQ(0, Write(39, {1}));
+    EXPECT_EQ(-123, Value("input.2.code"));
+}
+
+TEST_F(Ain8Aout2ModelTest, DacControlByteSelectsTheRegisterAndLoadsOutputs)
+{
+    Spi("/dev/spidev0.1", {0x10, 0x80, 0x00}); // register A, load A
+    EXPECT_EQ(0x8000, Value("output.a.code"));
+    EXPECT_EQ(0, Value("output.b.code"));
+    Spi("/dev/spidev0.1", {0x00, 0x11, 0x11}); // register A only
+    EXPECT_EQ(0x8000, Value("output.a.code"));
+    EXPECT_EQ(0x1111, Value("output.a.register"));
+    Spi("/dev/spidev0.1", {0x34, 0x22, 0x22}); // register B, load both
+    EXPECT_EQ(0x1111, Value("output.a.code"));
+    EXPECT_EQ(0x2222, Value("output.b.code"));
+    Spi("/dev/spidev0.1", {0x24, 0x33}); // too short: ignored
+    EXPECT_EQ(0x2222, Value("output.b.code"));
+    EXPECT_NEAR(0x2222 * 5.0 / 65535, Value("output.b.volts"), 1e-9);
+    ASSERT_EQ(0, Write(37, {1}));
+    EXPECT_NEAR(0x2222 * 10.0 / 65535, Value("output.b.volts"), 1e-9);
+}
+
+TEST_F(Ain8Aout2ModelTest, SettingsReadBackAndSurviveAPowerCycleOnlyWhenSaved)
+{
+    ASSERT_EQ(0, Write(33, {2}));
+    ASSERT_EQ(0, Write(34, {0xA5}));
+    ASSERT_EQ(0, Write(35, {6}));
+    ASSERT_EQ(0, Write(35, {7})); // out of range: ignored
+    ASSERT_EQ(0, Write(38, {0x08, 0x00, 0x01, 0x05}));
+    EXPECT_EQ((Bytes{2}), Read(33, 1));
+    EXPECT_EQ((Bytes{0xA5}), Read(34, 1));
+    EXPECT_EQ((Bytes{6}), Read(35, 1));
+    EXPECT_EQ((Bytes{0x08, 0x00, 0x01, 0x05}), Read(38, 4));
+    ASSERT_EQ(0, Write(18, {1, 0x80, 0, 0, 0, 0}));
+
+    ASSERT_EQ(0, Write(40, {}));
+    ASSERT_EQ(0, Write(34, {0x00}));
+    ASSERT_EQ(0, Write(19, {2, 0x80, 0, 0, 0, 0}));
+    ASSERT_EQ(0, OrvelSimBoardPowerCycle(1, kAddress));
+    EXPECT_EQ((Bytes{0xA5}), Read(34, 1)) << "the saved value, not the later one";
+    EXPECT_EQ((Bytes{0x08, 0x00, 0x01, 0x05}), Read(38, 4));
+    EXPECT_EQ((Bytes{1, 0x80, 0, 0, 0, 0}), Read(18, 6)) << "common settings are saved too";
+    EXPECT_EQ(Bytes(6, 0), Read(19, 6));
+}
+
+TEST_F(Ain8Aout2ModelTest, StatusReportsBusyWhileConvertingOrWhenHeldBusy)
+{
+    EXPECT_EQ((Bytes{0x00}), Read(41, 1));
+    ASSERT_EQ(0, OrvelSimBoardSetBusy(1, kAddress, 1));
+    EXPECT_EQ((Bytes{0x01}), Read(41, 1));
+    ASSERT_EQ(0, OrvelSimBoardSetBusy(1, kAddress, 0));
+    ASSERT_EQ(0, OrvelSimBoardSetValue(1, kAddress, "status_bits", 0xFE));
+    EXPECT_EQ((Bytes{0xFE}), Read(41, 1));
+    i2c_smbus_data data{};
+    data.block[0] = 1;
+    i2c_smbus_ioctl_data request{I2C_SMBUS_READ, 39, I2C_SMBUS_I2C_BLOCK_DATA, &data};
+    EXPECT_EQ(-1, ioctl(mI2c, I2C_SMBUS, &request)) << "run is write-only";
+    EXPECT_EQ(EREMOTEIO, errno);
+}
+
+TEST_F(Ain8Aout2ModelTest, ARisingEdgeOnTheConvstLineStartsAConversion)
+{
+    int fd = open("/dev/gpiomem", O_RDWR);
+    auto* gpio = static_cast<volatile uint32_t*>(
+        mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    close(fd);
+    gpio[2] = 1u << 9; // pin 23 output, pin 24 input
+    gpio[10] = 1u << kConvstPin;
+    gpio[7] = 1u << kConvstPin;
+    EXPECT_EQ(1, Value("conversions"));
+    gpio[10] = 1u << kConvstPin;
+    gpio[7] = 1u << kConvstPin;
+    EXPECT_EQ(2, Value("conversions"));
+    munmap(const_cast<uint32_t*>(gpio), 4096);
+}
+
+TEST_F(Ain8Aout2ModelTest, TheReadyLineIsHighOnceAResultIsReady)
+{
+    int ready = 0;
+    ASSERT_EQ(0, OrvelSimGpioGetLevel(kReadyPin, &ready));
+    EXPECT_EQ(1, ready);
+    ASSERT_EQ(0, OrvelSimBoardSetBusy(1, kAddress, 1));
+    ASSERT_EQ(0, OrvelSimGpioGetLevel(kReadyPin, &ready));
+    EXPECT_EQ(0, ready);
+    ASSERT_EQ(0, OrvelSimBoardSetBusy(1, kAddress, 0));
+    ASSERT_EQ(0, Write(35, {6})); // oversampling 64: a conversion of about 256 µs
+    ASSERT_EQ(0, Write(39, {1}));
+    usleep(2000);
+    ASSERT_EQ(0, OrvelSimGpioGetLevel(kReadyPin, &ready));
+    EXPECT_EQ(1, ready);
+}
+
+TEST_F(Ain8Aout2ModelTest, TimedSamplingConvertsUntilStopped)
+{
+    ASSERT_EQ(0, Write(38, {0xE8, 0x03, 0x01, 0x00})); // 1000 counts of 2 µs
+    EXPECT_EQ(2000, Value("timed.period_us"));
+    ASSERT_EQ(0, Write(39, {1}));
+    EXPECT_EQ(1, Value("running"));
+    double first = Value("conversions");
+    usleep(20000);
+    EXPECT_GT(Value("conversions"), first);
+    ASSERT_EQ(0, Write(39, {0}));
+    EXPECT_EQ(0, Value("running"));
+    double stopped = Value("conversions");
+    usleep(10000);
+    EXPECT_EQ(stopped, Value("conversions"));
+}
+
+TEST_F(Ain8Aout2ModelTest, FactoryCalibrationReadsVoltsAndTakesVolts)
+{
+    EXPECT_FLOAT_EQ(10.0f / 65536.0f, static_cast<float>(Value("calibration.0.span")));
+    EXPECT_FLOAT_EQ(13107.0f, static_cast<float>(Value("calibration.9.span")));
+    EXPECT_EQ(0, Value("calibration.mask"));
+}
+} // namespace
