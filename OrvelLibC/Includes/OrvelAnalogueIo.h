@@ -1,0 +1,117 @@
+/*
+ * Analogue vocabulary, calibration store and engineering scaling.
+ *
+ * Every analogue board keeps up to 16 calibration entries (a zero and a span, both
+ * IEEE-754 single, and a set bit telling a user calibration from a default) in its
+ * management microcontroller. The transfers here read, write and reset one entry over
+ * the board-config registers, each as one-shot I2C block transfers with 7-bit
+ * addressing:
+ *
+ *   action 22, written, 1 byte:   the calibration number the next read of action 24 returns
+ *   action 23, read, 4 bytes:     the set-bits mask, bit n for entry n, little-endian
+ *   action 24, read/written, 13:  number, whole mask (LE32), zero (LE float), span (LE float)
+ *
+ * The transfers give 0 or a positive errno. The scaling functions are pure:
+ *
+ *   input entries (ADC):  engineering value = (raw + zero) * span, in double precision
+ *   output entries (DAC): code = zero + value * span, in single precision, truncated and
+ *                         saturated to the 32-bit range
+ *
+ * The two directions are not inverses of each other. The identity entry is set bit 0,
+ * zero 0.0, span 1.0. A signedFlg counts as signed only when it is exactly 1.
+ */
+#ifndef ORVEL_ANALOGUE_IO_H
+#define ORVEL_ANALOGUE_IO_H
+
+#include "OrvelBoardCommon.h"
+#include "OrvelConvert.h"
+#include "OrvelDataTypes.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One calibration entry. */
+typedef struct orvelAnlCalib_t
+{
+    uint_t setFlg : 1; /* 1 = user calibration, 0 = default */
+    float_t zero;      /* offset, in raw converter counts */
+    float_t span;      /* inputs: units per count; outputs: counts per unit */
+} OrvelAnlCalib_t;
+
+/* A board's whole calibration table, indexed by calibration number (0 to 15). */
+typedef struct orvelAnlCalibs_t
+{
+    OrvelAnlCalib_t calibration[16];
+} OrvelAnlCalibs_t;
+
+/* How a board's converters are started (each board accepts only some). */
+typedef enum orvelAdcStartAction_t
+{
+    OVAD_ADC_START = 0,      /* start conversions by command */
+    OVAD_ADC_START_GPIO = 1, /* start a conversion with a pulse on a Pi GPIO line */
+    OVAD_ADC_STOP = 2,       /* stop conversions */
+    OVAD_ADC_CONTINUOUS = 3, /* convert continuously */
+    OVANL_ADC_SA_MAX = 4     /* count of values; never valid as an argument */
+} OrvelAdcStartAction_t;
+
+/* The sensor wired to a temperature input. */
+typedef enum orvelAnlIpSensorType_t
+{
+    OVANL_IPS_RAW = 0,          /* no conversion to degrees */
+    OVANL_IPS_THERMOCOUPLE = 1, /* thermocouple of a given letter type */
+    OVANL_IPS_RTD = 2,          /* 100 ohm platinum RTD */
+    OVANL_IPS_MAX = 3           /* count of values; never valid as an argument */
+} OrvelAnlIpSensorType_t;
+
+/* Which DAC output(s) a load updates. */
+typedef enum orvelDacLoadAction_t
+{
+    OVAD_DAC_LD_A = 0,
+    OVAD_DAC_LD_B = 1,
+    OVAD_DAC_LD_BOTH = 2,
+    OVANL_DAC_LD_MAX = 3
+} OrvelDacLoadAction_t;
+
+/* Reads entry calibNumber (0 to 15) of the board at i2cAddress on I2C channel i2cChannel
+ * into *pCalibValue. 22 for a number above 15 (no traffic, entry
+ * untouched) or when the board answers with another entry (entry left as the identity);
+ * the errno of a failed transfer. */
+int_t OrvelAnlIoGetCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t calibNumber,
+                               OrvelAnlCalib_t* pCalibValue);
+
+/* Writes *pCalibValue as entry calibNumber, setting or clearing the entry's bit in the
+ * board's mask from setFlg and keeping every other bit as read from the board. 22 for a
+ * number above 15 (no traffic); the errno of a failed transfer. */
+int_t OrvelAnlIoSetCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t calibNumber,
+                               const OrvelAnlCalib_t* pCalibValue);
+
+/* Writes the identity entry as entry calibNumber and clears its bit in the mask. Results
+ * as OrvelAnlIoSetCalibration. */
+int_t OrvelAnlIoDefaultCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t calibNumber);
+
+/* Engineering value of a 32-bit raw count: (raw + zero) * span in double precision, the
+ * raw count taken as signed when signedFlg is 1, else unsigned. */
+double_t OrvelAnlIoRaw32ToEng(uint32_t rawValue, uint8_t signedFlg,
+                              const OrvelAnlCalib_t* pCalibValue);
+
+/* As OrvelAnlIoRaw32ToEng for a 16-bit raw count (sign-extended when signedFlg is 1). */
+double_t OrvelAnlIoRaw16ToEng(uint16_t rawValue, uint8_t signedFlg,
+                              const OrvelAnlCalib_t* pCalibValue);
+
+/* Output code of an engineering value: zero + engValue * span in single precision, rounded
+ * toward zero and saturated to the signed (signedFlg 1, returned as its bit pattern) or
+ * unsigned 32-bit range; NaN gives 0. No converter width is applied. */
+uint32_t OrvelAnlIoEngToRaw32(float_t engValue, uint8_t signedFlg,
+                              const OrvelAnlCalib_t* pCalibValue);
+
+/* Degrees Celsius of an NTC thermistor (beta 3950, 10 kohm at 25 degC) on the low side of
+ * a 30 kohm divider from 3.3 V, read at 2 mV per count (raw taken as signed). NaN where
+ * the reading gives no positive resistance (1650 counts and above, 0 and below). */
+double_t OrvelAnlIoNtcToEng(uint32_t rawValue);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORVEL_ANALOGUE_IO_H */
