@@ -3,6 +3,7 @@
 
 #include "RealCalls.hpp"
 #include "Simulator.hpp"
+#include "platform/SimClock.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -160,7 +161,16 @@ int OrvelSimFaultAdd(const OrvelSimFault* pFault)
         fault.value = pFault->value;
         fault.times = pFault->times;
         fault.skip = pFault->skip;
-        call.simulator().faults().add(fault);
+        call.simulator().faults().add(fault); // checks the fault, whatever it is for
+        if (fault.op == ORVELSIM_OP_CLOCK)
+        {
+            // Clock reads are answered without the simulator's lock: the clock keeps its
+            // own fault.
+            call.simulator().faults().clear();
+            simclock::armFault(fault.kind == ORVELSIM_FAULT_NACK ? EREMOTEIO
+                                                                 : static_cast<int>(fault.value),
+                               fault.times, fault.skip);
+        }
         return 0;
     });
 }
@@ -169,26 +179,24 @@ void OrvelSimFaultClear(void)
 {
     Simulator::Call call;
     call.simulator().faults().clear();
+    simclock::clearFault();
 }
 
 int OrvelSimClockFreeze(int64_t seconds, long nanoseconds)
 {
-    return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+    return withSimulation([&](Simulator::Call& call, Simulation&) {
         if (seconds < 0 || nanoseconds < 0 || nanoseconds > 999999999L)
         {
             return fail(call, EINVAL, "not a valid time");
         }
-        simulation.freezeClock({static_cast<time_t>(seconds), nanoseconds});
+        simclock::freeze(seconds, nanoseconds);
         return 0;
     });
 }
 
 void OrvelSimClockRelease(void)
 {
-    withSimulation([](Simulator::Call&, Simulation& simulation) {
-        simulation.releaseClock();
-        return 0;
-    });
+    simclock::release();
 }
 
 int OrvelSimGpioSetInput(int pin, int level)

@@ -19,6 +19,7 @@ struct MapTarget
 {
     int backingFd = -1;
     off_t backingOffset = 0;
+    bool trapStores = false; // the program's stores must be seen one by one
 };
 
 class DeviceFile

@@ -3,6 +3,8 @@
 // simulation runs, or when the simulator itself is the caller.
 #include "RealCalls.hpp"
 #include "Simulator.hpp"
+#include "platform/SimClock.hpp"
+#include "platform/StoreTrap.hpp"
 
 #include <cerrno>
 #include <cstdarg>
@@ -334,15 +336,13 @@ int munmap(void* address, size_t length) __THROW
 
 int clock_gettime(clockid_t clock, struct timespec* pTime) __THROW
 {
+    // Never takes the simulator's lock: see SimClock.hpp.
     if (clock == CLOCK_MONOTONIC && simulating())
     {
-        Simulator::Call call;
-        if (Simulation* simulation = call.simulation())
+        const int answer = orvelsim::simclock::answer(pTime);
+        if (answer >= 0)
         {
-            if (std::optional<long> result = simulation->clockGetTime(pTime))
-            {
-                return static_cast<int>(finish(*result));
-            }
+            return static_cast<int>(finish(-answer));
         }
     }
     return orvelsim::real::clock_gettime(clock, pTime);
@@ -367,6 +367,34 @@ int usleep(useconds_t microseconds)
 {
     applyPins();
     return orvelsim::real::usleep(microseconds);
+}
+
+// The program's SIGSEGV handlers are kept behind the simulator's store trap (which then
+// passes them every fault that is not a register store).
+int sigaction(int signal, const struct sigaction* pAction, struct sigaction* pOld) __THROW
+{
+    if (signal == SIGSEGV && !Simulator::inside() &&
+        orvelsim::StoreTrap::redirectSigaction(pAction, pOld))
+    {
+        return 0;
+    }
+    return orvelsim::real::sigaction(signal, pAction, pOld);
+}
+
+sighandler_t signal(int number, sighandler_t handler) __THROW
+{
+    if (number == SIGSEGV && !Simulator::inside())
+    {
+        struct sigaction action{};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        struct sigaction old{};
+        if (orvelsim::StoreTrap::redirectSigaction(&action, &old))
+        {
+            return old.sa_handler; // shares its storage with sa_sigaction, as signal() does
+        }
+    }
+    return orvelsim::real::signal(number, handler);
 }
 
 } // extern "C"

@@ -170,4 +170,21 @@ int usleep(useconds_t microseconds)
     ORVELSIM_NEXT(int (*)(useconds_t), "usleep");
     return function(microseconds);
 }
+int sigaction(int signal, const struct sigaction* pAction, struct sigaction* pOld)
+{
+    ORVELSIM_NEXT(int (*)(int, const struct sigaction*, struct sigaction*), "sigaction");
+    return function(signal, pAction, pOld);
+}
+
+sighandler_t signal(int number, sighandler_t handler)
+{
+    ORVELSIM_NEXT(sighandler_t(*)(int, sighandler_t), "signal");
+    return function(number, handler);
+}
+
+int mprotect(void* address, size_t length, int prot)
+{
+    ORVELSIM_NEXT(int (*)(void*, size_t, int), "mprotect");
+    return function(address, length, prot);
+}
 } // namespace orvelsim::real

@@ -2,6 +2,7 @@
 // call reaches when the simulator lets it through, and what the simulator itself uses.
 #pragma once
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <sys/types.h>
@@ -32,4 +33,7 @@ int nanosleep(const struct timespec* pRequest, struct timespec* pRemain);
 int clock_nanosleep(clockid_t clock, int flags, const struct timespec* pRequest,
                     struct timespec* pRemain);
 int usleep(useconds_t microseconds);
+int sigaction(int signal, const struct sigaction* pAction, struct sigaction* pOld);
+sighandler_t signal(int number, sighandler_t handler);
+int mprotect(void* address, size_t length, int prot);
 } // namespace orvelsim::real

@@ -1,7 +1,9 @@
 #include "Simulation.hpp"
 
 #include "RealCalls.hpp"
+#include "Simulator.hpp"
 #include "platform/MemDevice.hpp"
+#include "platform/StoreTrap.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -27,6 +29,19 @@ std::optional<uint32_t> peripheralBase(Soc soc)
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+// A store of the program into its GPIO page, from the fault handler of the storing
+// thread: applied under the simulator's lock, if the page still belongs to the running
+// simulation.
+void receiveGpioStore(void* owner, uint32_t byteOffset, uint32_t value)
+{
+    Simulator::Call call;
+    Simulation* simulation = call.simulation();
+    if (simulation != nullptr && &simulation->gpio() == owner)
+    {
+        simulation->gpio().store(byteOffset, value);
+    }
 }
 
 int newDescriptor(const std::string& path, int flags)
@@ -244,8 +259,12 @@ long Simulation::mmap(void* address, size_t length, int prot, int flags, int fd,
     }
     if (result == 0)
     {
-        void* mapped = real::mmap(address, length, prot, (flags & ~MAP_PRIVATE) | MAP_SHARED,
-                                  target.backingFd, target.backingOffset);
+        // A trapped page is read-only for the program: its stores fault and are applied
+        // one by one.
+        const int mappedProt = target.trapStores ? (prot & ~PROT_WRITE) | PROT_READ : prot;
+        void* mapped = real::mmap(address, length, mappedProt,
+                                  (flags & ~MAP_PRIVATE) | MAP_SHARED, target.backingFd,
+                                  target.backingOffset);
         if (mapped == MAP_FAILED)
         {
             result = -errno;
@@ -253,11 +272,28 @@ long Simulation::mmap(void* address, size_t length, int prot, int flags, int fd,
         else
         {
             *pMapped = mapped;
-            mMappings[mapped] = Mapping{device->path(), offset, length};
+            mMappings[mapped] = Mapping{device->path(), offset, length, target.trapStores};
+            if (target.trapStores)
+            {
+                StoreTrap::watch(mapped, length, receiveGpioStore, mGpio.get());
+            }
         }
     }
     recordCall(ORVELSIM_OP_MMAP, device->path(), offset, result);
     return result;
+}
+
+void Simulation::releaseMappings()
+{
+    for (const auto& [address, mapping] : mMappings)
+    {
+        if (mapping.trapped)
+        {
+            StoreTrap::unwatch(address);
+            real::mprotect(address, mapping.length, PROT_READ | PROT_WRITE);
+        }
+    }
+    mMappings.clear();
 }
 
 std::optional<long> Simulation::munmap(void* address, size_t length)
@@ -268,6 +304,10 @@ std::optional<long> Simulation::munmap(void* address, size_t length)
         return std::nullopt;
     }
     const Mapping mapping = it->second;
+    if (mapping.trapped)
+    {
+        StoreTrap::unwatch(address);
+    }
     long result = real::munmap(address, length) == 0 ? 0 : -errno;
     if (result == 0)
     {
@@ -275,20 +315,6 @@ std::optional<long> Simulation::munmap(void* address, size_t length)
     }
     recordCall(ORVELSIM_OP_MUNMAP, mapping.device, mapping.offset, result);
     return result;
-}
-
-std::optional<long> Simulation::clockGetTime(struct timespec* pTime)
-{
-    if (int error = mRecorder.faults.takeErrno({"clock", ORVELSIM_OP_CLOCK}))
-    {
-        return -error;
-    }
-    if (!mFrozenClock)
-    {
-        return std::nullopt;
-    }
-    *pTime = *mFrozenClock;
-    return 0;
 }
 
 } // namespace orvelsim

@@ -44,7 +44,9 @@ class Simulation
               void** pMapped);
     // Removal of a mapping this simulation made; empty for any other address.
     std::optional<long> munmap(void* address, size_t length);
-    std::optional<long> clockGetTime(struct timespec* pTime);
+    // Makes the program's remaining register mappings plain memory again, so that nothing
+    // reaches this simulation once it is stopped.
+    void releaseMappings();
 
     // Control side.
     GpioRegisters& gpio() { return *mGpio; }
@@ -52,8 +54,6 @@ class Simulation
     void addBoard(const Json& description);
     bool removeBoard(int adapter, int address);
     Board* board(int adapter, int address);
-    void freezeClock(const struct timespec& time) { mFrozenClock = time; }
-    void releaseClock() { mFrozenClock.reset(); }
 
   private:
     struct Mapping
@@ -61,6 +61,7 @@ class Simulation
         std::string device;
         uint64_t offset;
         size_t length;
+        bool trapped; // read-only for the program, its stores trapped one by one
     };
 
     DeviceFamily* familyOf(const std::string& path) const;
@@ -75,6 +76,5 @@ class Simulation
     std::vector<std::unique_ptr<DeviceFamily>> mFamilies;
     std::map<int, std::unique_ptr<DeviceFile>> mFiles;
     std::map<void*, Mapping> mMappings;
-    std::optional<struct timespec> mFrozenClock;
 };
 } // namespace orvelsim

@@ -1,5 +1,7 @@
 #include "Simulator.hpp"
 
+#include "platform/SimClock.hpp"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -68,7 +70,12 @@ void Simulator::stop()
     {
         Call call;
         gActive.store(false, std::memory_order_release);
+        if (mSimulation)
+        {
+            mSimulation->releaseMappings();
+        }
         stopped = std::move(mSimulation);
+        simclock::reset();
         for (auto& word : mTracked)
         {
             word.store(0);

@@ -43,7 +43,7 @@ class Ain8Aout2ModelTest : public SimTest
     {
         i2c_smbus_data data{};
         data.block[0] = static_cast<uint8_t>(bytes.size());
-        std::memcpy(&data.block[1], bytes.data(), bytes.size());
+        std::copy(bytes.begin(), bytes.end(), &data.block[1]);
         i2c_smbus_ioctl_data request{I2C_SMBUS_WRITE, action, I2C_SMBUS_I2C_BLOCK_DATA, &data};
         return ioctl(mI2c, I2C_SMBUS, &request);
     }

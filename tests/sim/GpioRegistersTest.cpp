@@ -2,6 +2,8 @@
 #include "SimTest.hpp"
 
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -148,6 +150,74 @@ TEST_F(GpioRegistersTest, APulseWrittenBetweenTwoCallsIsNotLost)
     int level = 0;
     ASSERT_EQ(0, OrvelSimGpioGetLevel(6, &level));
     EXPECT_EQ(1, level);
+}
+
+TEST_F(GpioRegistersTest, EveryStoreActsAsOnTheSoc)
+{
+    Start(pi4Scenario(""));
+    volatile uint32_t* gpio = MapGpio();
+    gpio[0] = (1u << 12) | (1u << 15) | (1u << 18); // pins 4, 5, 6 output
+    // Separate stores to one register with no call between them each take effect.
+    gpio[kGpset0] = 1u << 4;
+    gpio[kGpset0] = 1u << 5;
+    gpio[kGpset0] = 1u << 6;
+    gpio[kGpclr0] = 1u << 5;
+    EXPECT_EQ((1u << 4) | (1u << 6), gpio[kGplev0]);
+    // Read-modify-write forms of the function select, as compilers emit them.
+    gpio[1] |= 1u << 3;       // pin 11 output
+    gpio[1] &= ~(7u << 3);    // and back to input
+    gpio[1] |= 1u << 6;       // pin 12 output
+    EXPECT_EQ(1u << 6, gpio[1]);
+    int mode = -1;
+    ASSERT_EQ(0, OrvelSimGpioGetMode(11, &mode));
+    EXPECT_EQ(0, mode);
+    ASSERT_EQ(0, OrvelSimGpioGetMode(12, &mode));
+    EXPECT_EQ(1, mode);
+    // Narrow and wide stores reach the words they cover.
+    volatile uint8_t* bytes = reinterpret_cast<volatile uint8_t*>(gpio);
+    bytes[kGpset0 * 4 + 1] = 1u << 4; // pin 12 via the second byte of GPSET0
+    int level = 0;
+    ASSERT_EQ(0, OrvelSimGpioGetLevel(12, &level));
+    EXPECT_EQ(1, level);
+    volatile uint64_t* pair = reinterpret_cast<volatile uint64_t*>(gpio + kGpclr0);
+    *pair = uint64_t{1} << 12; // GPCLR0 and GPCLR1 in one store
+    ASSERT_EQ(0, OrvelSimGpioGetLevel(12, &level));
+    EXPECT_EQ(0, level);
+}
+
+namespace
+{
+sigjmp_buf gFaultJump;
+void onOwnFault(int)
+{
+    siglongjmp(gFaultJump, 1);
+}
+} // namespace
+
+TEST_F(GpioRegistersTest, TheProgramsOwnFaultHandlerStillSeesItsFaults)
+{
+    Start(pi4Scenario(""));
+    volatile uint32_t* gpio = MapGpio();
+    struct sigaction own{};
+    own.sa_handler = onOwnFault;
+    sigemptyset(&own.sa_mask);
+    struct sigaction previous{};
+    ASSERT_EQ(0, sigaction(SIGSEGV, &own, &previous));
+    void* readOnly = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(MAP_FAILED, readOnly);
+    bool caught = false;
+    if (sigsetjmp(gFaultJump, 1) == 0)
+    {
+        *static_cast<volatile int*>(readOnly) = 1;
+    }
+    else
+    {
+        caught = true;
+    }
+    EXPECT_TRUE(caught);
+    gpio[kGpset0] = 0; // and register stores still work
+    munmap(readOnly, 4096);
+    ASSERT_EQ(0, sigaction(SIGSEGV, &previous, nullptr));
 }
 
 TEST_F(GpioRegistersTest, TheBackgroundApplierUpdatesLevelsWithoutAnyCall)

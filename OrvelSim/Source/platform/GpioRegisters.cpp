@@ -165,6 +165,30 @@ void GpioRegisters::apply()
     mApplying = false;
 }
 
+void GpioRegisters::store(uint32_t byteOffset, uint32_t value)
+{
+    const size_t word = byteOffset / 4;
+    for (int bank = 0; bank < 2; ++bank)
+    {
+        if (word == kGpset[bank])
+        {
+            mLatch[bank] |= value;
+        }
+        else if (word == kGpclr[bank])
+        {
+            mLatch[bank] &= ~value;
+        }
+    }
+    const bool trigger = word == kGpset[0] || word == kGpset[1] || word == kGpclr[0] ||
+                         word == kGpclr[1];
+    const bool levels = word == kGplev[0] || word == kGplev[1];
+    if (!trigger && !levels && byteOffset < kPageSize)
+    {
+        gpioWords()[word] = value; // function selects and the other words keep what is written
+    }
+    apply();
+}
+
 void GpioRegisters::publish(int bank)
 {
     uint32_t outputs = 0;
@@ -236,9 +260,13 @@ bool GpioRegisters::writeWord(const std::string& block, uint32_t byteOffset, uin
     {
         return false;
     }
+    if (*page == kGpioPage)
+    {
+        store(byteOffset, value);
+        return true;
+    }
     volatile uint32_t* words = static_cast<volatile uint32_t*>(mView);
     words[(*page * kPageSize + byteOffset) / 4] = value;
-    apply();
     return true;
 }
 

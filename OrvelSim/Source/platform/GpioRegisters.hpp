@@ -4,11 +4,12 @@
 //
 // GPIO semantics are the SoC's: GPFSEL words select each pin's function, a 1 written to
 // GPSETn / GPCLRn drives the pin's output latch high / low, GPLEVn reads the pins (an
-// output reads its latch, an input the level driven from outside). The Pi writes these
-// words directly, with no system call, so pending set and clear words are taken with an
-// atomic exchange (no write is lost) and applied at every simulated call, at every control
-// call and by a background applier. Two writes to one pin between two applications are
-// seen in the order clear, then set.
+// output reads its latch, an input the level driven from outside). The program writes
+// these words directly, with no system call. Where stores can be trapped (StoreTrap),
+// each one reaches store() as it happens, so every write acts as on the SoC. Elsewhere
+// the page is writable: pending set and clear words are then taken with an atomic
+// exchange and applied at every simulated call, at every control call and by a
+// background applier, and two writes between two applications cannot be told apart.
 #pragma once
 
 #include <array>
@@ -46,6 +47,8 @@ class GpioRegisters
     uint64_t physicalOfPage(size_t page) const;
     // Called when the Pi maps a page: from then on the background applier runs.
     void mapped();
+    // One 32-bit store of the program into the GPIO page (lock held).
+    void store(uint32_t byteOffset, uint32_t value);
 
     // Applies pending set/clear writes and function changes to the pin levels (lock held).
     // A call made from inside an application (by a ticker or a listener) does nothing:

@@ -7,6 +7,7 @@
 
 #include "../DeviceFile.hpp"
 #include "GpioRegisters.hpp"
+#include "StoreTrap.hpp"
 
 namespace orvelsim
 {
