@@ -1,75 +1,64 @@
 /*
- * Lists every board on the Pi's I2C adapters: each board's management microcontroller
- * answers the 32-byte information record at register 16.
- *
- * Plain i2c-dev calls, so it runs unchanged on a Pi and on the simulated Pi.
+ * Lists the Pi and every board on its I2C adapters: each board's management
+ * microcontroller answers its information record.
  */
-#include <errno.h>
-#include <fcntl.h>
-#include <linux/i2c-dev.h>
-#include <linux/i2c.h>
-#include <stdint.h>
+#include "OrvelBoardCommon.h"
+#include "OrvelBoardConfig.h"
+#include "OrvelI2c.h"
+#include "OrvelInfo.h"
+
 #include <stdio.h>
-#include <string.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
-#define INFO_ACTION 16
-#define INFO_SIZE   32
+#define FIRST_ADDRESS 0x03
+#define LAST_ADDRESS  0x77
 
-static const char* const typeNames[] = {
-    "none",        "SLAVE",     "PROTO",     "AIN8-AOUT2", "CAN-UART-ISO",
-    "LOGIC16-24V", "ETH-POWER", "LOOP-IN8",  "LOOP-IN16",  "LOOP-OUT8",
+static const char* const typeNames[OVBC_TYP_MAX] = {
+    "none",        "SLAVE",     "PROTO",     "AIN8-AOUT2",   "CAN-UART-ISO",
+    "LOGIC16-24V", "ETH-POWER", "LOOP-IN8",  "LOOP-IN16",    "LOOP-OUT8",
     "LOOP-OUT16",  "PROBE4",    "PROBE8",    "TWIN-CAN-ISO", "CAN-STATION"};
 
-static int readInfo(int fd, uint8_t address, uint8_t* pRecord)
+static void printPi(void)
 {
-    union i2c_smbus_data block;
-    struct i2c_smbus_ioctl_data request = {I2C_SMBUS_READ, INFO_ACTION,
-                                           I2C_SMBUS_I2C_BLOCK_DATA, &block};
-    block.block[0] = INFO_SIZE;
-    if (ioctl(fd, I2C_SLAVE, address) != 0 || ioctl(fd, I2C_SMBUS, &request) != 0 ||
-        block.block[0] != INFO_SIZE)
+    OrvelInfo_t info = {0};
+    char_t* pVersion = NULL;
+    char_t* pDate = NULL;
+    (void)OrvelInfoGetLibraryInfo(&pVersion, &pDate);
+    if (OrvelInfoRead(&info) != 0)
     {
-        return -1;
+        printf("Pi: no revision code in /proc/cpuinfo (library %s, %s)\n", pVersion, pDate);
+        return;
     }
-    memcpy(pRecord, &block.block[1], INFO_SIZE);
-    return 0;
+    printf("Pi: %s, revision code %06x, %d MB (library %s, %s)\n", OrvelInfoGetModelStr(&info),
+           info.cpuInfoRevision, OrvelInfoGetMemSize(&info), pVersion, pDate);
 }
 
 int main(void)
 {
-    int found = 0;
+    printPi();
     printf("%-7s  %-7s  %-12s  %-4s  %-8s  %-16s  %-8s  %s\n", "adapter", "address", "type",
            "code", "revision", "serial", "firmware", "date");
-    for (unsigned adapter = 0; adapter <= 5; ++adapter)
+    int found = 0;
+    for (uint_t adapter = ORVEL_I2C_CHAN_0; adapter < ORVEL_I2C_CHAN_MAX; ++adapter)
     {
-        char node[32];
-        snprintf(node, sizeof node, "/dev/i2c-%u", adapter);
-        int fd = open(node, O_RDWR);
-        if (fd < 0)
+        for (uint16_t address = FIRST_ADDRESS; address <= LAST_ADDRESS; ++address)
         {
-            continue;
-        }
-        for (uint8_t address = 0x03; address <= 0x77; ++address)
-        {
-            uint8_t record[INFO_SIZE];
-            if (readInfo(fd, address, record) != 0)
+            OrvelBcInfoSettings_t board = {0};
+            int_t result = OrvelBoardConfigGetInfo(adapter, address, &board);
+            if (result == 2)
             {
-                continue;
+                break; /* this Pi has no such adapter */
             }
-            unsigned code = record[1] & 0x7Fu;
-            char serial[17] = {0};
-            char date[12] = {0};
-            memcpy(serial, &record[3], 16);
-            memcpy(date, &record[21], 11);
-            printf("%-7u  0x%02x     %-12s  %-4u  %-8u  %-16s  0x%04x    %s%s\n", adapter,
-                   address, code < sizeof typeNames / sizeof typeNames[0] ? typeNames[code] : "?",
-                   code, record[2], serial, record[19] | record[20] << 8, date,
-                   (record[1] & 0x80u) ? "  (with slave)" : "");
+            if (result != 0 || board.boardFoundFlg != 1)
+            {
+                continue; /* nothing acknowledges at this address */
+            }
+            const unsigned code = board.boardType & 0x7Fu;
+            printf("%-7u  0x%02x     %-12s  %-4u  %-8u  %-16s  0x%04x    %s%s\n", adapter, address,
+                   code < OVBC_TYP_MAX ? typeNames[code] : "?", code, board.boardRevision,
+                   (const char*)board.serialNumber, board.swVersion, (const char*)board.swDate,
+                   (board.boardType & OVBC_TYP_WITH_SLAVE) ? "  (with slave)" : "");
             ++found;
         }
-        close(fd);
     }
     if (found == 0)
     {

@@ -1,0 +1,131 @@
+/*
+ * Direct access to the Pi's GPIO pins 0 to 27 (the 40-pin header's GPIO lines) through
+ * the SoC's peripheral register blocks, mapped into the process from /dev/mem (or from
+ * /dev/gpiomem when /dev/mem may not be opened).
+ *
+ * Construct maps one 4096-byte page of each of the clock-manager, GPIO, pads, PWM and
+ * ARM-timer blocks at the peripheral base of the Pi model; the pin operations are then
+ * plain loads and stores with no system call. The set and clear registers act on the
+ * named pins only, so SetPinValue and SetPinsValue may be used from several threads;
+ * SetPinMode is a read-modify-write of a word shared by ten pins and is not.
+ */
+#ifndef ORVEL_GPIO_H
+#define ORVEL_GPIO_H
+
+#include "OrvelDataTypes.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* GPIO pins of the 40-pin header. ORVEL_GPIO_PIN_NONE (the same value as pin 0) marks
+ * "no pin" where a pin is optional. */
+typedef enum orvelGpioPin_t
+{
+    ORVEL_GPIO_PIN_NONE = 0,
+    ORVEL_GPIO_PIN_0 = 0,
+    ORVEL_GPIO_PIN_1 = 1,
+    ORVEL_GPIO_PIN_2 = 2,
+    ORVEL_GPIO_PIN_3 = 3,
+    ORVEL_GPIO_PIN_4 = 4,
+    ORVEL_GPIO_PIN_5 = 5,
+    ORVEL_GPIO_PIN_6 = 6,
+    ORVEL_GPIO_PIN_7 = 7,
+    ORVEL_GPIO_PIN_8 = 8,
+    ORVEL_GPIO_PIN_9 = 9,
+    ORVEL_GPIO_PIN_10 = 10,
+    ORVEL_GPIO_PIN_11 = 11,
+    ORVEL_GPIO_PIN_12 = 12,
+    ORVEL_GPIO_PIN_13 = 13,
+    ORVEL_GPIO_PIN_14 = 14,
+    ORVEL_GPIO_PIN_15 = 15,
+    ORVEL_GPIO_PIN_16 = 16,
+    ORVEL_GPIO_PIN_17 = 17,
+    ORVEL_GPIO_PIN_18 = 18,
+    ORVEL_GPIO_PIN_19 = 19,
+    ORVEL_GPIO_PIN_20 = 20,
+    ORVEL_GPIO_PIN_21 = 21,
+    ORVEL_GPIO_PIN_22 = 22,
+    ORVEL_GPIO_PIN_23 = 23,
+    ORVEL_GPIO_PIN_24 = 24,
+    ORVEL_GPIO_PIN_25 = 25,
+    ORVEL_GPIO_PIN_26 = 26,
+    ORVEL_GPIO_PIN_27 = 27,
+    ORVEL_GPIO_PIN_MAX = 28 /* number of pins */
+} OrvelGpioPin_t;
+
+/* Pin functions: the codes of the SoC's 3-bit function-select field. */
+typedef enum orvelGpioMode_t
+{
+    ORVEL_GPIO_MODE_INPUT = 0,
+    ORVEL_GPIO_MODE_OUTPUT = 1,
+    ORVEL_GPIO_MODE_ALT5 = 2,
+    ORVEL_GPIO_MODE_ALT4 = 3,
+    ORVEL_GPIO_MODE_ALT0 = 4,
+    ORVEL_GPIO_MODE_ALT1 = 5,
+    ORVEL_GPIO_MODE_ALT2 = 6,
+    ORVEL_GPIO_MODE_ALT3 = 7,
+    ORVEL_GPIO_MODE_MAX = 8 /* number of modes */
+} OrvelGpioMode_t;
+
+/* Placeholder descriptor, copied into the control record by Construct. */
+typedef struct orvelGpioDesc_t
+{
+    bool_t dummy;
+} OrvelGpioDesc_t;
+
+/* GPIO control record, owned by the caller and zero-filled before Construct. A block
+ * pointer holding the all-ones address (MAP_FAILED) marks a block that is not mapped. */
+typedef struct orvelGpioCtrl_t
+{
+    bool_t configuredFlg;          /* 1 while the blocks are mapped */
+    uint32_t baseOffset;           /* physical peripheral base of the Pi model */
+    uint32_t pullUpDnOffset;       /* word index of the pull-up/down register in the GPIO
+                                      block (37, or 57 on BCM2711 boards); not used here */
+    volatile uint32_t* pClockMem;  /* clock-manager block */
+    volatile uint32_t* pGpioMem;   /* GPIO block */
+    volatile uint32_t* pPadsMem;   /* pads block */
+    volatile uint32_t* pPwmMem;    /* PWM block */
+    volatile uint32_t* pTimerMem;  /* ARM-timer block */
+    volatile uint32_t* pTimerRawIrq; /* the timer's raw-interrupt register, for callers */
+    OrvelGpioDesc_t descriptor;    /* copy of the descriptor given to Construct */
+} OrvelGpioCtrl_t;
+
+/* Maps the register blocks at the peripheral base of piModel (a model code of
+ * OrvelInfo.h) and starts the ARM timer's free-running counter. The device node is
+ * closed again before returning; the mappings stay until Destroy. Returns 0; 5 for a
+ * null record; 16 when the record is already configured; 19 (ENODEV) for a Pi whose
+ * GPIO is not in these blocks (BCM2712 boards: model codes 23 to 26), without opening
+ * anything; else the errno of the failed open (of /dev/gpiomem, tried after /dev/mem)
+ * or mmap, with nothing left mapped. */
+int_t OrvelGpioConstruct(OrvelGpioCtrl_t* pCtrl, const OrvelGpioDesc_t* pDesc, int_t piModel);
+
+/* Unmaps every mapped block, sets the pointers back to all-ones and clears
+ * configuredFlg. Returns 0, also for a record that is not configured (then it does
+ * nothing); 5 for a null record. */
+int_t OrvelGpioDestroy(OrvelGpioCtrl_t* pCtrl);
+
+/* Sets the pin's function to mode, changing only its own 3-bit field. Returns 0; 6
+ * (ENXIO) when the record is not configured; 22 when pin > 27 or mode > 7. */
+int_t OrvelGpioSetPinMode(const OrvelGpioCtrl_t* pCtrl, OrvelGpioPin_t pin,
+                          OrvelGpioMode_t mode);
+
+/* Drives an output pin high (stateFlg non-zero) or low. Returns 0; 6 when not
+ * configured; 22 when pin > 27. */
+int_t OrvelGpioSetPinValue(const OrvelGpioCtrl_t* pCtrl, OrvelGpioPin_t pin, bool_t stateFlg);
+
+/* Drives the output pins of clearBits low, then those of setBits high (a pin in both
+ * ends high). Bit n is GPIO n; no pin check. Returns 0, or 6 when not configured. */
+int_t OrvelGpioSetPinsValue(const OrvelGpioCtrl_t* pCtrl, uint32_t clearBits, uint32_t setBits);
+
+/* Level of the pin: 1 high, 0 low; 0 also when pin > 27 or not configured. */
+bool_t OrvelGpioGetPinValue(const OrvelGpioCtrl_t* pCtrl, OrvelGpioPin_t pin);
+
+/* Levels of GPIO 0 to 31 (bit n is GPIO n); 0 when not configured. */
+uint32_t OrvelGpioGetPinsValue(const OrvelGpioCtrl_t* pCtrl);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORVEL_GPIO_H */

@@ -1,0 +1,55 @@
+/*
+ * Which Raspberry Pi the library runs on, decoded from the revision code that Linux
+ * reports in /proc/cpuinfo, and the library's own version and date.
+ *
+ * A new-style revision code (bit 23 set) packs the board's facts into bit fields:
+ * revision in bits 0-3, model in 4-11, processor (SoC) in 12-15, maker in 16-19,
+ * memory size in 20-22, warranty in 24-25. Old-style codes (the first Pis) are kept as
+ * read but not decoded.
+ */
+#ifndef ORVEL_INFO_H
+#define ORVEL_INFO_H
+
+#include "OrvelDataTypes.h"
+#include "OrvelPi.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The decoded revision code. */
+typedef struct orvelInfo_t
+{
+    bool_t validF;              /* 1 when the fields below were decoded from a new-style code */
+    uint_t cpuInfoRevision;     /* the revision code as read */
+    uint_t processor;           /* bits 12 to 15: SoC number */
+    uint_t revision;            /* bits 0 to 3: board revision */
+    uint_t warranty;            /* 1 if either of bits 24 and 25 is set, else 0 */
+    OrvelPiMaker_t manufacture; /* bits 16 to 19: maker code */
+    OrvelPiMemSize_t memSize;   /* bits 20 to 22: memory-size code 0 to 7 (not megabytes) */
+    OrvelPiModel_t model;       /* bits 4 to 11: model code */
+} OrvelInfo_t;
+
+/* Zeroes *pInfo, then reads the "Revision" line of /proc/cpuinfo and decodes it.
+ * Returns 0 when a non-zero revision code was read (decoded or not: validF tells), 2
+ * (ENOENT) when there is no /proc/cpuinfo, no "Revision" line, no colon on it, or no
+ * non-zero hexadecimal code after the colon, and also for a null pInfo. */
+int_t OrvelInfoRead(OrvelInfo_t* pInfo);
+
+/* Memory size in megabytes (0 for memory codes 5 to 7); 2 when validF is not 1 or the
+ * memory code is above 7 (so 2 doubles as the error value). */
+int_t OrvelInfoGetMemSize(const OrvelInfo_t* pInfo);
+
+/* The model's name, such as "Pi 4B"; "Unknown" when validF is not 1 or the model code
+ * has no name. The text is static. */
+const char_t* OrvelInfoGetModelStr(const OrvelInfo_t* pInfo);
+
+/* Stores pointers to the library's static version ("1.4") and date ("5 Jan 2024")
+ * texts, each where a pointer is given. Returns 0. */
+int_t OrvelInfoGetLibraryInfo(char_t** ppVersion, char_t** ppDate);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORVEL_INFO_H */

@@ -1,0 +1,297 @@
+#include "OrvelGpio.h"
+
+#include "OrvelPi.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stddef.h>
+#include <sys/mman.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#define ORVEL_GPIO_MEM_PATH     "/dev/mem"
+#define ORVEL_GPIO_GPIOMEM_PATH "/dev/gpiomem"
+#define ORVEL_GPIO_BLOCK_SIZE   4096u
+
+/* Peripheral bases: BCM2835 (first Pis, Zero), BCM2836/BCM2837 (Pi 2, Pi 3) and
+ * BCM2711 (Pi 4 family, seen through its legacy "low peripheral" window). */
+#define ORVEL_GPIO_BASE_BCM2835 0x20000000u
+#define ORVEL_GPIO_BASE_BCM2837 0x3F000000u
+#define ORVEL_GPIO_BASE_BCM2711 0xFE000000u
+
+/* Word index of the pull-up/down control: GPPUD (byte 0x94) on the older SoCs,
+ * GPIO_PUP_PDN_CNTRL_REG0 (byte 0xE4) on the BCM2711. */
+#define ORVEL_GPIO_PUD_WORD_BCM2835 37u
+#define ORVEL_GPIO_PUD_WORD_BCM2711 57u
+
+/* Model codes of later Pis, beyond the named ones of OrvelPi.h. */
+#define ORVEL_GPIO_MODEL_400  19 /* BCM2711 */
+#define ORVEL_GPIO_MODEL_CM4  20 /* BCM2711 */
+#define ORVEL_GPIO_MODEL_CM4S 21 /* BCM2711 */
+#define ORVEL_GPIO_MODEL_5    23 /* BCM2712 */
+#define ORVEL_GPIO_MODEL_CM5  24 /* BCM2712 */
+#define ORVEL_GPIO_MODEL_500  25 /* BCM2712 */
+#define ORVEL_GPIO_MODEL_CM5L 26 /* BCM2712 */
+
+/* Block offsets from the peripheral base. */
+#define ORVEL_GPIO_CLOCK_OFFSET 0x101000u
+#define ORVEL_GPIO_GPIO_OFFSET  0x200000u
+#define ORVEL_GPIO_PADS_OFFSET  0x100000u
+#define ORVEL_GPIO_PWM_OFFSET   0x20C000u
+#define ORVEL_GPIO_TIMER_OFFSET 0x00B000u
+
+/* GPIO block word indices (BCM2835/BCM2711 register map). */
+#define ORVEL_GPIO_GPSET0 7u  /* byte 0x1C */
+#define ORVEL_GPIO_GPCLR0 10u /* byte 0x28 */
+#define ORVEL_GPIO_GPLEV0 13u /* byte 0x34 */
+
+/* ARM timer word indices and set-up values. */
+#define ORVEL_GPIO_TIMER_CONTROL   (0x408u / 4u)
+#define ORVEL_GPIO_TIMER_RAW_IRQ   (0x410u / 4u)
+#define ORVEL_GPIO_TIMER_PREDIVIDE (0x41Cu / 4u)
+#define ORVEL_GPIO_TIMER_ENABLE    0x280u /* timer enabled, free-running counter enabled */
+#define ORVEL_GPIO_TIMER_DIVIDER   0xF9u  /* pre-divider 249: the timer clock divided by 250 */
+
+#define ORVEL_GPIO_FSEL_MASK 7u /* one pin's function-select field */
+
+/* The not-mapped marker: what mmap returns on failure. */
+#define ORVEL_GPIO_UNMAPPED ((volatile uint32_t*)MAP_FAILED)
+
+/* GPFSEL word of each pin: ten pins per word. */
+static const uint8_t pinToGpfsReg[ORVEL_GPIO_PIN_MAX] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2,
+};
+
+/* First bit of each pin's 3-bit field in its GPFSEL word. */
+static const uint8_t pinToGpfsBit[ORVEL_GPIO_PIN_MAX] = {
+    0,  3,  6,  9,  12, 15, 18, 21, 24, 27, 0,  3,  6,  9,
+    12, 15, 18, 21, 24, 27, 0,  3,  6,  9,  12, 15, 18, 21,
+};
+
+/* Chooses the peripheral base and pull-up/down word of a model code. Returns 0, or
+ * ENODEV for the BCM2712 boards, whose GPIO sits behind their RP1 I/O controller and not
+ * in these blocks: at the older bases /dev/mem would reach ordinary RAM. */
+static int_t orvelGpioChooseBase(int_t piModel, uint32_t* pBase, uint32_t* pPullUpDn)
+{
+    switch (piModel)
+    {
+    case ORVEL_PI_MODEL_A:
+    case ORVEL_PI_MODEL_B:
+    case ORVEL_PI_MODEL_AP:
+    case ORVEL_PI_MODEL_BP:
+    case ORVEL_PI_MODEL_ALPHA:
+    case ORVEL_PI_MODEL_CM:
+    case ORVEL_PI_MODEL_ZERO:
+    case ORVEL_PI_MODEL_ZERO_W:
+        *pBase = ORVEL_GPIO_BASE_BCM2835;
+        *pPullUpDn = ORVEL_GPIO_PUD_WORD_BCM2835;
+        return 0;
+    case ORVEL_PI_MODEL_4B:
+    case ORVEL_GPIO_MODEL_400:
+    case ORVEL_GPIO_MODEL_CM4:
+    case ORVEL_GPIO_MODEL_CM4S:
+        *pBase = ORVEL_GPIO_BASE_BCM2711;
+        *pPullUpDn = ORVEL_GPIO_PUD_WORD_BCM2711;
+        return 0;
+    case ORVEL_GPIO_MODEL_5:
+    case ORVEL_GPIO_MODEL_CM5:
+    case ORVEL_GPIO_MODEL_500:
+    case ORVEL_GPIO_MODEL_CM5L:
+        return ENODEV;
+    default:
+        /* Pi 2 and 3 families, and any code without a known SoC. */
+        *pBase = ORVEL_GPIO_BASE_BCM2837;
+        *pPullUpDn = ORVEL_GPIO_PUD_WORD_BCM2835;
+        return 0;
+    }
+}
+
+/* Maps the 4096-byte block at physical address `physical` into *ppBlock. Returns 0 or
+ * the errno of mmap (then *ppBlock stays unmapped). */
+static int_t orvelGpioMapBlock(int fd, uint32_t physical, volatile uint32_t** ppBlock)
+{
+    void* pPage =
+        mmap(NULL, ORVEL_GPIO_BLOCK_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, (off_t)physical);
+    if (pPage == MAP_FAILED)
+    {
+        return errno;
+    }
+    *ppBlock = (volatile uint32_t*)pPage;
+    return 0;
+}
+
+/* Unmaps every mapped block of the record and marks all of them unmapped. */
+static void orvelGpioUnmapAll(OrvelGpioCtrl_t* pCtrl)
+{
+    volatile uint32_t** blocks[] = {&pCtrl->pClockMem, &pCtrl->pGpioMem, &pCtrl->pPadsMem,
+                                    &pCtrl->pPwmMem, &pCtrl->pTimerMem};
+    for (size_t i = 0; i < sizeof(blocks) / sizeof(blocks[0]); ++i)
+    {
+        if (*blocks[i] != ORVEL_GPIO_UNMAPPED)
+        {
+            (void)munmap((void*)*blocks[i], ORVEL_GPIO_BLOCK_SIZE);
+            *blocks[i] = ORVEL_GPIO_UNMAPPED;
+        }
+    }
+    pCtrl->pTimerRawIrq = ORVEL_GPIO_UNMAPPED;
+}
+
+/* 1 when the record is usable by the pin operations. */
+static bool_t orvelGpioIsConfigured(const OrvelGpioCtrl_t* pCtrl)
+{
+    return (pCtrl != NULL && pCtrl->configuredFlg == 1) ? 1 : 0;
+}
+
+int_t OrvelGpioConstruct(OrvelGpioCtrl_t* pCtrl, const OrvelGpioDesc_t* pDesc, int_t piModel)
+{
+    if (pCtrl == NULL)
+    {
+        return EIO;
+    }
+    if (pCtrl->configuredFlg != 0)
+    {
+        return EBUSY;
+    }
+    if (pDesc != NULL)
+    {
+        pCtrl->descriptor.dummy = pDesc->dummy;
+    }
+
+    /* The base is chosen before anything is opened, so that a Pi without these blocks
+     * is refused without touching physical memory. */
+    uint32_t base = 0;
+    uint32_t pullUpDn = 0;
+    int_t result = orvelGpioChooseBase(piModel, &base, &pullUpDn);
+    if (result != 0)
+    {
+        return result;
+    }
+
+    /* /dev/mem needs root; /dev/gpiomem is open to the gpio group and maps the GPIO
+     * block whatever offset is asked for. */
+    int fd = open(ORVEL_GPIO_MEM_PATH, O_RDWR | O_SYNC | O_CLOEXEC);
+    if (fd < 0)
+    {
+        fd = open(ORVEL_GPIO_GPIOMEM_PATH, O_RDWR | O_SYNC | O_CLOEXEC);
+        if (fd < 0)
+        {
+            return errno;
+        }
+    }
+
+    pCtrl->baseOffset = base;
+    pCtrl->pullUpDnOffset = pullUpDn;
+    pCtrl->pClockMem = ORVEL_GPIO_UNMAPPED;
+    pCtrl->pGpioMem = ORVEL_GPIO_UNMAPPED;
+    pCtrl->pPadsMem = ORVEL_GPIO_UNMAPPED;
+    pCtrl->pPwmMem = ORVEL_GPIO_UNMAPPED;
+    pCtrl->pTimerMem = ORVEL_GPIO_UNMAPPED;
+
+    const struct
+    {
+        uint32_t offset;
+        volatile uint32_t** ppBlock;
+    } blocks[] = {
+        {ORVEL_GPIO_CLOCK_OFFSET, &pCtrl->pClockMem}, {ORVEL_GPIO_GPIO_OFFSET, &pCtrl->pGpioMem},
+        {ORVEL_GPIO_PADS_OFFSET, &pCtrl->pPadsMem},   {ORVEL_GPIO_PWM_OFFSET, &pCtrl->pPwmMem},
+        {ORVEL_GPIO_TIMER_OFFSET, &pCtrl->pTimerMem},
+    };
+    for (size_t i = 0; i < sizeof(blocks) / sizeof(blocks[0]); ++i)
+    {
+        result = orvelGpioMapBlock(fd, base + blocks[i].offset, blocks[i].ppBlock);
+        if (result != 0)
+        {
+            orvelGpioUnmapAll(pCtrl);
+            (void)close(fd);
+            return result;
+        }
+    }
+
+    pCtrl->pTimerMem[ORVEL_GPIO_TIMER_CONTROL] = ORVEL_GPIO_TIMER_ENABLE;
+    pCtrl->pTimerMem[ORVEL_GPIO_TIMER_PREDIVIDE] = ORVEL_GPIO_TIMER_DIVIDER;
+    pCtrl->pTimerRawIrq = &pCtrl->pTimerMem[ORVEL_GPIO_TIMER_RAW_IRQ];
+
+    /* The mappings outlive the descriptor. */
+    (void)close(fd);
+    pCtrl->configuredFlg = 1;
+    return 0;
+}
+
+int_t OrvelGpioDestroy(OrvelGpioCtrl_t* pCtrl)
+{
+    if (pCtrl == NULL)
+    {
+        return EIO;
+    }
+    if (pCtrl->configuredFlg != 1)
+    {
+        return 0;
+    }
+    orvelGpioUnmapAll(pCtrl);
+    pCtrl->configuredFlg = 0;
+    return 0;
+}
+
+int_t OrvelGpioSetPinMode(const OrvelGpioCtrl_t* pCtrl, OrvelGpioPin_t pin, OrvelGpioMode_t mode)
+{
+    if (orvelGpioIsConfigured(pCtrl) != 1)
+    {
+        return ENXIO;
+    }
+    if ((uint_t)mode > ORVEL_GPIO_MODE_ALT3 || (uint_t)pin > ORVEL_GPIO_PIN_27)
+    {
+        return EINVAL;
+    }
+    /* Every mode, the alternate functions included, is written as its code: the
+     * enumeration values are the SoC's function-select codes, so ALT0 selects ALT0. */
+    volatile uint32_t* pSelect = &pCtrl->pGpioMem[pinToGpfsReg[pin]];
+    const uint32_t shift = pinToGpfsBit[pin];
+    uint32_t word = *pSelect;
+    word &= ~(ORVEL_GPIO_FSEL_MASK << shift);
+    word |= ((uint32_t)mode & ORVEL_GPIO_FSEL_MASK) << shift;
+    *pSelect = word;
+    return 0;
+}
+
+int_t OrvelGpioSetPinValue(const OrvelGpioCtrl_t* pCtrl, OrvelGpioPin_t pin, bool_t stateFlg)
+{
+    if (orvelGpioIsConfigured(pCtrl) != 1)
+    {
+        return ENXIO;
+    }
+    if ((uint_t)pin > ORVEL_GPIO_PIN_27)
+    {
+        return EINVAL;
+    }
+    pCtrl->pGpioMem[stateFlg != 0 ? ORVEL_GPIO_GPSET0 : ORVEL_GPIO_GPCLR0] = 1u << pin;
+    return 0;
+}
+
+int_t OrvelGpioSetPinsValue(const OrvelGpioCtrl_t* pCtrl, uint32_t clearBits, uint32_t setBits)
+{
+    if (orvelGpioIsConfigured(pCtrl) != 1)
+    {
+        return ENXIO;
+    }
+    pCtrl->pGpioMem[ORVEL_GPIO_GPCLR0] = clearBits;
+    pCtrl->pGpioMem[ORVEL_GPIO_GPSET0] = setBits;
+    return 0;
+}
+
+bool_t OrvelGpioGetPinValue(const OrvelGpioCtrl_t* pCtrl, OrvelGpioPin_t pin)
+{
+    if (orvelGpioIsConfigured(pCtrl) != 1 || (uint_t)pin > ORVEL_GPIO_PIN_27)
+    {
+        return 0;
+    }
+    return (pCtrl->pGpioMem[ORVEL_GPIO_GPLEV0] >> pin) & 1u;
+}
+
+uint32_t OrvelGpioGetPinsValue(const OrvelGpioCtrl_t* pCtrl)
+{
+    if (orvelGpioIsConfigured(pCtrl) != 1)
+    {
+        return 0;
+    }
+    return pCtrl->pGpioMem[ORVEL_GPIO_GPLEV0];
+}
