@@ -88,7 +88,9 @@ Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder reco
 
 Simulation::~Simulation()
 {
-    // Boards go first: their chips and pin listeners refer to the buses.
+    // The applier ticks the boards' models: it stops before anything goes. Then the boards
+    // go, as their chips and pin listeners refer to the buses.
+    mGpio->stopApplier();
     mAdapters.clear();
 }
 

@@ -70,11 +70,7 @@ GpioRegisters::GpioRegisters(std::optional<uint32_t> peripheralBase, std::mutex&
 
 GpioRegisters::~GpioRegisters()
 {
-    mStopApplier.store(true);
-    if (mApplier.joinable())
-    {
-        mApplier.join();
-    }
+    stopApplier();
     real::munmap(mView, kBlockCount * kPageSize);
     real::close(mBackingFd);
 }
@@ -120,6 +116,15 @@ void GpioRegisters::mapped()
     if (!mApplier.joinable())
     {
         mApplier = std::thread([this] { runApplier(); });
+    }
+}
+
+void GpioRegisters::stopApplier()
+{
+    mStopApplier.store(true);
+    if (mApplier.joinable())
+    {
+        mApplier.join();
     }
 }
 

@@ -47,6 +47,8 @@ class GpioRegisters
     uint64_t physicalOfPage(size_t page) const;
     // Called when the Pi maps a page: from then on the background applier runs.
     void mapped();
+    // Ends the background applier; it must not run while the simulation is torn down.
+    void stopApplier();
     // One 32-bit store of the program into the GPIO page (lock held).
     void store(uint32_t byteOffset, uint32_t value);
 
