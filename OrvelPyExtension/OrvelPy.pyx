@@ -1,0 +1,14 @@
+# cython: language_level=3, autotestdict=False
+# distutils: language = c++
+
+# The module's classes, in the order they are registered on import. Each one owns one
+# object of the object layer and hands back plain ints, floats, bytes, tuples and lists;
+# device failures come back as result codes, never as exceptions.
+
+from libc.stdint cimport uint8_t, uint16_t, uint32_t, int32_t
+from libc.stdlib cimport abs as c_abs
+
+from OrvelPyWrapper cimport *
+
+include "OrvelPyFamilies.pxi"
+include "PyOrvelBoardAin8Aout2.pxi"

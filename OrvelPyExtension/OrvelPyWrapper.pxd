@@ -1,0 +1,54 @@
+# C++ declarations of the object layer that the module OrvelPy binds.
+
+from libc.stdint cimport uint8_t, uint16_t, uint32_t, int32_t
+
+cdef extern from "OrvelDataTypes.h":
+    ctypedef int int_t
+    ctypedef unsigned int uint_t
+    ctypedef unsigned int bool_t
+    ctypedef float float_t
+    ctypedef double double_t
+
+cdef extern from "OrvelBoardCalib.hpp":
+    cdef cppclass OrvelBoardCalib:
+        int_t DefaultCalibration(uint8_t calibNumber)
+        int_t DefaultCalibrations()
+        int_t GetCalibration(uint8_t calibNumber, float_t* pZeroValue, float_t* pSpanValue)
+        int_t GetCalibrations()
+        int_t SetCalibration(uint8_t calibNumber, float_t zeroValue, float_t spanValue)
+
+cdef extern from "OrvelBoardAioGeneric.hpp":
+    cdef cppclass OrvelBoardAioGeneric(OrvelBoardCalib):
+        int_t AdcRead(int32_t* pValues, double_t* pValuesEng)
+        int_t Close()
+        int_t GetValue(uint8_t input, int32_t* pValue)
+        int_t GetValue(uint8_t input, double_t* pValue)
+        int_t GetValues(int32_t* pValues)
+        int_t GetValues(double_t* pValues)
+        int_t IsAdcReady(uint8_t* pReady)
+        int_t SaveSettings()
+
+cdef extern from "OrvelBoardAin8Aout2.hpp":
+    cdef cppclass OrvelBoardAin8Aout2(OrvelBoardAioGeneric):
+        # The constructor's further parameters (usecsDelay, pGpioCtrl) keep their defaults.
+        OrvelBoardAin8Aout2(uint_t i2cChannel, uint_t i2cAddress, uint8_t busId) except +
+        int_t GetAdcConvstSource(uint8_t* pSrcValue)
+        int_t GetAdcOsBits(uint8_t* pOsValue)
+        int_t GetInputRange(int_t* pRange)
+        int_t GetOutputRange(int* pRange)
+        int_t GetTimedAdc(uint32_t* pTimeBetweenUs, uint8_t* pGpioPin)
+        int_t Initialise(uint8_t channel0, uint8_t channel1, uint32_t speedHz)
+        int_t IsAdcReady(uint8_t* pReady, int_t gpioPin)
+        int_t SetAdcConvstSource(uint8_t srcValue)
+        int_t SetAdcOsBits(uint8_t osValue)
+        int_t SetCeDecode(uint8_t usedAdcMask, uint8_t polAdcMask, uint8_t usedDacMask,
+                          uint8_t polDacMask, uint8_t* pAdrIds)
+        int_t SetInputRange(int range)
+        int_t SetIrq(uint16_t usedMask, bool_t activeLowFlg, bool_t openDrainFlg)
+        int_t SetOutputRange(int range)
+        int_t SetSamplingMode(int_t action, uint8_t gpioPin)
+        int_t SetTimedAdc(uint32_t timeBetweenUs, uint8_t gpioPin)
+        int_t SetValue(uint8_t outputId, int32_t value)
+        int_t SetValue(uint8_t outputId, double_t value)
+        int_t SetValues(int32_t* pValues)
+        int_t SetValues(double_t* pValues)
