@@ -25,11 +25,8 @@ const char* const kAdcNode = "/dev/spidev0.0";
 const char* const kDacNode = "/dev/spidev0.1";
 
 // Entry 2 on the board carries a user calibration; the others are the defaults.
-const std::string kBoard =
-    boardJson("AIN8-AOUT2", kAddress, 1,
-              R"("inputs": [-4.5, -2.5, -1.0, 0.0, 0.5, 1.25, 3.3, 4.9], "convst_pin": 23,
-       "ready_pin": 24, "chips": {"adc": {"bus": 0, "cs": 0}, "dac": {"bus": 0, "cs": 1}},
-       "calibrations": [{"number": 2, "zero": 16.0, "span": 0.0002}])");
+const std::string kBoard = ain8Aout2Json(
+    kAddress, R"("calibrations": [{"number": 2, "zero": 16.0, "span": 0.0002}])");
 
 // The ADC frame of the eight inputs on the ±5 V range, and their codes.
 const Bytes kFrame{0x8C, 0xCD, 0xC0, 0x00, 0xE6, 0x66, 0x00, 0x00,
@@ -44,13 +41,6 @@ double Volts(int n)
         return (kCodes[n] + double{16.0f}) * double{0.0002f};
     }
     return kCodes[n] * (10.0 / 65536.0);
-}
-
-int Mode(int pin)
-{
-    int mode = -1;
-    EXPECT_EQ(0, OrvelSimGpioGetMode(pin, &mode));
-    return mode;
 }
 
 class BoardAin8Aout2Test : public SimTest

@@ -28,20 +28,6 @@ std::vector<uint64_t> BlocksAt(uint32_t base)
     return offsets;
 }
 
-int Level(int pin)
-{
-    int level = -1;
-    EXPECT_EQ(0, OrvelSimGpioGetLevel(pin, &level));
-    return level;
-}
-
-int Mode(int pin)
-{
-    int mode = -1;
-    EXPECT_EQ(0, OrvelSimGpioGetMode(pin, &mode));
-    return mode;
-}
-
 class PiInfoTest : public SimTest
 {
 };

@@ -65,10 +65,7 @@ class Ain8Aout2Test : public SimTest
   protected:
     void SetUp() override
     {
-        Start(pi4Scenario(boardJson("AIN8-AOUT2", kBoard, 1,
-                                    R"("inputs": [-4.5, -2.5, -1.0, 0.0, 0.5, 1.25, 3.3, 4.9],
-               "convst_pin": 23, "ready_pin": 24,
-               "chips": {"adc": {"bus": 0, "cs": 0}, "dac": {"bus": 0, "cs": 1}})")));
+        Start(pi4Scenario(ain8Aout2Json(kBoard)));
         ASSERT_EQ(0, OrvelSpiConstruct(&mAdc, ORVEL_SPI_BUS_0, 1, nullptr));
         ASSERT_EQ(0, OrvelSpiOpen(&mAdc, 0, 10000000, 0));
         ASSERT_EQ(0, OrvelSpiConstruct(&mDac, ORVEL_SPI_BUS_0, 1, nullptr));

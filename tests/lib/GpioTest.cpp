@@ -31,13 +31,6 @@ uint32_t Register(const char* block, uint32_t byteOffset)
     return value;
 }
 
-int Level(int pin)
-{
-    int level = -1;
-    EXPECT_EQ(0, OrvelSimGpioGetLevel(pin, &level));
-    return level;
-}
-
 class GpioTest : public SimTest
 {
   protected:

@@ -40,20 +40,6 @@ constexpr OrvelSpiDesc_t kBus0Lines{
 constexpr OrvelSpiDesc_t kBus1Lines{
     ORVEL_SPI_BUS_1, {ORVEL_GPIO_PIN_22, ORVEL_GPIO_PIN_23, ORVEL_GPIO_PIN_24, ORVEL_GPIO_PIN_25}};
 
-int Level(int pin)
-{
-    int level = -1;
-    EXPECT_EQ(0, OrvelSimGpioGetLevel(pin, &level));
-    return level;
-}
-
-int Mode(int pin)
-{
-    int mode = -1;
-    EXPECT_EQ(0, OrvelSimGpioGetMode(pin, &mode));
-    return mode;
-}
-
 // Makes a pin an output at the given level by writing the registers directly, as
 // another program on the Pi would.
 void DriveDirectly(int pin, int level)

@@ -25,11 +25,7 @@ class Ain8Aout2ModelTest : public SimTest
   protected:
     void SetUp() override
     {
-        Start(pi4Scenario(boardJson("AIN8-AOUT2", kAddress, 1,
-                                    R"("inputs": [-4.5, -2.5, -1.0, 0.0, 0.5, 1.25, 3.3, 4.9],
-                                       "convst_pin": 23, "ready_pin": 24,
-                                       "chips": {"adc": {"bus": 0, "cs": 0},
-                                                 "dac": {"bus": 0, "cs": 1}})")));
+        Start(pi4Scenario(ain8Aout2Json(kAddress)));
         mI2c = open("/dev/i2c-1", O_RDWR);
         ASSERT_EQ(0, ioctl(mI2c, I2C_SLAVE, kAddress));
     }

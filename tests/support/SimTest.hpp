@@ -50,6 +50,33 @@ inline std::string boardJson(const std::string& type, int address, int adapter =
            (extra.empty() ? "" : ", " + extra) + "}";
 }
 
+// The AIN8-AOUT2 board as the default stack wires it: inputs at -4.5 to 4.9 V, CONVST on
+// GPIO 23, ready on GPIO 24, ADC on /dev/spidev0.0 and DAC on /dev/spidev0.1. `extra`
+// adds members to its description.
+inline std::string ain8Aout2Json(int address, const std::string& extra = "")
+{
+    return boardJson("AIN8-AOUT2", address, 1,
+                     R"("inputs": [-4.5, -2.5, -1.0, 0.0, 0.5, 1.25, 3.3, 4.9],
+                        "convst_pin": 23, "ready_pin": 24,
+                        "chips": {"adc": {"bus": 0, "cs": 0}, "dac": {"bus": 0, "cs": 1}})" +
+                         (extra.empty() ? "" : ", " + extra));
+}
+
+// The level a pin reads, and its function-select code, as the simulated SoC holds them.
+inline int Level(int pin)
+{
+    int level = -1;
+    EXPECT_EQ(0, OrvelSimGpioGetLevel(pin, &level));
+    return level;
+}
+
+inline int Mode(int pin)
+{
+    int mode = -1;
+    EXPECT_EQ(0, OrvelSimGpioGetMode(pin, &mode));
+    return mode;
+}
+
 class SimTest : public ::testing::Test
 {
   protected:
