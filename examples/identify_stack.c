@@ -13,9 +13,9 @@
 #define LAST_ADDRESS  0x77
 
 static const char* const typeNames[OVBC_TYP_MAX] = {
-    "none",        "SLAVE",     "PROTO",     "AIN8-AOUT2",   "CAN-UART-ISO",
-    "LOGIC16-24V", "ETH-POWER", "LOOP-IN8",  "LOOP-IN16",    "LOOP-OUT8",
-    "LOOP-OUT16",  "PROBE4",    "PROBE8",    "TWIN-CAN-ISO", "CAN-STATION"};
+    "none",        "SLAVE",     "PROTO",    "AIN8-AOUT2",   "CAN-UART-ISO",
+    "LOGIC16-24V", "ETH-POWER", "LOOP-IN8", "LOOP-IN16",    "LOOP-OUT8",
+    "LOOP-OUT16",  "PROBE4",    "PROBE8",   "TWIN-CAN-ISO", "CAN-STATION"};
 
 static void printPi(void)
 {
@@ -35,8 +35,8 @@ static void printPi(void)
 int main(void)
 {
     printPi();
-    printf("%-7s  %-7s  %-12s  %-4s  %-8s  %-16s  %-8s  %s\n", "adapter", "address", "type",
-           "code", "revision", "serial", "firmware", "date");
+    printf("%-7s  %-7s  %-12s  %-4s  %-8s  %-16s  %-8s  %s\n", "adapter", "address", "type", "code",
+           "revision", "serial", "firmware", "date");
     int found = 0;
     for (uint_t adapter = ORVEL_I2C_CHAN_0; adapter < ORVEL_I2C_CHAN_MAX; ++adapter)
     {

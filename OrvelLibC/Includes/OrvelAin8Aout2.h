@@ -84,9 +84,8 @@ int_t OrvelAin8Aout2SetTimedAdc(const OrvelAin8Aout2Ctrl_t* pCtrl, uint32_t time
 int_t OrvelAin8Aout2GetTimedAdc(const OrvelAin8Aout2Ctrl_t* pCtrl, uint32_t* pTimeBetweenUs,
                                 OrvelGpioPin_t* pGpioPin);
 /* Start (by command or a pulse on gpioPin) or stop conversions. */
-int_t OrvelAin8Aout2SetSamplingMode(const OrvelAin8Aout2Ctrl_t* pCtrl,
-                                    OrvelAdcStartAction_t action, const OrvelGpioCtrl_t* pGpioCtrl,
-                                    OrvelGpioPin_t gpioPin);
+int_t OrvelAin8Aout2SetSamplingMode(const OrvelAin8Aout2Ctrl_t* pCtrl, OrvelAdcStartAction_t action,
+                                    const OrvelGpioCtrl_t* pGpioCtrl, OrvelGpioPin_t gpioPin);
 int_t OrvelAin8Aout2SaveSettings(const OrvelAin8Aout2Ctrl_t* pCtrl);
 /* Chip-select decoding of the ADC (CE0) and the DAC (CE1); pAdrIds holds 4 identifiers. */
 int_t OrvelAin8Aout2SetCeDecode(const OrvelAin8Aout2Ctrl_t* pCtrl, uint8_t usedAdcMask,

@@ -20,30 +20,30 @@ extern "C" {
  * things on different board types (see the board-specific enumerations below). */
 typedef enum orvelBcAction_t
 {
-    OVBC_ACT_PGM_UNLOCK = 0,      /* bootloader: 10-byte unlock or relock */
-    OVBC_ACT_PGM_BLOCK = 1,       /* bootloader: 4-byte block-control command */
-    OVBC_ACT_PGM_XFER_RX = 2,     /* bootloader: 32-byte reads of the transfer buffer */
-    OVBC_ACT_PGM_XFER_TX = 3,     /* bootloader: 32-byte writes of the transfer buffer */
-    OVBC_ACT_PGM_CONFIG = 4,      /* bootloader: 12-byte configuration-fuse record */
-    OVBC_ACT_PGM_APP_HEADER = 5,  /* bootloader: 14-byte application header */
-    OVBC_ACT_PGM_STATUS = 6,      /* bootloader: 1-byte status, bit 0 = busy */
-    OVBC_ACT_CAN_CONFIG = 7,      /* same register as OVBC_ACT_I2C_ADDRESS */
-    OVBC_ACT_I2C_ADDRESS = 7,     /* 2-byte I2C base-address record */
+    OVBC_ACT_PGM_UNLOCK = 0,     /* bootloader: 10-byte unlock or relock */
+    OVBC_ACT_PGM_BLOCK = 1,      /* bootloader: 4-byte block-control command */
+    OVBC_ACT_PGM_XFER_RX = 2,    /* bootloader: 32-byte reads of the transfer buffer */
+    OVBC_ACT_PGM_XFER_TX = 3,    /* bootloader: 32-byte writes of the transfer buffer */
+    OVBC_ACT_PGM_CONFIG = 4,     /* bootloader: 12-byte configuration-fuse record */
+    OVBC_ACT_PGM_APP_HEADER = 5, /* bootloader: 14-byte application header */
+    OVBC_ACT_PGM_STATUS = 6,     /* bootloader: 1-byte status, bit 0 = busy */
+    OVBC_ACT_CAN_CONFIG = 7,     /* same register as OVBC_ACT_I2C_ADDRESS */
+    OVBC_ACT_I2C_ADDRESS = 7,    /* 2-byte I2C base-address record */
     OVBC_ACT_I2C_READ = 8,
     OVBC_ACT_I2C_WRITE = 9,
     OVBC_ACT_PKT_NULL = 10,
     OVBC_ACT_PKT_FRAG = 11,
-    OVBC_ACT_INFO = 16,           /* 32-byte information record */
-    OVBC_ACT_SLAVE_INFO = 17,     /* 32-byte record of the slave microcontroller */
-    OVBC_ACT_CONFIG_CE0 = 18,     /* 6-byte chip-enable decode record of SPI CE0 */
-    OVBC_ACT_CONFIG_CE1 = 19,     /* 6-byte chip-enable decode record of SPI CE1 */
-    OVBC_ACT_CONFIG_IRQS = 20,    /* 6-byte interrupt routing record */
-    OVBC_ACT_CONFIG_SPECIFIC = 21, /* 8-byte board-specific settings record */
+    OVBC_ACT_INFO = 16,                 /* 32-byte information record */
+    OVBC_ACT_SLAVE_INFO = 17,           /* 32-byte record of the slave microcontroller */
+    OVBC_ACT_CONFIG_CE0 = 18,           /* 6-byte chip-enable decode record of SPI CE0 */
+    OVBC_ACT_CONFIG_CE1 = 19,           /* 6-byte chip-enable decode record of SPI CE1 */
+    OVBC_ACT_CONFIG_IRQS = 20,          /* 6-byte interrupt routing record */
+    OVBC_ACT_CONFIG_SPECIFIC = 21,      /* 8-byte board-specific settings record */
     OVBC_ACT_CONFIG_CALIB_NUMBER = 22,  /* calibration number select */
     OVBC_ACT_CONFIG_CALIB_SETBITS = 23, /* calibration set-bit mask */
     OVBC_ACT_CONFIG_CALIB_VALUES = 24,  /* calibration values */
     OVBC_ACT_MAX = 25,
-    OVBC_ACT_APP_START = 32,      /* first board-specific action code */
+    OVBC_ACT_APP_START = 32, /* first board-specific action code */
     OVBC_ACT_INVALID = 255
 } OrvelBcAction_t;
 
@@ -104,14 +104,14 @@ typedef enum orvelBcProbe48Action_t
 /* ETH-POWER actions. */
 typedef enum orvelBcEthPowerAction_t
 {
-    OVBC_ACT_ETHPOWER_READINGS = 32,      /* read 17 bytes: readings record */
-    OVBC_ACT_ETHPOWER_FAN_CTRL = 33,      /* write 1 / read 1: fan control and state */
-    OVBC_ACT_ETHPOWER_ON_OFF_PARAMS = 34, /* write 8: on and off delays, seconds */
-    OVBC_ACT_ETHPOWER_V2_CTRL = 35,       /* write 1: second output control */
-    OVBC_ACT_ETHPOWER_WATCHDOG = 36,      /* write 2: watchdog and signal times */
+    OVBC_ACT_ETHPOWER_READINGS = 32,       /* read 17 bytes: readings record */
+    OVBC_ACT_ETHPOWER_FAN_CTRL = 33,       /* write 1 / read 1: fan control and state */
+    OVBC_ACT_ETHPOWER_ON_OFF_PARAMS = 34,  /* write 8: on and off delays, seconds */
+    OVBC_ACT_ETHPOWER_V2_CTRL = 35,        /* write 1: second output control */
+    OVBC_ACT_ETHPOWER_WATCHDOG = 36,       /* write 2: watchdog and signal times */
     OVBC_ACT_ETHPOWER_WATCHDOG_RESET = 37, /* no data: restart the watchdog */
-    OVBC_ACT_ETHPOWER_GPIO = 38,          /* write 6 / read 6: Pi GPIO assignments */
-    OVBC_ACT_ETHPOWER_SAVE = 39,          /* no data: store the settings */
+    OVBC_ACT_ETHPOWER_GPIO = 38,           /* write 6 / read 6: Pi GPIO assignments */
+    OVBC_ACT_ETHPOWER_SAVE = 39,           /* no data: store the settings */
     OVBC_ACT_ETHPOWER_MAX = 40
 } OrvelBcEthPowerAction_t;
 
@@ -126,17 +126,17 @@ typedef enum orvelBcCanUartAction_t
 /* A board's identity, from its information record (and base-address record). */
 typedef struct orvelBcInfoSettings_t
 {
-    bool_t boardFoundFlg;      /* 1 once an information record was read */
-    uint8_t boardMode;         /* wire byte 0 */
-    uint8_t boardRevision;     /* wire byte 2 */
-    uint8_t boardType;         /* wire byte 1: OrvelBcType_t code plus the slave flag */
-    uint16_t i2cBaseAddress;   /* from the 2-byte record of OVBC_ACT_I2C_ADDRESS */
-    uint16_t swVersion;        /* wire bytes 19 and 20 */
-    uint8_t swDate[12];        /* up to 11 characters, always zero-terminated */
-    uint8_t serialNumber[17];  /* up to 16 characters, always zero-terminated */
-    uint16_t canSamplePoint;   /* exchanged by no operation; 0 after every read */
-    uint32_t canConfigMsg;     /* exchanged by no operation; 0 after every read */
-    uint32_t canSpeed;         /* exchanged by no operation; 0 after every read */
+    bool_t boardFoundFlg;     /* 1 once an information record was read */
+    uint8_t boardMode;        /* wire byte 0 */
+    uint8_t boardRevision;    /* wire byte 2 */
+    uint8_t boardType;        /* wire byte 1: OrvelBcType_t code plus the slave flag */
+    uint16_t i2cBaseAddress;  /* from the 2-byte record of OVBC_ACT_I2C_ADDRESS */
+    uint16_t swVersion;       /* wire bytes 19 and 20 */
+    uint8_t swDate[12];       /* up to 11 characters, always zero-terminated */
+    uint8_t serialNumber[17]; /* up to 16 characters, always zero-terminated */
+    uint16_t canSamplePoint;  /* exchanged by no operation; 0 after every read */
+    uint32_t canConfigMsg;    /* exchanged by no operation; 0 after every read */
+    uint32_t canSpeed;        /* exchanged by no operation; 0 after every read */
 } OrvelBcInfoSettings_t;
 
 /* Chip-enable decoding of one SPI chip enable. The wire record sends ceDecodeUsed
@@ -151,8 +151,8 @@ typedef struct orvelBcCeSettings_t
 /* Interrupt routing of the board's two interrupt outputs. */
 typedef struct orvelBcIrqSettings_t
 {
-    uint16_t irq0Used;     /* sources routed to IRQ0 */
-    uint16_t irq1Used;     /* sources routed to IRQ1 */
+    uint16_t irq0Used; /* sources routed to IRQ0 */
+    uint16_t irq1Used; /* sources routed to IRQ1 */
     uint8_t irqInControl;
     uint8_t irqOutControl; /* bit 0/1: IRQ0/IRQ1 active high; bit 2/3: open drain */
 } OrvelBcIrqSettings_t;

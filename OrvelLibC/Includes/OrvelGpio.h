@@ -78,17 +78,17 @@ typedef struct orvelGpioDesc_t
  * pointer holding the all-ones address (MAP_FAILED) marks a block that is not mapped. */
 typedef struct orvelGpioCtrl_t
 {
-    bool_t configuredFlg;          /* 1 while the blocks are mapped */
-    uint32_t baseOffset;           /* physical peripheral base of the Pi model */
-    uint32_t pullUpDnOffset;       /* word index of the pull-up/down register in the GPIO
-                                      block (37, or 57 on BCM2711 boards); not used here */
-    volatile uint32_t* pClockMem;  /* clock-manager block */
-    volatile uint32_t* pGpioMem;   /* GPIO block */
-    volatile uint32_t* pPadsMem;   /* pads block */
-    volatile uint32_t* pPwmMem;    /* PWM block */
-    volatile uint32_t* pTimerMem;  /* ARM-timer block */
+    bool_t configuredFlg;            /* 1 while the blocks are mapped */
+    uint32_t baseOffset;             /* physical peripheral base of the Pi model */
+    uint32_t pullUpDnOffset;         /* word index of the pull-up/down register in the GPIO
+                                        block (37, or 57 on BCM2711 boards); not used here */
+    volatile uint32_t* pClockMem;    /* clock-manager block */
+    volatile uint32_t* pGpioMem;     /* GPIO block */
+    volatile uint32_t* pPadsMem;     /* pads block */
+    volatile uint32_t* pPwmMem;      /* PWM block */
+    volatile uint32_t* pTimerMem;    /* ARM-timer block */
     volatile uint32_t* pTimerRawIrq; /* the timer's raw-interrupt register, for callers */
-    OrvelGpioDesc_t descriptor;    /* copy of the descriptor given to Construct */
+    OrvelGpioDesc_t descriptor;      /* copy of the descriptor given to Construct */
 } OrvelGpioCtrl_t;
 
 /* Maps the register blocks at the peripheral base of piModel (a model code of
@@ -107,8 +107,7 @@ int_t OrvelGpioDestroy(OrvelGpioCtrl_t* pCtrl);
 
 /* Sets the pin's function to mode, changing only its own 3-bit field. Returns 0; 6
  * (ENXIO) when the record is not configured; 22 when pin > 27 or mode > 7. */
-int_t OrvelGpioSetPinMode(const OrvelGpioCtrl_t* pCtrl, OrvelGpioPin_t pin,
-                          OrvelGpioMode_t mode);
+int_t OrvelGpioSetPinMode(const OrvelGpioCtrl_t* pCtrl, OrvelGpioPin_t pin, OrvelGpioMode_t mode);
 
 /* Drives an output pin high (stateFlg non-zero) or low. Returns 0; 6 when not
  * configured; 22 when pin > 27. */

@@ -67,8 +67,8 @@ int_t OrvelI2cWriteReg(const OrvelI2cCtrl_t* pCtrl, uint8_t devReg, const uint8_
                        uint_t length);
 
 /* One-shot read: open, one ReadReg, close. `length` on success. */
-int_t OrvelI2cRead(OrvelI2cChannel_t channel, uint16_t i2cAddress, uint8_t devReg,
-                   uint8_t* pData, uint_t length, uint_t tenBitAddr);
+int_t OrvelI2cRead(OrvelI2cChannel_t channel, uint16_t i2cAddress, uint8_t devReg, uint8_t* pData,
+                   uint_t length, uint_t tenBitAddr);
 
 /* One-shot write: open, one WriteReg, close. `length` on success. */
 int_t OrvelI2cWrite(OrvelI2cChannel_t channel, uint16_t i2cAddress, uint8_t devReg,

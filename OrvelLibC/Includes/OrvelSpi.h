@@ -86,8 +86,8 @@ typedef enum orvelSpiChannel_t
     ORVEL_SPI_CHAN_45 = 45,
     ORVEL_SPI_CHAN_46 = 46,
     ORVEL_SPI_CHAN_47 = 47,
-    ORVEL_SPI_CHAN_MAX = 48,   /* number of channels */
-    ORVEL_SPI_CHAN_NONE = 255  /* no channel: a chip that is not used */
+    ORVEL_SPI_CHAN_MAX = 48,  /* number of channels */
+    ORVEL_SPI_CHAN_NONE = 255 /* no channel: a chip that is not used */
 } OrvelSpiChannel_t;
 
 /* Wiring of one bus's sub-address lines, owned by the caller for as long as a
@@ -112,15 +112,15 @@ typedef struct orvelSpiSubAdrGpioCtrl_t
 /* SPI control record of one chip, owned by the caller and zero-filled before use. */
 typedef struct orvelSpiCtrl_t
 {
-    bool_t constructedFlg;              /* 1 after Construct */
-    uint8_t bitsPerWord;                /* always 8 */
-    uint8_t channel;                    /* channel of the last successful Open */
-    uint8_t subAddress;                 /* sub-address of that channel (0 without control) */
-    uint16_t usecsDelay;                /* delay after each transfer, microseconds */
-    int_t handle;                       /* spidev descriptor, -1 when closed */
-    uint_t speedHz;                     /* clock rate: 100000 after Construct, then Open's */
-    OrvelSpiBus_t busId;                /* bus chosen at Construct */
-    OrvelSpiSubAdrGpioCtrl_t* pSaGpio;  /* shared sub-address control, or null; not owned */
+    bool_t constructedFlg;             /* 1 after Construct */
+    uint8_t bitsPerWord;               /* always 8 */
+    uint8_t channel;                   /* channel of the last successful Open */
+    uint8_t subAddress;                /* sub-address of that channel (0 without control) */
+    uint16_t usecsDelay;               /* delay after each transfer, microseconds */
+    int_t handle;                      /* spidev descriptor, -1 when closed */
+    uint_t speedHz;                    /* clock rate: 100000 after Construct, then Open's */
+    OrvelSpiBus_t busId;               /* bus chosen at Construct */
+    OrvelSpiSubAdrGpioCtrl_t* pSaGpio; /* shared sub-address control, or null; not owned */
 } OrvelSpiCtrl_t;
 
 /* Prepares the record for bus busId (closing and resetting it first if it was already

@@ -225,7 +225,7 @@ static int_t orvelI2cOneShot(bool_t readFlg, OrvelI2cChannel_t channel, uint16_t
         return -EINVAL;
     }
     int_t result = readFlg == 1 ? OrvelI2cReadReg(&ctrl, devReg, pReadData, length)
-                                     : OrvelI2cWriteReg(&ctrl, devReg, pWriteData, length);
+                                : OrvelI2cWriteReg(&ctrl, devReg, pWriteData, length);
     if (result >= 0 && (uint_t)result != length)
     {
         result = -EIO;
@@ -234,8 +234,8 @@ static int_t orvelI2cOneShot(bool_t readFlg, OrvelI2cChannel_t channel, uint16_t
     return result;
 }
 
-int_t OrvelI2cRead(OrvelI2cChannel_t channel, uint16_t i2cAddress, uint8_t devReg,
-                   uint8_t* pData, uint_t length, uint_t tenBitAddr)
+int_t OrvelI2cRead(OrvelI2cChannel_t channel, uint16_t i2cAddress, uint8_t devReg, uint8_t* pData,
+                   uint_t length, uint_t tenBitAddr)
 {
     return orvelI2cOneShot(1, channel, i2cAddress, devReg, pData, NULL, length, tenBitAddr);
 }

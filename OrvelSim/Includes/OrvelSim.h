@@ -59,23 +59,23 @@ typedef enum OrvelSimOp
  * or the simulation is stopped or restarted. */
 typedef struct OrvelSimLogEntry
 {
-    uint64_t sequence;    /* increases by one per entry since the start */
-    int op;               /* OrvelSimOp */
-    const char* device;   /* node path, e.g. "/dev/i2c-1", "/dev/spidev0.1", "/dev/mem" */
-    unsigned long request;/* ioctl request number (ORVELSIM_OP_IOCTL, _TRANSFER), else 0 */
-    uint64_t argument;    /* ioctl argument value, open flags or physical offset */
-    int address;          /* I2C slave address, or SPI sub-address; -1 when none */
-    int reg;              /* I2C register (command byte); -1 when none */
-    int readFlg;          /* 1 for an I2C read transfer, 0 otherwise */
-    const uint8_t* out;   /* bytes from the Pi to the device (I2C data after the register) */
+    uint64_t sequence;     /* increases by one per entry since the start */
+    int op;                /* OrvelSimOp */
+    const char* device;    /* node path, e.g. "/dev/i2c-1", "/dev/spidev0.1", "/dev/mem" */
+    unsigned long request; /* ioctl request number (ORVELSIM_OP_IOCTL, _TRANSFER), else 0 */
+    uint64_t argument;     /* ioctl argument value, open flags or physical offset */
+    int address;           /* I2C slave address, or SPI sub-address; -1 when none */
+    int reg;               /* I2C register (command byte); -1 when none */
+    int readFlg;           /* 1 for an I2C read transfer, 0 otherwise */
+    const uint8_t* out;    /* bytes from the Pi to the device (I2C data after the register) */
     size_t outLen;
-    const uint8_t* in;    /* bytes from the device to the Pi */
+    const uint8_t* in; /* bytes from the device to the Pi */
     size_t inLen;
-    uint32_t speedHz;     /* SPI clock of the transfer */
-    uint16_t delayUsecs;  /* SPI delay after the transfer */
-    uint8_t bitsPerWord;  /* SPI word size of the transfer */
-    uint8_t mode;         /* SPI mode of the descriptor at the transfer */
-    long result;          /* >= 0 success value (byte count, 0); < 0 negated errno */
+    uint32_t speedHz;    /* SPI clock of the transfer */
+    uint16_t delayUsecs; /* SPI delay after the transfer */
+    uint8_t bitsPerWord; /* SPI word size of the transfer */
+    uint8_t mode;        /* SPI mode of the descriptor at the transfer */
+    long result;         /* >= 0 success value (byte count, 0); < 0 negated errno */
 } OrvelSimLogEntry;
 
 /* Number of entries held (the log keeps the most recent ORVELSIM_LOG_LIMIT). */

@@ -314,8 +314,8 @@ int OrvelSimBoardGetValue(int adapter, int address, const char* name, double* pV
         std::optional<double> value = name ? board.getValue(name) : std::nullopt;
         if (!value)
         {
-            return fail(call, EINVAL, std::string("the board has no value \"") +
-                                          (name ? name : "") + "\"");
+            return fail(call, EINVAL,
+                        std::string("the board has no value \"") + (name ? name : "") + "\"");
         }
         *pValue = *value;
         return 0;
@@ -327,8 +327,9 @@ int OrvelSimBoardSetValue(int adapter, int address, const char* name, double val
     return withBoard(adapter, address, [&](Simulator::Call& call, Board& board) {
         if (name == nullptr || !board.setValue(name, value))
         {
-            return fail(call, EINVAL, std::string("the board cannot set \"") +
-                                          (name ? name : "") + "\" to that value");
+            return fail(call, EINVAL,
+                        std::string("the board cannot set \"") + (name ? name : "") +
+                            "\" to that value");
         }
         return 0;
     });
@@ -342,8 +343,8 @@ int OrvelSimBoardGetBytes(int adapter, int address, const char* name, uint8_t* p
         std::optional<Bytes> bytes = name ? board.getBytes(name) : std::nullopt;
         if (!bytes)
         {
-            return fail(call, EINVAL, std::string("the board has no record \"") +
-                                          (name ? name : "") + "\"");
+            return fail(call, EINVAL,
+                        std::string("the board has no record \"") + (name ? name : "") + "\"");
         }
         if (pLength != nullptr)
         {
@@ -364,9 +365,9 @@ int OrvelSimBoardSetBytes(int adapter, int address, const char* name, const uint
         Bytes bytes = pBuffer ? Bytes(pBuffer, pBuffer + length) : Bytes();
         if (name == nullptr || !board.setBytes(name, bytes))
         {
-            return fail(call, EINVAL, std::string("the board cannot take ") +
-                                          std::to_string(length) + " bytes as \"" +
-                                          (name ? name : "") + "\"");
+            return fail(call, EINVAL,
+                        std::string("the board cannot take ") + std::to_string(length) +
+                            " bytes as \"" + (name ? name : "") + "\"");
         }
         return 0;
     });

@@ -187,8 +187,8 @@ int __openat64_2(int dirfd, const char* path, int flags)
     return orvelsim::real::openat64_2(dirfd, path, flags);
 }
 
-static FILE* interceptFopen(const char* path, const char* mode, FILE* (*passOn)(const char*,
-                                                                                const char*))
+static FILE* interceptFopen(const char* path, const char* mode,
+                            FILE* (*passOn)(const char*, const char*))
 {
     if (simulating() && path != nullptr && path[0] == '/')
     {
@@ -220,11 +220,11 @@ FILE* fopen64(const char* path, const char* mode)
 
 int close(int fd)
 {
-    if (std::optional<long> result = onDescriptor(fd, [fd](Simulation& simulation,
-                                                           Simulator& simulator) {
-            simulator.noteTracked(fd, false);
-            return simulation.close(fd);
-        }))
+    if (std::optional<long> result =
+            onDescriptor(fd, [fd](Simulation& simulation, Simulator& simulator) {
+                simulator.noteTracked(fd, false);
+                return simulation.close(fd);
+            }))
     {
         return static_cast<int>(*result);
     }
@@ -233,8 +233,9 @@ int close(int fd)
 
 ssize_t read(int fd, void* buffer, size_t count)
 {
-    if (std::optional<long> result = onDescriptor(
-            fd, [&](Simulation& simulation, Simulator&) { return simulation.read(fd, buffer, count); }))
+    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            return simulation.read(fd, buffer, count);
+        }))
     {
         return *result;
     }
@@ -254,8 +255,8 @@ ssize_t write(int fd, const void* buffer, size_t count)
 
 off_t lseek(int fd, off_t offset, int whence) __THROW
 {
-    if (std::optional<long> result =
-            onDescriptor(fd, [&](Simulation& simulation, Simulator&) { return simulation.lseek(fd); }))
+    if (std::optional<long> result = onDescriptor(
+            fd, [&](Simulation& simulation, Simulator&) { return simulation.lseek(fd); }))
     {
         return *result;
     }
@@ -264,8 +265,8 @@ off_t lseek(int fd, off_t offset, int whence) __THROW
 
 off64_t lseek64(int fd, off64_t offset, int whence) __THROW
 {
-    if (std::optional<long> result =
-            onDescriptor(fd, [&](Simulation& simulation, Simulator&) { return simulation.lseek(fd); }))
+    if (std::optional<long> result = onDescriptor(
+            fd, [&](Simulation& simulation, Simulator&) { return simulation.lseek(fd); }))
     {
         return *result;
     }
@@ -305,16 +306,16 @@ static void* interceptMmap(void* address, size_t length, int prot, int flags, in
 void* mmap(void* address, size_t length, int prot, int flags, int fd, off_t offset) __THROW
 {
     bool handled = false;
-    void* mapped = interceptMmap(address, length, prot, flags, fd,
-                                 static_cast<uint64_t>(offset), handled);
+    void* mapped =
+        interceptMmap(address, length, prot, flags, fd, static_cast<uint64_t>(offset), handled);
     return handled ? mapped : orvelsim::real::mmap(address, length, prot, flags, fd, offset);
 }
 
 void* mmap64(void* address, size_t length, int prot, int flags, int fd, off64_t offset) __THROW
 {
     bool handled = false;
-    void* mapped = interceptMmap(address, length, prot, flags, fd,
-                                 static_cast<uint64_t>(offset), handled);
+    void* mapped =
+        interceptMmap(address, length, prot, flags, fd, static_cast<uint64_t>(offset), handled);
     return handled ? mapped : orvelsim::real::mmap64(address, length, prot, flags, fd, offset);
 }
 
@@ -385,10 +386,14 @@ sighandler_t signal(int number, sighandler_t handler) __THROW
 {
     if (number == SIGSEGV && !Simulator::inside())
     {
-        struct sigaction action{};
+        struct sigaction action
+        {
+        };
         action.sa_handler = handler;
         sigemptyset(&action.sa_mask);
-        struct sigaction old{};
+        struct sigaction old
+        {
+        };
         if (orvelsim::StoreTrap::redirectSigaction(&action, &old))
         {
             return old.sa_handler; // shares its storage with sa_sigaction, as signal() does

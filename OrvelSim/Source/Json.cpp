@@ -13,12 +13,12 @@ namespace
 const std::map<std::string, int>& errnoNames()
 {
     static const std::map<std::string, int> names = {
-        {"EPERM", EPERM},   {"ENOENT", ENOENT},       {"EIO", EIO},
-        {"ENXIO", ENXIO},   {"EBADF", EBADF},         {"EAGAIN", EAGAIN},
-        {"ENOMEM", ENOMEM}, {"EACCES", EACCES},       {"EFAULT", EFAULT},
-        {"EBUSY", EBUSY},   {"ENODEV", ENODEV},       {"EINVAL", EINVAL},
-        {"ENOTTY", ENOTTY}, {"ETIMEDOUT", ETIMEDOUT}, {"EREMOTEIO", EREMOTEIO},
-        {"ENOSYS", ENOSYS}, {"EOPNOTSUPP", EOPNOTSUPP}, {"ETIME", ETIME},
+        {"EPERM", EPERM},      {"ENOENT", ENOENT},         {"EIO", EIO},
+        {"ENXIO", ENXIO},      {"EBADF", EBADF},           {"EAGAIN", EAGAIN},
+        {"ENOMEM", ENOMEM},    {"EACCES", EACCES},         {"EFAULT", EFAULT},
+        {"EBUSY", EBUSY},      {"ENODEV", ENODEV},         {"EINVAL", EINVAL},
+        {"ENOTTY", ENOTTY},    {"ETIMEDOUT", ETIMEDOUT},   {"EREMOTEIO", EREMOTEIO},
+        {"ENOSYS", ENOSYS},    {"EOPNOTSUPP", EOPNOTSUPP}, {"ETIME", ETIME},
         {"EMSGSIZE", EMSGSIZE}};
     return names;
 }

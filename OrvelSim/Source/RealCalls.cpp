@@ -26,8 +26,8 @@ template <typename Function> Function next(const char* name, std::atomic<Functio
     return function;
 }
 
-#define ORVELSIM_NEXT(type, name)                                                          \
-    static std::atomic<type> slot{nullptr};                                                \
+#define ORVELSIM_NEXT(type, name)                                                                  \
+    static std::atomic<type> slot{nullptr};                                                        \
     auto function = next<type>(name, slot)
 } // namespace
 

@@ -13,9 +13,9 @@ int open(const char* path, int flags, mode_t mode);
 int open64(const char* path, int flags, mode_t mode);
 int openat(int dirfd, const char* path, int flags, mode_t mode);
 int openat64(int dirfd, const char* path, int flags, mode_t mode);
-int open2(const char* path, int flags);        // __open_2
-int open64_2(const char* path, int flags);     // __open64_2
-int openat2(int dirfd, const char* path, int flags);   // __openat_2
+int open2(const char* path, int flags);                 // __open_2
+int open64_2(const char* path, int flags);              // __open64_2
+int openat2(int dirfd, const char* path, int flags);    // __openat_2
 int openat64_2(int dirfd, const char* path, int flags); // __openat64_2
 FILE* fopen(const char* path, const char* mode);
 FILE* fopen64(const char* path, const char* mode);

@@ -83,7 +83,7 @@ SpiSpec parseSpi(const Json& spi)
     for (const Json& node : spi.value("nodes", Json::array()))
     {
         description.nodes.emplace(static_cast<int>(jsonInteger(node, "bus", 0)),
-                           static_cast<int>(jsonInteger(node, "cs", 0)));
+                                  static_cast<int>(jsonInteger(node, "cs", 0)));
     }
     const Json addressLines = spi.value("address_lines", Json::object());
     for (const auto& [bus, pins] : addressLines.items())

@@ -68,9 +68,8 @@ Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder reco
     }
     for (const I2cAdapterSpec& adapter : scenario.adapters)
     {
-        if (adapter.number < 0 || !mAdapters.emplace(adapter.number,
-                                                     I2cAdapter(adapter.number, adapter.tenBit))
-                                        .second)
+        if (adapter.number < 0 ||
+            !mAdapters.emplace(adapter.number, I2cAdapter(adapter.number, adapter.tenBit)).second)
         {
             throw SimError("i2c: adapter " + std::to_string(adapter.number) +
                            " is negative or listed twice");
@@ -244,8 +243,8 @@ long Simulation::lseek(int /*fd*/)
     return -ESPIPE; // character devices have no file position
 }
 
-long Simulation::mmap(void* address, size_t length, int prot, int flags, int fd,
-                      uint64_t offset, void** pMapped)
+long Simulation::mmap(void* address, size_t length, int prot, int flags, int fd, uint64_t offset,
+                      void** pMapped)
 {
     DeviceFile* device = file(fd);
     mGpio->apply();
@@ -264,9 +263,8 @@ long Simulation::mmap(void* address, size_t length, int prot, int flags, int fd,
         // A trapped page is read-only for the program: its stores fault and are applied
         // one by one.
         const int mappedProt = target.trapStores ? (prot & ~PROT_WRITE) | PROT_READ : prot;
-        void* mapped = real::mmap(address, length, mappedProt,
-                                  (flags & ~MAP_PRIVATE) | MAP_SHARED, target.backingFd,
-                                  target.backingOffset);
+        void* mapped = real::mmap(address, length, mappedProt, (flags & ~MAP_PRIVATE) | MAP_SHARED,
+                                  target.backingFd, target.backingOffset);
         if (mapped == MAP_FAILED)
         {
             result = -errno;

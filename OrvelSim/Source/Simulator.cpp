@@ -47,9 +47,7 @@ bool& insideFlag()
     return inside;
 }
 
-Simulator::Call::Call() : mSimulator(instance()), mGuard(mSimulator.mMutex)
-{
-}
+Simulator::Call::Call() : mSimulator(instance()), mGuard(mSimulator.mMutex) {}
 
 Simulator::Call::~Call() = default;
 

@@ -25,8 +25,8 @@ const char* const kAdcNode = "/dev/spidev0.0";
 const char* const kDacNode = "/dev/spidev0.1";
 
 // Entry 2 on the board carries a user calibration; the others are the defaults.
-const std::string kBoard = ain8Aout2Json(
-    kAddress, R"("calibrations": [{"number": 2, "zero": 16.0, "span": 0.0002}])");
+const std::string kBoard =
+    ain8Aout2Json(kAddress, R"("calibrations": [{"number": 2, "zero": 16.0, "span": 0.0002}])");
 
 // The ADC frame of the eight inputs on the ±5 V range, and their codes.
 const Bytes kFrame{0x8C, 0xCD, 0xC0, 0x00, 0xE6, 0x66, 0x00, 0x00,

@@ -120,8 +120,7 @@ TEST(BoardCalibTest, CalibrationNumbersAreCheckedBeforeAnythingElse)
     using Operation = std::function<int_t(CountingBoard&, uint8_t)>;
     const std::pair<const char*, Operation> operations[] = {
         {"GetCalibration",
-         [](CountingBoard& b, uint8_t n)
-         {
+         [](CountingBoard& b, uint8_t n) {
              float_t zero = -7.0f;
              float_t span = -7.0f;
              int_t result = b.GetCalibration(n, &zero, &span);
@@ -132,8 +131,14 @@ TEST(BoardCalibTest, CalibrationNumbersAreCheckedBeforeAnythingElse)
              }
              return result;
          }},
-        {"SetCalibration", [](CountingBoard& b, uint8_t n) { return b.SetCalibration(n, 1, 2); }},
-        {"DefaultCalibration", [](CountingBoard& b, uint8_t n) { return b.DefaultCalibration(n); }},
+        {"SetCalibration",
+         [](CountingBoard& b, uint8_t n) {
+             return b.SetCalibration(n, 1, 2);
+         }},
+        {"DefaultCalibration",
+         [](CountingBoard& b, uint8_t n) {
+             return b.DefaultCalibration(n);
+         }},
     };
     for (const auto& [name, operation] : operations)
     {
@@ -258,8 +263,7 @@ TEST(BoardAioGenericTest, OperationsABoardLacksAnswerEnosysAndTouchNothing)
     OrvelBcRange_t range;
     uint32_t interval;
     OrvelGpioPin_t pin;
-    const auto fill = [&]
-    {
+    const auto fill = [&] {
         std::memset(raw, 0xA5, sizeof raw);
         std::memset(eng, 0xA5, sizeof eng);
         byte = 0xA5;
@@ -269,41 +273,138 @@ TEST(BoardAioGenericTest, OperationsABoardLacksAnswerEnosysAndTouchNothing)
         pin = ORVEL_GPIO_PIN_27;
     };
     const std::pair<const char*, std::function<int_t()>> operations[] = {
-        {"AdcRead(adcId)", [&] { return aio.AdcRead(1, raw, eng); }},
-        {"AdcRead", [&] { return aio.AdcRead(raw, eng); }},
-        {"GetAdcConvstSource", [&] { return aio.GetAdcConvstSource(&byte); }},
-        {"GetAdcOsBits", [&] { return aio.GetAdcOsBits(&byte); }},
-        {"GetExtPort", [&] { return aio.GetExtPort(&byte); }},
-        {"GetInputRange(int)", [&] { return aio.GetInputRange(&number); }},
-        {"GetInputRange(range)", [&] { return aio.GetInputRange(&range); }},
-        {"GetOutputRange(int)", [&] { return aio.GetOutputRange(&number); }},
-        {"GetOutputRange(range)", [&] { return aio.GetOutputRange(&range); }},
-        {"GetTimedAdc", [&] { return aio.GetTimedAdc(&interval, &pin); }},
-        {"GetValue(raw)", [&] { return aio.GetValue(0, &raw[0]); }},
-        {"GetValue(eng)", [&] { return aio.GetValue(0, &eng[0]); }},
-        {"GetValues(raw)", [&] { return aio.GetValues(raw); }},
-        {"GetValues(eng)", [&] { return aio.GetValues(eng); }},
-        {"Initialise(channel)", [&] { return aio.Initialise(0, 1000000); }},
-        {"IsAdcReady(adcId)", [&] { return aio.IsAdcReady(&byte, uint8_t{0}); }},
-        {"IsAdcReady(pin)", [&] { return aio.IsAdcReady(&byte, ORVEL_GPIO_PIN_24); }},
-        {"IsAdcReady", [&] { return aio.IsAdcReady(&byte); }},
-        {"SaveSettings", [&] { return aio.SaveSettings(); }},
-        {"SetAdcConvstSource", [&] { return aio.SetAdcConvstSource(1); }},
-        {"SetAdcOsBits", [&] { return aio.SetAdcOsBits(1); }},
-        {"SetExtPort", [&] { return aio.SetExtPort(1); }},
-        {"SetInputRange(int)", [&] { return aio.SetInputRange(1); }},
-        {"SetInputRange(range)", [&] { return aio.SetInputRange(OVBC_RNG_10V); }},
+        {"AdcRead(adcId)",
+         [&] {
+             return aio.AdcRead(1, raw, eng);
+         }},
+        {"AdcRead",
+         [&] {
+             return aio.AdcRead(raw, eng);
+         }},
+        {"GetAdcConvstSource",
+         [&] {
+             return aio.GetAdcConvstSource(&byte);
+         }},
+        {"GetAdcOsBits",
+         [&] {
+             return aio.GetAdcOsBits(&byte);
+         }},
+        {"GetExtPort",
+         [&] {
+             return aio.GetExtPort(&byte);
+         }},
+        {"GetInputRange(int)",
+         [&] {
+             return aio.GetInputRange(&number);
+         }},
+        {"GetInputRange(range)",
+         [&] {
+             return aio.GetInputRange(&range);
+         }},
+        {"GetOutputRange(int)",
+         [&] {
+             return aio.GetOutputRange(&number);
+         }},
+        {"GetOutputRange(range)",
+         [&] {
+             return aio.GetOutputRange(&range);
+         }},
+        {"GetTimedAdc",
+         [&] {
+             return aio.GetTimedAdc(&interval, &pin);
+         }},
+        {"GetValue(raw)",
+         [&] {
+             return aio.GetValue(0, &raw[0]);
+         }},
+        {"GetValue(eng)",
+         [&] {
+             return aio.GetValue(0, &eng[0]);
+         }},
+        {"GetValues(raw)",
+         [&] {
+             return aio.GetValues(raw);
+         }},
+        {"GetValues(eng)",
+         [&] {
+             return aio.GetValues(eng);
+         }},
+        {"Initialise(channel)",
+         [&] {
+             return aio.Initialise(0, 1000000);
+         }},
+        {"IsAdcReady(adcId)",
+         [&] {
+             return aio.IsAdcReady(&byte, uint8_t{0});
+         }},
+        {"IsAdcReady(pin)",
+         [&] {
+             return aio.IsAdcReady(&byte, ORVEL_GPIO_PIN_24);
+         }},
+        {"IsAdcReady",
+         [&] {
+             return aio.IsAdcReady(&byte);
+         }},
+        {"SaveSettings",
+         [&] {
+             return aio.SaveSettings();
+         }},
+        {"SetAdcConvstSource",
+         [&] {
+             return aio.SetAdcConvstSource(1);
+         }},
+        {"SetAdcOsBits",
+         [&] {
+             return aio.SetAdcOsBits(1);
+         }},
+        {"SetExtPort",
+         [&] {
+             return aio.SetExtPort(1);
+         }},
+        {"SetInputRange(int)",
+         [&] {
+             return aio.SetInputRange(1);
+         }},
+        {"SetInputRange(range)",
+         [&] {
+             return aio.SetInputRange(OVBC_RNG_10V);
+         }},
         {"SetInputType",
-         [&] { return aio.SetInputType(0, OVANL_IPS_THERMOCOUPLE, OVCVT_TC_TYPE_K); }},
-        {"SetOutputRange(int)", [&] { return aio.SetOutputRange(1); }},
-        {"SetOutputRange(range)", [&] { return aio.SetOutputRange(OVBC_RNG_10V); }},
-        {"SetTimedAdc", [&] { return aio.SetTimedAdc(1000, ORVEL_GPIO_PIN_5); }},
-        {"SetValue(raw)", [&] { return aio.SetValue(0, int32_t{100}); }},
-        {"SetValue(eng)", [&] { return aio.SetValue(0, 1.0); }},
-        {"SetValues(raw)", [&] { return aio.SetValues(raw); }},
-        {"SetValues(eng)", [&] { return aio.SetValues(eng); }},
+         [&] {
+             return aio.SetInputType(0, OVANL_IPS_THERMOCOUPLE, OVCVT_TC_TYPE_K);
+         }},
+        {"SetOutputRange(int)",
+         [&] {
+             return aio.SetOutputRange(1);
+         }},
+        {"SetOutputRange(range)",
+         [&] {
+             return aio.SetOutputRange(OVBC_RNG_10V);
+         }},
+        {"SetTimedAdc",
+         [&] {
+             return aio.SetTimedAdc(1000, ORVEL_GPIO_PIN_5);
+         }},
+        {"SetValue(raw)",
+         [&] {
+             return aio.SetValue(0, int32_t{100});
+         }},
+        {"SetValue(eng)",
+         [&] {
+             return aio.SetValue(0, 1.0);
+         }},
+        {"SetValues(raw)",
+         [&] {
+             return aio.SetValues(raw);
+         }},
+        {"SetValues(eng)",
+         [&] {
+             return aio.SetValues(eng);
+         }},
         {"SetSamplingMode",
-         [&] { return aio.SetSamplingMode(OVAD_ADC_START, ORVEL_GPIO_PIN_NONE); }},
+         [&] {
+             return aio.SetSamplingMode(OVAD_ADC_START, ORVEL_GPIO_PIN_NONE);
+         }},
     };
     for (const auto& [name, operation] : operations)
     {

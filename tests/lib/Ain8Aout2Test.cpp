@@ -258,46 +258,130 @@ TEST_F(Ain8Aout2Test, UnusableRecordsAreRefusedWithoutTraffic)
     const uint8_t ids[4] = {1, 2, 3, 4};
     const OrvelGpioCtrl_t* gpio = &mGpio;
     const Case cases[] = {
-        {"SetAdcRange", true, [](auto p) { return OrvelAin8Aout2SetAdcRange(p, OVBC_RNG_10V); }},
-        {"GetAdcRange", true, [&](auto p) { return OrvelAin8Aout2GetAdcRange(p, &range); }},
-        {"SetDacRange", true, [](auto p) { return OrvelAin8Aout2SetDacRange(p, OVBC_RNG_10V); }},
-        {"GetDacRange", true, [&](auto p) { return OrvelAin8Aout2GetDacRange(p, &range); }},
-        {"SetAdcOsBits", true, [](auto p) { return OrvelAin8Aout2SetAdcOsBits(p, 3); }},
-        {"GetAdcOsBits", true, [&](auto p) { return OrvelAin8Aout2GetAdcOsBits(p, &byte); }},
-        {"SetAdcConvstSource", true, [](auto p) { return OrvelAin8Aout2SetAdcConvstSource(p, 1); }},
+        {"SetAdcRange", true,
+         [](auto p) {
+             return OrvelAin8Aout2SetAdcRange(p, OVBC_RNG_10V);
+         }},
+        {"GetAdcRange", true,
+         [&](auto p) {
+             return OrvelAin8Aout2GetAdcRange(p, &range);
+         }},
+        {"SetDacRange", true,
+         [](auto p) {
+             return OrvelAin8Aout2SetDacRange(p, OVBC_RNG_10V);
+         }},
+        {"GetDacRange", true,
+         [&](auto p) {
+             return OrvelAin8Aout2GetDacRange(p, &range);
+         }},
+        {"SetAdcOsBits", true,
+         [](auto p) {
+             return OrvelAin8Aout2SetAdcOsBits(p, 3);
+         }},
+        {"GetAdcOsBits", true,
+         [&](auto p) {
+             return OrvelAin8Aout2GetAdcOsBits(p, &byte);
+         }},
+        {"SetAdcConvstSource", true,
+         [](auto p) {
+             return OrvelAin8Aout2SetAdcConvstSource(p, 1);
+         }},
         {"GetAdcConvstSource", true,
-         [&](auto p) { return OrvelAin8Aout2GetAdcConvstSource(p, &byte); }},
-        {"SetExtPort", true, [](auto p) { return OrvelAin8Aout2SetExtPort(p, 1); }},
-        {"GetExtPort", true, [&](auto p) { return OrvelAin8Aout2GetExtPort(p, &byte); }},
-        {"SetAdcRunStop", true, [](auto p) { return OrvelAin8Aout2SetAdcRunStop(p, 1); }},
-        {"GetAdcReady", true, [&](auto p) { return OrvelAin8Aout2GetAdcReady(p, &byte); }},
+         [&](auto p) {
+             return OrvelAin8Aout2GetAdcConvstSource(p, &byte);
+         }},
+        {"SetExtPort", true,
+         [](auto p) {
+             return OrvelAin8Aout2SetExtPort(p, 1);
+         }},
+        {"GetExtPort", true,
+         [&](auto p) {
+             return OrvelAin8Aout2GetExtPort(p, &byte);
+         }},
+        {"SetAdcRunStop", true,
+         [](auto p) {
+             return OrvelAin8Aout2SetAdcRunStop(p, 1);
+         }},
+        {"GetAdcReady", true,
+         [&](auto p) {
+             return OrvelAin8Aout2GetAdcReady(p, &byte);
+         }},
         {"SetTimedAdc", true,
-         [](auto p) { return OrvelAin8Aout2SetTimedAdc(p, 1000, ORVEL_GPIO_PIN_NONE); }},
-        {"GetTimedAdc", true, [&](auto p) { return OrvelAin8Aout2GetTimedAdc(p, &word, &pin); }},
+         [](auto p) {
+             return OrvelAin8Aout2SetTimedAdc(p, 1000, ORVEL_GPIO_PIN_NONE);
+         }},
+        {"GetTimedAdc", true,
+         [&](auto p) {
+             return OrvelAin8Aout2GetTimedAdc(p, &word, &pin);
+         }},
         {"SetSamplingMode start", true,
-         [](auto p) { return OrvelAin8Aout2SetSamplingMode(p, OVAD_ADC_START, nullptr, {}); }},
+         [](auto p) {
+             return OrvelAin8Aout2SetSamplingMode(p, OVAD_ADC_START, nullptr, {});
+         }},
         {"SetSamplingMode stop", true,
-         [](auto p) { return OrvelAin8Aout2SetSamplingMode(p, OVAD_ADC_STOP, nullptr, {}); }},
-        {"SaveSettings", true, [](auto p) { return OrvelAin8Aout2SaveSettings(p); }},
+         [](auto p) {
+             return OrvelAin8Aout2SetSamplingMode(p, OVAD_ADC_STOP, nullptr, {});
+         }},
+        {"SaveSettings", true,
+         [](auto p) {
+             return OrvelAin8Aout2SaveSettings(p);
+         }},
         {"SetCeDecode", true,
-         [&](auto p) { return OrvelAin8Aout2SetCeDecode(p, 1, 0, 2, 0, ids); }},
-        {"SetIrq", true, [](auto p) { return OrvelAin8Aout2SetIrq(p, 1, 0, 0); }},
-        {"GetCalibrations", true, [](auto p) { return OrvelAin8Aout2GetCalibrations(p); }},
+         [&](auto p) {
+             return OrvelAin8Aout2SetCeDecode(p, 1, 0, 2, 0, ids);
+         }},
+        {"SetIrq", true,
+         [](auto p) {
+             return OrvelAin8Aout2SetIrq(p, 1, 0, 0);
+         }},
+        {"GetCalibrations", true,
+         [](auto p) {
+             return OrvelAin8Aout2GetCalibrations(p);
+         }},
         {"SetCalibration", true,
-         [](auto p) { return OrvelAin8Aout2SetCalibration(p, 0, 1.0f, 2.0f); }},
-        {"DefaultCalibration", true, [](auto p) { return OrvelAin8Aout2DefaultCalibration(p, 0); }},
-        {"DefaultCalibrations", true, [](auto p) { return OrvelAin8Aout2DefaultCalibrations(p); }},
-        {"AdcRead", false, [](auto p) { return OrvelAin8Aout2AdcRead(p); }},
-        {"AdcToEng", false, [](auto p) { return OrvelAin8Aout2AdcToEng(p); }},
-        {"EngToDac", false, [&](auto p) { return OrvelAin8Aout2EngToDac(p, 0, 1.0, &word); }},
-        {"SetDacLoadA", false, [](auto p) { return OrvelAin8Aout2SetDacLoadA(p, 1); }},
-        {"SetDacLoadB", false, [](auto p) { return OrvelAin8Aout2SetDacLoadB(p, 1); }},
-        {"SetDacLoadAB", false, [](auto p) { return OrvelAin8Aout2SetDacLoadAB(p, 1, 2); }},
+         [](auto p) {
+             return OrvelAin8Aout2SetCalibration(p, 0, 1.0f, 2.0f);
+         }},
+        {"DefaultCalibration", true,
+         [](auto p) {
+             return OrvelAin8Aout2DefaultCalibration(p, 0);
+         }},
+        {"DefaultCalibrations", true,
+         [](auto p) {
+             return OrvelAin8Aout2DefaultCalibrations(p);
+         }},
+        {"AdcRead", false,
+         [](auto p) {
+             return OrvelAin8Aout2AdcRead(p);
+         }},
+        {"AdcToEng", false,
+         [](auto p) {
+             return OrvelAin8Aout2AdcToEng(p);
+         }},
+        {"EngToDac", false,
+         [&](auto p) {
+             return OrvelAin8Aout2EngToDac(p, 0, 1.0, &word);
+         }},
+        {"SetDacLoadA", false,
+         [](auto p) {
+             return OrvelAin8Aout2SetDacLoadA(p, 1);
+         }},
+        {"SetDacLoadB", false,
+         [](auto p) {
+             return OrvelAin8Aout2SetDacLoadB(p, 1);
+         }},
+        {"SetDacLoadAB", false,
+         [](auto p) {
+             return OrvelAin8Aout2SetDacLoadAB(p, 1, 2);
+         }},
         {"SetSamplingMode gpio", false,
          [&](auto p) {
              return OrvelAin8Aout2SetSamplingMode(p, OVAD_ADC_START_GPIO, gpio, ORVEL_GPIO_PIN_23);
          }},
-        {"Destroy", false, [](auto p) { return OrvelAin8Aout2Destroy(p); }},
+        {"Destroy", false,
+         [](auto p) {
+             return OrvelAin8Aout2Destroy(p);
+         }},
     };
 
     OrvelAin8Aout2Ctrl_t destroyed = mCtrl;

@@ -370,18 +370,36 @@ TEST_F(BoardConfigTest, FailedReadsReturnTheirErrorAndLeaveTheRecordClear)
     };
     const Get gets[] = {
         {"info", kInfo, 32, [&](auto p) { return OrvelConfigGetInfo(p, &mInfo); },
-         [&] { return AllZero(mInfo); }, [&] { Scribble(mInfo); }},
+         [&] { return AllZero(mInfo); },
+         [&] {
+             Scribble(mInfo);
+         }},
         {"slave info", kSlaveInfo, 32, [&](auto p) { return OrvelConfigGetInfoSlave(p, &mInfo); },
-         [&] { return AllZero(mInfo); }, [&] { Scribble(mInfo); }},
+         [&] { return AllZero(mInfo); },
+         [&] {
+             Scribble(mInfo);
+         }},
         {"CE0", kCe0, 6, [&](auto p) { return OrvelConfigGetCe0(p, &mCe); },
-         [&] { return AllZero(mCe); }, [&] { Scribble(mCe); }},
+         [&] { return AllZero(mCe); },
+         [&] {
+             Scribble(mCe);
+         }},
         {"CE1", kCe1, 6, [&](auto p) { return OrvelConfigGetCe1(p, &mCe); },
-         [&] { return AllZero(mCe); }, [&] { Scribble(mCe); }},
+         [&] { return AllZero(mCe); },
+         [&] {
+             Scribble(mCe);
+         }},
         {"IRQs", kIrqs, 6, [&](auto p) { return OrvelConfigGetIrqs(p, &mIrqs); },
-         [&] { return AllZero(mIrqs); }, [&] { Scribble(mIrqs); }},
+         [&] { return AllZero(mIrqs); },
+         [&] {
+             Scribble(mIrqs);
+         }},
         {"board-specific", kSpecific, 8,
          [&](auto p) { return OrvelConfigGetBoardSpecific(p, &mSpecific); },
-         [&] { return AllZero(mSpecific); }, [&] { Scribble(mSpecific); }},
+         [&] { return AllZero(mSpecific); },
+         [&] {
+             Scribble(mSpecific);
+         }},
     };
     struct Failure
     {
@@ -480,12 +498,14 @@ class BoardConfigOneShotTest : public BoardConfigTest
              [&](uint_t c, uint16_t a) { return OrvelBoardConfigSetIrqs(c, a, &mIrqs); },
              {kIrqs}},
             {"GetBoardSpecific",
-             [&](uint_t c, uint16_t a)
-             { return OrvelBoardConfigGetBoardSpecific(c, a, &mSpecific); },
+             [&](uint_t c, uint16_t a) {
+                 return OrvelBoardConfigGetBoardSpecific(c, a, &mSpecific);
+             },
              {kSpecific}},
             {"SetBoardSpecific",
-             [&](uint_t c, uint16_t a)
-             { return OrvelBoardConfigSetBoardSpecific(c, a, &mSpecific); },
+             [&](uint_t c, uint16_t a) {
+                 return OrvelBoardConfigSetBoardSpecific(c, a, &mSpecific);
+             },
              {kSpecific}},
         };
     }

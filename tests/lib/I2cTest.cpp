@@ -23,8 +23,7 @@ class I2cTest : public SimTest
   protected:
     void SetUp() override
     {
-        Start(pi4Scenario(boardJson("AIN8-AOUT2", kBoard) + "," +
-                              boardJson("PROBE8", 0x50, 3),
+        Start(pi4Scenario(boardJson("AIN8-AOUT2", kBoard) + "," + boardJson("PROBE8", 0x50, 3),
                           R"("i2c": [{"adapter": 3, "ten_bit": true}])"));
         ASSERT_EQ(0, OrvelI2cConstruct(&mCtrl));
     }

@@ -344,7 +344,9 @@ TEST_F(SpiTest, ConstructGpioSAChecksTheMapAndDrivesItsLinesLow)
         OrvelSpiDesc_t desc;
         int result;
     };
-    const auto pin = [](int n) { return static_cast<OrvelGpioPin_t>(n); };
+    const auto pin = [](int n) {
+        return static_cast<OrvelGpioPin_t>(n);
+    };
     const Case cases[] = {
         {kBus0Lines, 0},
         {{ORVEL_SPI_BUS_1, {pin(27), pin(19), pin(20), pin(21)}}, 0},
@@ -510,8 +512,7 @@ TEST_F(SpiTest, ThreadsOnTwoChannelsOfABusNeverSeeEachOthersLines)
     constexpr int kTransfers = 400;
     std::atomic<int> wrong{0};
     std::atomic<int> failed{0};
-    const auto work = [&](const Worker& worker)
-    {
+    const auto work = [&](const Worker& worker) {
         for (int i = 0; i < kTransfers; ++i)
         {
             uint8_t out[4] = {static_cast<uint8_t>(i), 1, 2, 3};

@@ -36,15 +36,15 @@ TEST_F(SysTest, CalculateTimeoutCarriesNanosecondsIntoSeconds)
     const Case cases[] = {
         {100, 0, 0, 100, 0},
         {100, 500000000, 250, 100, 750000000},
-        {100, 999999999, 999, 101, 998999999},  // a clock near the second boundary
-        {100, 1000000, 999, 101, 0},            // exactly a whole second: carried
-        {100, 999999, 999, 100, 999999999},     // one nanosecond short: not carried
+        {100, 999999999, 999, 101, 998999999}, // a clock near the second boundary
+        {100, 1000000, 999, 101, 0},           // exactly a whole second: carried
+        {100, 999999, 999, 100, 999999999},    // one nanosecond short: not carried
         {100, 0, 12345, 112, 345000000},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.seconds << "s " << c.nanoseconds << "ns + "
-                                        << c.timeoutMs << "ms");
+        SCOPED_TRACE(testing::Message()
+                     << c.seconds << "s " << c.nanoseconds << "ns + " << c.timeoutMs << "ms");
         timespec deadline = DeadlineAt(c.seconds, c.nanoseconds, c.timeoutMs);
         EXPECT_EQ(c.expectSeconds, deadline.tv_sec);
         EXPECT_EQ(c.expectNanoseconds, deadline.tv_nsec);
@@ -60,11 +60,11 @@ TEST_F(SysTest, CheckTimeoutExpiresOnlyWhenTheClockIsStrictlyLater)
         long nanoseconds;
         int expected;
     } cases[] = {
-        {50, 400000000, 0},    // equal: not yet expired
+        {50, 400000000, 0}, // equal: not yet expired
         {50, 400000001, ETIME},
         {51, 0, ETIME},
         {50, 399999999, 0},
-        {49, 900000000, 0},    // nanoseconds greater but seconds smaller
+        {49, 900000000, 0}, // nanoseconds greater but seconds smaller
         {0, 0, 0},
     };
     for (const auto& c : cases)

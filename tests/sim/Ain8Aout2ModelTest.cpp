@@ -76,8 +76,8 @@ TEST_F(Ain8Aout2ModelTest, RunActionConvertsAllEightInputsIntoOneFrame)
     EXPECT_EQ(Bytes(16, 0), Spi("/dev/spidev0.0", Bytes(16, 0))) << "nothing converted yet";
     ASSERT_EQ(0, Write(39, {1}));
     // ±5 V over 16 bits: -4.5 V → -29491, -2.5 → -16384, ... 4.9 V → 32113.
-    EXPECT_EQ((Bytes{0x8C, 0xCD, 0xC0, 0x00, 0xE6, 0x66, 0x00, 0x00, 0x0C, 0xCD, 0x20, 0x00,
-                     0x54, 0x7B, 0x7D, 0x71}),
+    EXPECT_EQ((Bytes{0x8C, 0xCD, 0xC0, 0x00, 0xE6, 0x66, 0x00, 0x00, 0x0C, 0xCD, 0x20, 0x00, 0x54,
+                     0x7B, 0x7D, 0x71}),
               Spi("/dev/spidev0.0", Bytes(16, 0)));
     EXPECT_EQ(-29491, Value("input.0.code"));
     EXPECT_EQ(32113, Value("input.7.code"));

@@ -61,9 +61,9 @@ class BoardModelTest : public SimTest
 TEST_F(BoardModelTest, InformationRecordLaysOutTheIdentity)
 {
     Bytes info = Read(16, 32);
-    EXPECT_EQ(0, info[0]);           // mode
-    EXPECT_EQ(0x86, info[1]);        // ETH-POWER with a slave microcontroller
-    EXPECT_EQ(1, info[2]);           // revision
+    EXPECT_EQ(0, info[0]);    // mode
+    EXPECT_EQ(0x86, info[1]); // ETH-POWER with a slave microcontroller
+    EXPECT_EQ(1, info[2]);    // revision
     EXPECT_EQ("SN-0123456789ABC", std::string(info.begin() + 3, info.begin() + 19));
     EXPECT_EQ(260, info[19] | info[20] << 8); // firmware, little-endian
     EXPECT_EQ("Jan 05 2024", std::string(info.begin() + 21, info.end()));
@@ -96,8 +96,7 @@ TEST_F(BoardModelTest, CalibrationStoreKeepsEntriesAndTheirMask)
 
     // Entries the board was never given hold the identity (zero 0, span 1).
     Write(22, {15});
-    EXPECT_EQ((Bytes{15, 0x05, 0x02, 0, 0x80, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}),
-              Read(24, 13));
+    EXPECT_EQ((Bytes{15, 0x05, 0x02, 0, 0x80, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}), Read(24, 13));
 }
 
 TEST_F(BoardModelTest, CalibrationNumbersBeyondFifteenAreIgnored)

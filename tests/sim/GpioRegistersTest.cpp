@@ -103,8 +103,8 @@ TEST_F(GpioRegistersTest, SetAndClearDriveOutputPinsAndLevelsReadThem)
 {
     Start(pi4Scenario(""));
     volatile uint32_t* gpio = MapGpio();
-    gpio[0] = 1u << 12;       // pin 4 output
-    gpio[kGpfsel2] = 1u << 21; // pin 27 output
+    gpio[0] = 1u << 12;                                 // pin 4 output
+    gpio[kGpfsel2] = 1u << 21;                          // pin 27 output
     gpio[kGpset0] = (1u << 4) | (1u << 27) | (1u << 5); // pin 5 is an input
     int level = -1;
     ASSERT_EQ(0, OrvelSimGpioGetLevel(4, &level));
@@ -164,9 +164,9 @@ TEST_F(GpioRegistersTest, EveryStoreActsAsOnTheSoc)
     gpio[kGpclr0] = 1u << 5;
     EXPECT_EQ((1u << 4) | (1u << 6), gpio[kGplev0]);
     // Read-modify-write forms of the function select, as compilers emit them.
-    gpio[1] |= 1u << 3;       // pin 11 output
-    gpio[1] &= ~(7u << 3);    // and back to input
-    gpio[1] |= 1u << 6;       // pin 12 output
+    gpio[1] |= 1u << 3;    // pin 11 output
+    gpio[1] &= ~(7u << 3); // and back to input
+    gpio[1] |= 1u << 6;    // pin 12 output
     EXPECT_EQ(1u << 6, gpio[1]);
     int mode = -1;
     ASSERT_EQ(0, OrvelSimGpioGetMode(11, &mode));
@@ -198,10 +198,14 @@ TEST_F(GpioRegistersTest, TheProgramsOwnFaultHandlerStillSeesItsFaults)
 {
     Start(pi4Scenario(""));
     volatile uint32_t* gpio = MapGpio();
-    struct sigaction own{};
+    struct sigaction own
+    {
+    };
     own.sa_handler = onOwnFault;
     sigemptyset(&own.sa_mask);
-    struct sigaction previous{};
+    struct sigaction previous
+    {
+    };
     ASSERT_EQ(0, sigaction(SIGSEGV, &own, &previous));
     void* readOnly = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(MAP_FAILED, readOnly);

@@ -125,8 +125,7 @@ class SimTest : public ::testing::Test
     static double BoardValue(int adapter, int address, const char* name)
     {
         double value = -1;
-        EXPECT_EQ(0, OrvelSimBoardGetValue(adapter, address, name, &value))
-            << OrvelSimLastError();
+        EXPECT_EQ(0, OrvelSimBoardGetValue(adapter, address, name, &value)) << OrvelSimLastError();
         return value;
     }
 
@@ -134,8 +133,7 @@ class SimTest : public ::testing::Test
     {
         uint8_t buffer[256] = {};
         size_t length = 0;
-        EXPECT_EQ(0, OrvelSimBoardGetBytes(adapter, address, name, buffer, sizeof buffer,
-                                           &length))
+        EXPECT_EQ(0, OrvelSimBoardGetBytes(adapter, address, name, buffer, sizeof buffer, &length))
             << OrvelSimLastError();
         return Bytes(buffer, buffer + length);
     }

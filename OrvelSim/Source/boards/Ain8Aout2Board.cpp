@@ -26,7 +26,7 @@ enum Action : uint8_t
 
 constexpr int kMaxOversampling = 6;
 constexpr float kInputSpan = 10.0f / 65536.0f; // volts per count over ±5 V
-constexpr float kOutputSpan = 13107.0f;         // counts per volt over 5 V
+constexpr float kOutputSpan = 13107.0f;        // counts per volt over 5 V
 
 double nowUs()
 {

@@ -177,10 +177,10 @@ void Board::loadCalibrations(const Json& description)
             throw SimError("calibrations: entry number must be 0 to 15");
         }
         CalibrationEntry& stored = mCalibrations[number];
-        stored.zeroBits = floatBits(static_cast<float>(
-            jsonNumber(entry, "zero", bitsFloat(stored.zeroBits))));
-        stored.spanBits = floatBits(static_cast<float>(
-            jsonNumber(entry, "span", bitsFloat(stored.spanBits))));
+        stored.zeroBits =
+            floatBits(static_cast<float>(jsonNumber(entry, "zero", bitsFloat(stored.zeroBits))));
+        stored.spanBits =
+            floatBits(static_cast<float>(jsonNumber(entry, "span", bitsFloat(stored.spanBits))));
         if (jsonBool(entry, "set", false))
         {
             mCalibrationMask |= 1u << number;

@@ -9,10 +9,10 @@ namespace orvelsim
 namespace
 {
 const std::pair<int, const char*> kTypeNames[] = {
-    {1, "SLAVE"},           {2, "PROTO"},        {3, "AIN8-AOUT2"},  {4, "CAN-UART-ISO"},
-    {5, "LOGIC16-24V"},     {6, "ETH-POWER"},    {7, "LOOP-IN8"},    {8, "LOOP-IN16"},
-    {9, "LOOP-OUT8"},       {10, "LOOP-OUT16"},  {11, "PROBE4"},     {12, "PROBE8"},
-    {13, "TWIN-CAN-ISO"},   {14, "CAN-STATION"}};
+    {1, "SLAVE"},         {2, "PROTO"},       {3, "AIN8-AOUT2"}, {4, "CAN-UART-ISO"},
+    {5, "LOGIC16-24V"},   {6, "ETH-POWER"},   {7, "LOOP-IN8"},   {8, "LOOP-IN16"},
+    {9, "LOOP-OUT8"},     {10, "LOOP-OUT16"}, {11, "PROBE4"},    {12, "PROBE8"},
+    {13, "TWIN-CAN-ISO"}, {14, "CAN-STATION"}};
 } // namespace
 
 std::optional<int> boardTypeCode(const std::string& name)

@@ -158,10 +158,10 @@ void GpioRegisters::apply()
     {
         // Set before clear: a pulse written as clear-then-set is never split so that the
         // set is applied first and the pin left low.
-        uint32_t set = __atomic_exchange_n(const_cast<uint32_t*>(&words[kGpset[bank]]), 0u,
-                                           __ATOMIC_SEQ_CST);
-        uint32_t clear = __atomic_exchange_n(const_cast<uint32_t*>(&words[kGpclr[bank]]), 0u,
-                                             __ATOMIC_SEQ_CST);
+        uint32_t set =
+            __atomic_exchange_n(const_cast<uint32_t*>(&words[kGpset[bank]]), 0u, __ATOMIC_SEQ_CST);
+        uint32_t clear =
+            __atomic_exchange_n(const_cast<uint32_t*>(&words[kGpclr[bank]]), 0u, __ATOMIC_SEQ_CST);
         mLatch[bank] &= ~clear;
         publish(bank);
         mLatch[bank] |= set;
@@ -184,8 +184,8 @@ void GpioRegisters::store(uint32_t byteOffset, uint32_t value)
             mLatch[bank] &= ~value;
         }
     }
-    const bool trigger = word == kGpset[0] || word == kGpset[1] || word == kGpclr[0] ||
-                         word == kGpclr[1];
+    const bool trigger =
+        word == kGpset[0] || word == kGpset[1] || word == kGpclr[0] || word == kGpclr[1];
     const bool levels = word == kGplev[0] || word == kGplev[1];
     if (!trigger && !levels && byteOffset < kPageSize)
     {
@@ -208,8 +208,7 @@ void GpioRegisters::publish(int bank)
     uint32_t levels = ((mLatch[bank] & outputs) | (mInputs[bank] & ~outputs)) & kBankMask[bank];
     uint32_t changed = levels ^ mLevels[bank];
     mLevels[bank] = levels;
-    __atomic_store_n(const_cast<uint32_t*>(&gpioWords()[kGplev[bank]]), levels,
-                     __ATOMIC_SEQ_CST);
+    __atomic_store_n(const_cast<uint32_t*>(&gpioWords()[kGplev[bank]]), levels, __ATOMIC_SEQ_CST);
     for (int bit = 0; changed != 0 && bit < 32; ++bit)
     {
         if ((changed & (1u << bit)) == 0)
@@ -246,8 +245,7 @@ int GpioRegisters::mode(int pin) const
     return static_cast<int>((select >> (3 * (pin % 10))) & 7u);
 }
 
-std::optional<uint32_t> GpioRegisters::readWord(const std::string& block,
-                                                uint32_t byteOffset) const
+std::optional<uint32_t> GpioRegisters::readWord(const std::string& block, uint32_t byteOffset) const
 {
     std::optional<size_t> page = blockIndex(block);
     if (!page || byteOffset >= kPageSize || byteOffset % 4 != 0)

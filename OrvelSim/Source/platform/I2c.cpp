@@ -138,8 +138,8 @@ class I2cFile : public DeviceFile
         {
             return -EOPNOTSUPP;
         }
-        int error = mRecorder.faults.takeErrno({path(), ORVELSIM_OP_TRANSFER, t.request,
-                                                t.address, t.reg});
+        int error =
+            mRecorder.faults.takeErrno({path(), ORVELSIM_OP_TRANSFER, t.request, t.address, t.reg});
         return -error;
     }
 
@@ -217,8 +217,8 @@ class I2cFile : public DeviceFile
         }
         // A count fault makes the adapter report another byte count than was asked for;
         // the data it hands back is then as long as the block can carry.
-        const size_t reported = kind == ORVELSIM_FAULT_COUNT ? static_cast<size_t>(fault->value)
-                                                             : count;
+        const size_t reported =
+            kind == ORVELSIM_FAULT_COUNT ? static_cast<size_t>(fault->value) : count;
         const size_t delivered = std::min(std::max(reported, count), kBlockDataBytes);
         std::optional<Bytes> bytes = slave->read(request->command, delivered);
         if (!bytes)
@@ -243,8 +243,8 @@ class I2cFile : public DeviceFile
         }
         for (uint32_t i = 0; i < request->nmsgs; ++i)
         {
-            long result = message(request->msgs[i],
-                                  i + 1 < request->nmsgs ? &request->msgs[i + 1] : nullptr);
+            long result =
+                message(request->msgs[i], i + 1 < request->nmsgs ? &request->msgs[i + 1] : nullptr);
             if (result < 0)
             {
                 return result;

@@ -23,9 +23,8 @@ class MemFile : public DeviceFile
         {
             return -EINVAL;
         }
-        std::optional<size_t> page =
-            mGpioOnly ? std::optional<size_t>(mRegisters.gpioPage())
-                      : mRegisters.pageOfPhysical(offset);
+        std::optional<size_t> page = mGpioOnly ? std::optional<size_t>(mRegisters.gpioPage())
+                                               : mRegisters.pageOfPhysical(offset);
         if (!page)
         {
             return -EINVAL; // physical memory the simulated Pi does not have registers at

@@ -24,10 +24,8 @@ bool isMessageRequest(unsigned long request)
 class SpidevFile : public DeviceFile
 {
   public:
-    SpidevFile(const std::string& path, int bus, int chipSelect, SpiBuses& buses,
-               Recorder recorder)
-        : DeviceFile(path), mBus(bus), mChipSelect(chipSelect), mBuses(buses),
-          mRecorder(recorder)
+    SpidevFile(const std::string& path, int bus, int chipSelect, SpiBuses& buses, Recorder recorder)
+        : DeviceFile(path), mBus(bus), mChipSelect(chipSelect), mBuses(buses), mRecorder(recorder)
     {
     }
 
@@ -179,8 +177,8 @@ class SpidevFile : public DeviceFile
     void deliver(const Segment& segment, SpiChip* chip, const SpiFrameContext& context,
                  int subAddress)
     {
-        Bytes miso = chip ? chip->frame(segment.mosi, context)
-                          : Bytes(segment.mosi.size(), kFloatingMiso);
+        Bytes miso =
+            chip ? chip->frame(segment.mosi, context) : Bytes(segment.mosi.size(), kFloatingMiso);
         miso.resize(segment.mosi.size(), kFloatingMiso);
         size_t at = 0;
         for (const spi_ioc_transfer* transfer : segment.transfers)
@@ -272,7 +270,8 @@ bool SpiBuses::hasNode(int bus, int chipSelect) const
 
 void SpiBuses::wire(int bus, int chipSelect, std::optional<int> subAddress, SpiChip& chip)
 {
-    if (bus < 0 || bus > 6 || chipSelect < 0 || (subAddress && (*subAddress < 0 || *subAddress > 15)))
+    if (bus < 0 || bus > 6 || chipSelect < 0 ||
+        (subAddress && (*subAddress < 0 || *subAddress > 15)))
     {
         throw SimError("SPI wiring: bus " + std::to_string(bus) + ", chip select " +
                        std::to_string(chipSelect) + " or sub-address out of range");

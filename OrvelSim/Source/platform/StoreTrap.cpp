@@ -56,7 +56,9 @@ void chain(int signal, siginfo_t* pInfo, void* pContext)
     {
         // The default action: returning re-runs the faulting instruction, which then
         // ends the program as it would have without the simulator.
-        struct sigaction fallback{};
+        struct sigaction fallback
+        {
+        };
         fallback.sa_handler = SIG_DFL;
         real::sigaction(SIGSEGV, &fallback, nullptr);
     }
@@ -78,17 +80,16 @@ struct Store
     size_t length;  // of the instruction
 };
 
-const int kRegisters[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP,
-                            REG_RSI, REG_RDI, REG_R8,  REG_R9,  REG_R10, REG_R11,
-                            REG_R12, REG_R13, REG_R14, REG_R15};
+const int kRegisters[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP, REG_RSI, REG_RDI,
+                            REG_R8,  REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15};
 
 uint64_t registerValue(const ucontext_t* pContext, int number, int size, bool rex)
 {
     if (size == 1 && !rex && number >= 4 && number < 8)
     {
         // Without REX these are AH, CH, DH, BH: bits 8..15 of RAX..RBX.
-        return (static_cast<uint64_t>(pContext->uc_mcontext.gregs[kRegisters[number - 4]]) >>
-                8) & 0xFF;
+        return (static_cast<uint64_t>(pContext->uc_mcontext.gregs[kRegisters[number - 4]]) >> 8) &
+               0xFF;
     }
     return static_cast<uint64_t>(pContext->uc_mcontext.gregs[kRegisters[number]]);
 }
@@ -183,7 +184,7 @@ bool decode(const ucontext_t* pContext, Store& store)
     case 0x20: // AND r/m8, r8
         store.size = 1;
         store.value = registerValue(pContext, source, 1, rex);
-        store.operation = opcode == 0x88 ? Operation::Move
+        store.operation = opcode == 0x88   ? Operation::Move
                           : opcode == 0x08 ? Operation::Or
                                            : Operation::And;
         break;
@@ -192,7 +193,7 @@ bool decode(const ucontext_t* pContext, Store& store)
     case 0x21: // AND r/m, r
         store.size = fullSize;
         store.value = registerValue(pContext, source, fullSize, rex);
-        store.operation = opcode == 0x89 ? Operation::Move
+        store.operation = opcode == 0x89   ? Operation::Move
                           : opcode == 0x09 ? Operation::Or
                                            : Operation::And;
         break;
@@ -318,7 +319,9 @@ void onFault(int signal, siginfo_t* pInfo, void* pContext)
 
 void install()
 {
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = onFault;
     action.sa_flags = SA_SIGINFO | SA_NODEFER;
     sigemptyset(&action.sa_mask);
