@@ -1,5 +1,6 @@
 // The AIN8-AOUT2 board model: its actions, the ADC and DAC frames, and what starts a
 // conversion.
+#include "RawDevices.hpp"
 #include "SimTest.hpp"
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 #include <linux/spi/spidev.h>
+#include <memory>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -26,49 +28,15 @@ class Ain8Aout2ModelTest : public SimTest
     void SetUp() override
     {
         Start(pi4Scenario(ain8Aout2Json(kAddress)));
-        mI2c = open("/dev/i2c-1", O_RDWR);
-        ASSERT_EQ(0, ioctl(mI2c, I2C_SLAVE, kAddress));
-    }
-    void TearDown() override
-    {
-        close(mI2c);
-        SimTest::TearDown();
+        mI2c = std::make_unique<RawI2c>("/dev/i2c-1", kAddress);
     }
 
-    int Write(uint8_t action, const Bytes& bytes)
-    {
-        i2c_smbus_data data{};
-        data.block[0] = static_cast<uint8_t>(bytes.size());
-        std::copy(bytes.begin(), bytes.end(), &data.block[1]);
-        i2c_smbus_ioctl_data request{I2C_SMBUS_WRITE, action, I2C_SMBUS_I2C_BLOCK_DATA, &data};
-        return ioctl(mI2c, I2C_SMBUS, &request);
-    }
-
-    Bytes Read(uint8_t action, uint8_t count)
-    {
-        i2c_smbus_data data{};
-        data.block[0] = count;
-        i2c_smbus_ioctl_data request{I2C_SMBUS_READ, action, I2C_SMBUS_I2C_BLOCK_DATA, &data};
-        EXPECT_EQ(0, ioctl(mI2c, I2C_SMBUS, &request)) << int(action);
-        return Bytes(data.block + 1, data.block + 1 + count);
-    }
-
-    static Bytes Spi(const char* node, const Bytes& out)
-    {
-        int fd = open(node, O_RDWR);
-        Bytes in(out.size(), 0);
-        spi_ioc_transfer transfer{};
-        transfer.tx_buf = reinterpret_cast<uintptr_t>(out.data());
-        transfer.rx_buf = reinterpret_cast<uintptr_t>(in.data());
-        transfer.len = static_cast<uint32_t>(out.size());
-        EXPECT_EQ(static_cast<int>(out.size()), ioctl(fd, SPI_IOC_MESSAGE(1), &transfer));
-        close(fd);
-        return in;
-    }
-
+    int Write(uint8_t action, const Bytes& bytes) { return mI2c->Write(action, bytes); }
+    Bytes Read(uint8_t action, uint8_t count) { return mI2c->Read(action, count); }
+    static Bytes Spi(const char* node, const Bytes& out) { return SpiExchange(node, out); }
     double Value(const char* name) { return BoardValue(1, kAddress, name); }
 
-    int mI2c = -1;
+    std::unique_ptr<RawI2c> mI2c;
 };
 
 TEST_F(Ain8Aout2ModelTest, RunActionConvertsAllEightInputsIntoOneFrame)
@@ -148,7 +116,7 @@ TEST_F(Ain8Aout2ModelTest, StatusReportsBusyWhileConvertingOrWhenHeldBusy)
     i2c_smbus_data data{};
     data.block[0] = 1;
     i2c_smbus_ioctl_data request{I2C_SMBUS_READ, 39, I2C_SMBUS_I2C_BLOCK_DATA, &data};
-    EXPECT_EQ(-1, ioctl(mI2c, I2C_SMBUS, &request)) << "run is write-only";
+    EXPECT_EQ(-1, ioctl(mI2c->fd(), I2C_SMBUS, &request)) << "run is write-only";
     EXPECT_EQ(EREMOTEIO, errno);
 }
 

@@ -1,14 +1,9 @@
 // The management microcontroller common to every board: identity, settings, the
 // calibration store and the slave-information request.
+#include "RawDevices.hpp"
 #include "SimTest.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <linux/i2c-dev.h>
-#include <linux/i2c.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include <memory>
 
 using namespace orveltest;
 
@@ -27,35 +22,13 @@ class BoardModelTest : public SimTest
                                                  "firmware": 513, "date": "Feb 02 2024"},
                                        "calibrations": [{"number": 2, "zero": 1.5,
                                                          "span": 0.25, "set": true}])")));
-        mFd = open("/dev/i2c-1", O_RDWR);
-        ASSERT_GE(mFd, 0);
-        ASSERT_EQ(0, ioctl(mFd, I2C_SLAVE, kAddress));
-    }
-    void TearDown() override
-    {
-        close(mFd);
-        SimTest::TearDown();
+        mI2c = std::make_unique<RawI2c>("/dev/i2c-1", kAddress);
     }
 
-    Bytes Read(uint8_t action, uint8_t count)
-    {
-        i2c_smbus_data data{};
-        data.block[0] = count;
-        i2c_smbus_ioctl_data request{I2C_SMBUS_READ, action, I2C_SMBUS_I2C_BLOCK_DATA, &data};
-        EXPECT_EQ(0, ioctl(mFd, I2C_SMBUS, &request)) << strerror(errno);
-        return Bytes(data.block + 1, data.block + 1 + count);
-    }
+    void Write(uint8_t action, const Bytes& bytes) { EXPECT_EQ(0, mI2c->Write(action, bytes)); }
+    Bytes Read(uint8_t action, uint8_t count) { return mI2c->Read(action, count); }
 
-    void Write(uint8_t action, const Bytes& bytes)
-    {
-        i2c_smbus_data data{};
-        data.block[0] = static_cast<uint8_t>(bytes.size());
-        std::memcpy(&data.block[1], bytes.data(), bytes.size());
-        i2c_smbus_ioctl_data request{I2C_SMBUS_WRITE, action, I2C_SMBUS_I2C_BLOCK_DATA, &data};
-        EXPECT_EQ(0, ioctl(mFd, I2C_SMBUS, &request)) << strerror(errno);
-    }
-
-    int mFd = -1;
+    std::unique_ptr<RawI2c> mI2c;
 };
 
 TEST_F(BoardModelTest, InformationRecordLaysOutTheIdentity)

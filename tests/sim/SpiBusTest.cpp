@@ -1,5 +1,6 @@
 // The simulated spidev nodes: configuration requests, routing of transfers by chip
 // select and by sub-address lines, and frames across several transfers.
+#include "RawDevices.hpp"
 #include "SimTest.hpp"
 
 #include <cerrno>
@@ -33,19 +34,7 @@ class SpiBusTest : public SimTest
   protected:
     void SetUp() override { Start(kScenario); }
 
-    static Bytes Transfer(const char* node, const Bytes& out)
-    {
-        int fd = open(node, O_RDWR);
-        EXPECT_GE(fd, 0) << node;
-        Bytes in(out.size(), 0);
-        spi_ioc_transfer transfer{};
-        transfer.tx_buf = reinterpret_cast<uintptr_t>(out.data());
-        transfer.rx_buf = reinterpret_cast<uintptr_t>(in.data());
-        transfer.len = static_cast<uint32_t>(out.size());
-        EXPECT_EQ(static_cast<int>(out.size()), ioctl(fd, SPI_IOC_MESSAGE(1), &transfer));
-        close(fd);
-        return in;
-    }
+    static Bytes Transfer(const char* node, const Bytes& out) { return SpiExchange(node, out); }
 
     // Drives sub-address lines through the mapped GPIO registers, as a program does.
     static void DriveLines(uint32_t high, uint32_t low)
