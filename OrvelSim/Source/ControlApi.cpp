@@ -167,9 +167,7 @@ int OrvelSimFaultAdd(const OrvelSimFault* pFault)
             // Clock reads are answered without the simulator's lock: the clock keeps its
             // own fault.
             call.simulator().faults().clear();
-            simclock::armFault(fault.kind == ORVELSIM_FAULT_NACK ? EREMOTEIO
-                                                                 : static_cast<int>(fault.value),
-                               fault.times, fault.skip);
+            simclock::armFault(fault.failure(), fault.times, fault.skip);
         }
         return 0;
     });

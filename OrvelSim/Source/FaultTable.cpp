@@ -18,6 +18,19 @@ bool matches(const Fault& fault, const CallSite& call)
 }
 } // namespace
 
+int Fault::failure() const
+{
+    switch (kind)
+    {
+    case ORVELSIM_FAULT_ERRNO:
+        return static_cast<int>(value);
+    case ORVELSIM_FAULT_NACK:
+        return EREMOTEIO;
+    default:
+        return 0;
+    }
+}
+
 void FaultTable::add(const Fault& fault)
 {
     if (fault.kind < ORVELSIM_FAULT_ERRNO || fault.kind > ORVELSIM_FAULT_DROP)
@@ -72,10 +85,6 @@ std::optional<Fault> FaultTable::takeForTransfer(const CallSite& call)
 int FaultTable::takeErrno(const CallSite& call)
 {
     std::optional<Fault> fault = take(call, false);
-    if (!fault)
-    {
-        return 0;
-    }
-    return fault->kind == ORVELSIM_FAULT_NACK ? EREMOTEIO : static_cast<int>(fault->value);
+    return fault ? fault->failure() : 0;
 }
 } // namespace orvelsim

@@ -20,6 +20,10 @@ struct Fault
     long value = 0;
     int times = 1; // -1: unlimited
     int skip = 0;  // matching calls that pass before the fault applies
+
+    // The errno the call fails with: `value`, EREMOTEIO for a NACK, 0 for the kinds that
+    // let the call succeed in another way.
+    int failure() const;
 };
 
 // What one call is, for matching against the armed faults.

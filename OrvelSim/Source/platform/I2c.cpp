@@ -199,9 +199,8 @@ class I2cFile : public DeviceFile
         std::optional<Fault> fault = mRecorder.faults.takeForTransfer(
             {path(), ORVELSIM_OP_TRANSFER, I2C_SMBUS, t.address, t.reg});
         const int kind = fault ? fault->kind : 0;
-        if (kind == ORVELSIM_FAULT_ERRNO || kind == ORVELSIM_FAULT_NACK)
+        if (const int error = fault ? fault->failure() : 0)
         {
-            long error = kind == ORVELSIM_FAULT_NACK ? EREMOTEIO : fault->value;
             return finish(std::move(t), -error);
         }
         Board* slave = answering(mSlave, mTenBit);

@@ -146,9 +146,8 @@ class SpidevFile : public DeviceFile
         // A drop fault does not apply on a chip select: the frame goes through.
         const int kind = fault ? fault->kind : 0;
         const long value = fault ? fault->value : 0;
-        if (kind == ORVELSIM_FAULT_ERRNO || kind == ORVELSIM_FAULT_NACK)
+        if (const int error = fault ? fault->failure() : 0)
         {
-            long error = kind == ORVELSIM_FAULT_NACK ? EREMOTEIO : value;
             logTransfer(transfers[0], subAddress, Bytes(), Bytes(), -error);
             return -error;
         }
