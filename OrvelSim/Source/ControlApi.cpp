@@ -161,13 +161,16 @@ int OrvelSimFaultAdd(const OrvelSimFault* pFault)
         fault.value = pFault->value;
         fault.times = pFault->times;
         fault.skip = pFault->skip;
-        call.simulator().faults().add(fault); // checks the fault, whatever it is for
         if (fault.op == ORVELSIM_OP_CLOCK)
         {
             // Clock reads are answered without the simulator's lock: the clock keeps its
             // own fault.
-            call.simulator().faults().clear();
+            FaultTable::check(fault);
             simclock::armFault(fault.failure(), fault.times, fault.skip);
+        }
+        else
+        {
+            call.simulator().faults().add(fault);
         }
         return 0;
     });

@@ -31,7 +31,7 @@ int Fault::failure() const
     }
 }
 
-void FaultTable::add(const Fault& fault)
+void FaultTable::check(const Fault& fault)
 {
     if (fault.kind < ORVELSIM_FAULT_ERRNO || fault.kind > ORVELSIM_FAULT_DROP)
     {
@@ -49,6 +49,11 @@ void FaultTable::add(const Fault& fault)
     {
         throw SimError("a fault cannot skip a negative number of calls");
     }
+}
+
+void FaultTable::add(const Fault& fault)
+{
+    check(fault);
     mFaults.push_back(fault);
 }
 

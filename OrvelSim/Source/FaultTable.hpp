@@ -39,6 +39,8 @@ struct CallSite
 class FaultTable
 {
   public:
+    // Throws SimError for a fault that cannot be armed.
+    static void check(const Fault& fault);
     void add(const Fault& fault);
     void clear() { mFaults.clear(); }
     // The first armed fault that matches a transfer, used up by one; none when the

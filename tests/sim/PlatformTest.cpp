@@ -116,9 +116,12 @@ TEST_F(PlatformTest, TheMonotonicClockCanBeFrozenOrFail)
     timespec wall{};
     ASSERT_EQ(0, clock_gettime(CLOCK_REALTIME, &wall));
     EXPECT_GT(wall.tv_sec, 1700000000) << "only the monotonic clock is held";
+    Fault("/proc/cpuinfo", ORVELSIM_OP_OPEN, ORVELSIM_FAULT_ERRNO, EACCES);
     Fault("clock", ORVELSIM_OP_CLOCK, ORVELSIM_FAULT_ERRNO, EINVAL);
     EXPECT_EQ(-1, clock_gettime(CLOCK_MONOTONIC, &now));
     EXPECT_EQ(EINVAL, errno);
+    EXPECT_EQ(-1, open("/proc/cpuinfo", O_RDONLY)) << "a clock fault leaves the others armed";
+    EXPECT_EQ(EACCES, errno);
     OrvelSimClockRelease();
     ASSERT_EQ(0, clock_gettime(CLOCK_MONOTONIC, &now));
     EXPECT_NE(1234, now.tv_sec);
