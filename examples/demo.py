@@ -1,0 +1,58 @@
+"""The demo of ``./run demo``: the examples at work on the default simulated stack.
+
+Each section runs one example exactly as it runs on a Pi with the boards, then shows, from
+the simulator's side, what the boards now hold (the outputs they drive, the frames they
+saw). Run it on the simulated Pi only (``./run demo``, or
+``./run sim -- python3 examples/demo.py``): it needs the preloaded simulator.
+"""
+
+import os
+import runpy
+import sys
+
+import orvelsim
+
+EXAMPLES = os.path.dirname(os.path.abspath(__file__))
+
+
+def run_example(name):
+    """Runs examples/<name> as its own __main__; a non-zero exit ends the demo."""
+    path = os.path.join(EXAMPLES, name)
+    saved_argv = sys.argv
+    sys.argv = [path]
+    try:
+        runpy.run_path(path, run_name="__main__")
+    except SystemExit as exit:
+        if exit.code:
+            raise
+    finally:
+        sys.argv = saved_argv
+
+
+def ain8_aout2(sim):
+    board = sim.board(1, 0x20)
+    print()
+    print("The simulated board holds output A at %.4f V (code %d) and output B at %.4f V "
+          "(code %d)." % (board.get("output.a.volts"), board.get("output.a.code"),
+                          board.get("output.b.volts"), board.get("output.b.code")))
+
+
+# (heading, example, what the simulator shows afterwards)
+SECTIONS = [
+    ("examples/ain8_aout2.py on the AIN8-AOUT2 board at 0x20:", "ain8_aout2.py", ain8_aout2),
+]
+
+
+def main():
+    sim = orvelsim.Simulator()
+    for number, (heading, example, show) in enumerate(SECTIONS):
+        if number:
+            print()
+        print(heading)
+        run_example(example)
+        show(sim)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
