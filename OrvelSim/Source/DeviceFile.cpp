@@ -1,6 +1,8 @@
 #include "DeviceFile.hpp"
 
 #include <cctype>
+#include <fcntl.h>
+#include <sys/mman.h>
 
 namespace orvelsim
 {
@@ -32,5 +34,11 @@ bool matchNodeName(const std::string& path, const char* pattern, int* pNumbers, 
         pNumbers[found++] = static_cast<int>(value);
     }
     return at == path.size() && found == count;
+}
+
+int DeviceFile::createDescriptor(int flags)
+{
+    const int fd = memfd_create(mPath.c_str(), (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
+    return fd < 0 ? -errno : fd;
 }
 } // namespace orvelsim

@@ -1,7 +1,11 @@
 // A descriptor of a simulated device node, and a family of node names that the
 // simulator answers for (whether or not the scenario has the node).
+//
+// A new kind of node is one family (claims its names, opens them) and its file class,
+// in a file pair of their own, plus the line in Simulation.cpp that makes the family.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,14 +36,23 @@ class DeviceFile
 
     const std::string& path() const { return mPath; }
 
+    // The real descriptor the program is given, or a negated errno. By default a memory
+    // file that nothing else uses, so that the number is the program's and every call on
+    // it that the simulator does not answer meets a harmless file.
+    virtual int createDescriptor(int flags);
+    // True when the simulator answers the calls made on the descriptor. False for a file
+    // whose descriptor is a plain file of the program's from the open on: the simulator
+    // then keeps nothing of it.
+    virtual bool answersCalls() const { return true; }
+
     // Each operation gives a non-negative result or a negated errno, as the kernel does.
-    virtual long ioctl(unsigned long /*request*/, void* /*argument*/) { return -25; } // ENOTTY
-    virtual long read(void* /*buffer*/, size_t /*count*/) { return -22; }             // EINVAL
-    virtual long write(const void* /*buffer*/, size_t /*count*/) { return -22; }
+    virtual long ioctl(unsigned long /*request*/, void* /*argument*/) { return -ENOTTY; }
+    virtual long read(void* /*buffer*/, size_t /*count*/) { return -EINVAL; }
+    virtual long write(const void* /*buffer*/, size_t /*count*/) { return -EINVAL; }
     // The page that a mapping of `length` bytes at file offset `offset` shows.
     virtual long mapTarget(uint64_t /*offset*/, size_t /*length*/, MapTarget& /*target*/)
     {
-        return -19; // ENODEV: the node cannot be mapped
+        return -ENODEV; // the node cannot be mapped
     }
 
   private:
@@ -56,5 +69,8 @@ class DeviceFamily
     // Opens a claimed path; a null result with `error` set (ENOENT when the scenario has
     // no such node).
     virtual std::unique_ptr<DeviceFile> open(const std::string& path, int flags, int& error) = 0;
+    // Whether fopen() may open the family's paths. Only plain-file descriptors can back a
+    // stdio stream: stdio's own reads and writes never pass through the simulator.
+    virtual bool opensAsStream() const { return false; }
 };
 } // namespace orvelsim

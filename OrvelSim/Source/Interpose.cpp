@@ -37,18 +37,20 @@ long finish(long result)
     return result;
 }
 
-std::optional<int> interceptOpen(const char* path, int flags)
+// Every variant of open() comes here: the simulator's answer for a node it simulates,
+// otherwise what `passOn` (the variant's next definition) gives.
+template <typename PassOn> int openOrPassOn(const char* path, int flags, PassOn&& passOn)
 {
     if (!simulating() || path == nullptr || path[0] != '/')
     {
-        return std::nullopt;
+        return passOn();
     }
     Simulator::Call call;
     Simulation* simulation = call.simulation();
     std::optional<long> result = simulation ? simulation->open(path, flags) : std::nullopt;
     if (!result)
     {
-        return std::nullopt;
+        return passOn();
     }
     if (*result >= 0 && simulation->tracks(static_cast<int>(*result)))
     {
@@ -104,11 +106,7 @@ int open(const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    if (std::optional<int> fd = interceptOpen(path, flags))
-    {
-        return *fd;
-    }
-    return orvelsim::real::open(path, flags, mode);
+    return openOrPassOn(path, flags, [&] { return orvelsim::real::open(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...)
@@ -117,11 +115,7 @@ int open64(const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    if (std::optional<int> fd = interceptOpen(path, flags))
-    {
-        return *fd;
-    }
-    return orvelsim::real::open64(path, flags, mode);
+    return openOrPassOn(path, flags, [&] { return orvelsim::real::open64(path, flags, mode); });
 }
 
 int openat(int dirfd, const char* path, int flags, ...)
@@ -130,11 +124,8 @@ int openat(int dirfd, const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    if (std::optional<int> fd = interceptOpen(path, flags))
-    {
-        return *fd;
-    }
-    return orvelsim::real::openat(dirfd, path, flags, mode);
+    return openOrPassOn(path, flags,
+                        [&] { return orvelsim::real::openat(dirfd, path, flags, mode); });
 }
 
 int openat64(int dirfd, const char* path, int flags, ...)
@@ -143,48 +134,30 @@ int openat64(int dirfd, const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    if (std::optional<int> fd = interceptOpen(path, flags))
-    {
-        return *fd;
-    }
-    return orvelsim::real::openat64(dirfd, path, flags, mode);
+    return openOrPassOn(path, flags,
+                        [&] { return orvelsim::real::openat64(dirfd, path, flags, mode); });
 }
 
 // The fortified forms that _FORTIFY_SOURCE builds call instead of open().
 int __open_2(const char* path, int flags)
 {
-    if (std::optional<int> fd = interceptOpen(path, flags))
-    {
-        return *fd;
-    }
-    return orvelsim::real::open2(path, flags);
+    return openOrPassOn(path, flags, [&] { return orvelsim::real::open2(path, flags); });
 }
 
 int __open64_2(const char* path, int flags)
 {
-    if (std::optional<int> fd = interceptOpen(path, flags))
-    {
-        return *fd;
-    }
-    return orvelsim::real::open64_2(path, flags);
+    return openOrPassOn(path, flags, [&] { return orvelsim::real::open64_2(path, flags); });
 }
 
 int __openat_2(int dirfd, const char* path, int flags)
 {
-    if (std::optional<int> fd = interceptOpen(path, flags))
-    {
-        return *fd;
-    }
-    return orvelsim::real::openat2(dirfd, path, flags);
+    return openOrPassOn(path, flags, [&] { return orvelsim::real::openat2(dirfd, path, flags); });
 }
 
 int __openat64_2(int dirfd, const char* path, int flags)
 {
-    if (std::optional<int> fd = interceptOpen(path, flags))
-    {
-        return *fd;
-    }
-    return orvelsim::real::openat64_2(dirfd, path, flags);
+    return openOrPassOn(path, flags,
+                        [&] { return orvelsim::real::openat64_2(dirfd, path, flags); });
 }
 
 static FILE* interceptFopen(const char* path, const char* mode,

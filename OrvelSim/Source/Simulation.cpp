@@ -2,6 +2,8 @@
 
 #include "RealCalls.hpp"
 #include "Simulator.hpp"
+#include "chips/ChipTypes.hpp"
+#include "platform/CpuInfo.hpp"
 #include "platform/MemDevice.hpp"
 #include "platform/StoreTrap.hpp"
 
@@ -43,18 +45,10 @@ void receiveGpioStore(void* owner, uint32_t byteOffset, uint32_t value)
         simulation->gpio().store(byteOffset, value);
     }
 }
-
-int newDescriptor(const std::string& path, int flags)
-{
-    // A real descriptor that nothing else uses, so that the number is the program's and
-    // every call on it that the simulator does not answer meets a harmless file.
-    int fd = memfd_create(path.c_str(), (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
-    return fd < 0 ? -errno : fd;
-}
 } // namespace
 
 Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder recorder)
-    : mRecorder(recorder), mCpuInfo(scenario.pi),
+    : mRecorder(recorder),
       mGpio(std::make_unique<GpioRegisters>(peripheralBase(scenario.pi.soc), lock)),
       mSpi(std::make_unique<SpiBuses>(scenario.spi, *mGpio))
 {
@@ -69,16 +63,24 @@ Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder reco
     for (const I2cAdapterSpec& adapter : scenario.adapters)
     {
         if (adapter.number < 0 ||
-            !mAdapters.emplace(adapter.number, I2cAdapter(adapter.number, adapter.tenBit)).second)
+            !mAdapters.try_emplace(adapter.number, adapter.number, adapter.tenBit).second)
         {
             throw SimError("i2c: adapter " + std::to_string(adapter.number) +
                            " is negative or listed twice");
         }
     }
+    // The kinds of node the simulated Pi has, each claiming its own names.
+    mFamilies.push_back(std::make_unique<CpuInfoFamily>(scenario.pi));
     mFamilies.push_back(std::make_unique<I2cFamily>(mAdapters, recorder));
     mFamilies.push_back(std::make_unique<SpiFamily>(*mSpi, recorder));
     mFamilies.push_back(std::make_unique<MemFamily>(*mGpio, scenario.pi.devMemOpenErrno,
                                                     scenario.pi.devGpiomemOpenErrno));
+    for (const Json& chip : scenario.spi.chips)
+    {
+        StandaloneChip standalone{createStandaloneChip(chip), Connection()};
+        standalone.wire = mSpi->wire(parseSpiPlace(chip), *standalone.chip);
+        mStandaloneChips.push_back(std::move(standalone));
+    }
     for (const Json& board : scenario.boards)
     {
         addBoard(board);
@@ -87,35 +89,31 @@ Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder reco
 
 Simulation::~Simulation()
 {
-    // The applier ticks the boards' models: it stops before anything goes. Then the boards
-    // go, as their chips and pin listeners refer to the buses.
+    // The applier ticks the boards' models: it stops before anything goes. The models
+    // then go before the buses and pins they are wired to (member order).
     mGpio->stopApplier();
-    mAdapters.clear();
 }
 
 void Simulation::addBoard(const Json& description)
 {
-    auto board = std::make_unique<Board>(description, *this);
-    const int number = board->adapter();
-    auto adapter = mAdapters.find(number);
-    if (adapter == mAdapters.end())
-    {
-        // An adapter that carries a board exists even when the scenario does not list it.
-        adapter = mAdapters.emplace(number, I2cAdapter(number, false)).first;
-    }
-    adapter->second.add(std::move(board));
+    auto board = std::make_unique<Board>(description, *mSpi, *mGpio);
+    // An adapter that carries a board exists even when the scenario does not list it.
+    I2cAdapter& adapter =
+        mAdapters.try_emplace(board->adapter(), board->adapter(), false).first->second;
+    Connection attachment = adapter.attach(board->address(), *board);
+    const std::pair<int, int> place{board->adapter(), board->address()};
+    mBoards.emplace(place, PlacedBoard{std::move(board), std::move(attachment)});
 }
 
 bool Simulation::removeBoard(int adapter, int address)
 {
-    auto it = mAdapters.find(adapter);
-    return it != mAdapters.end() && it->second.remove(address);
+    return mBoards.erase({adapter, address}) != 0;
 }
 
 Board* Simulation::board(int adapter, int address)
 {
-    auto it = mAdapters.find(adapter);
-    return it == mAdapters.end() ? nullptr : it->second.board(address);
+    auto it = mBoards.find({adapter, address});
+    return it == mBoards.end() ? nullptr : it->second.board.get();
 }
 
 DeviceFamily* Simulation::familyOf(const std::string& path) const
@@ -148,9 +146,8 @@ void Simulation::recordCall(int op, const std::string& device, uint64_t argument
 
 std::optional<long> Simulation::open(const std::string& path, int flags)
 {
-    const bool cpuinfo = path == kCpuInfoPath;
-    DeviceFamily* family = cpuinfo ? nullptr : familyOf(path);
-    if (!cpuinfo && family == nullptr)
+    DeviceFamily* family = familyOf(path);
+    if (family == nullptr)
     {
         return std::nullopt;
     }
@@ -160,16 +157,12 @@ std::optional<long> Simulation::open(const std::string& path, int flags)
     {
         result = -error;
     }
-    else if (cpuinfo)
-    {
-        result = mCpuInfo.present() ? mCpuInfo.openDescriptor(flags) : -ENOENT;
-    }
     else
     {
-        int error = 0;
-        std::unique_ptr<DeviceFile> device = family->open(path, flags, error);
-        result = device ? newDescriptor(path, flags) : -error;
-        if (result >= 0)
+        int refusal = 0;
+        std::unique_ptr<DeviceFile> device = family->open(path, flags, refusal);
+        result = device ? device->createDescriptor(flags) : -refusal;
+        if (result >= 0 && device->answersCalls())
         {
             mFiles[static_cast<int>(result)] = std::move(device);
         }
@@ -180,12 +173,13 @@ std::optional<long> Simulation::open(const std::string& path, int flags)
 
 std::optional<FILE*> Simulation::fopen(const std::string& path, const char* mode, int& error)
 {
-    if (path != kCpuInfoPath)
+    DeviceFamily* family = familyOf(path);
+    if (family == nullptr)
     {
-        if (familyOf(path) == nullptr)
-        {
-            return std::nullopt;
-        }
+        return std::nullopt;
+    }
+    if (!family->opensAsStream())
+    {
         error = EOPNOTSUPP; // device nodes are used through descriptors, not stdio streams
         return nullptr;
     }

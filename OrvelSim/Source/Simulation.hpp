@@ -3,10 +3,11 @@
 // with the simulator's lock held.
 #pragma once
 
+#include "Connection.hpp"
 #include "DeviceFile.hpp"
 #include "Recorder.hpp"
 #include "Scenario.hpp"
-#include "platform/CpuInfo.hpp"
+#include "boards/Board.hpp"
 #include "platform/GpioRegisters.hpp"
 #include "platform/I2c.hpp"
 #include "platform/Spi.hpp"
@@ -56,6 +57,19 @@ class Simulation
     Board* board(int adapter, int address);
 
   private:
+    // A board and its place on its adapter.
+    struct PlacedBoard
+    {
+        std::unique_ptr<Board> board;
+        Connection attachment; // dropped first: the adapter forgets the board before it goes
+    };
+    // A chip of "spi.chips", outside any board.
+    struct StandaloneChip
+    {
+        std::unique_ptr<SpiChip> chip;
+        Connection wire;
+    };
+
     struct Mapping
     {
         std::string device;
@@ -69,12 +83,14 @@ class Simulation
     void recordCall(int op, const std::string& device, uint64_t argument, long result);
 
     Recorder mRecorder;
-    CpuInfo mCpuInfo;
     std::unique_ptr<GpioRegisters> mGpio;
     std::unique_ptr<SpiBuses> mSpi;
     std::map<int, I2cAdapter> mAdapters;
     std::vector<std::unique_ptr<DeviceFamily>> mFamilies;
     std::map<int, std::unique_ptr<DeviceFile>> mFiles;
     std::map<void*, Mapping> mMappings;
+    // The models, wired to the buses and pins above, go before them.
+    std::vector<StandaloneChip> mStandaloneChips;
+    std::map<std::pair<int, int>, PlacedBoard> mBoards; // by (adapter, address)
 };
 } // namespace orvelsim

@@ -168,6 +168,42 @@ TEST_F(Ain8Aout2ModelTest, TimedSamplingConvertsUntilStopped)
     EXPECT_EQ(stopped, Value("conversions"));
 }
 
+TEST_F(Ain8Aout2ModelTest, ATimedSamplingPinThePiDoesNotHaveCarriesNothing)
+{
+    ASSERT_EQ(0, Write(38, {0xE8, 0x03, 0x01, 200})); // 2 ms period, pin 200
+    ASSERT_EQ(0, Write(39, {1}));
+    const double first = Value("conversions");
+    usleep(10000);
+    EXPECT_GT(Value("conversions"), first) << "sampling runs on";
+    EXPECT_EQ(1, Level(kReadyPin)) << "and the ready line still follows it";
+}
+
+TEST_F(Ain8Aout2ModelTest, ARemovedBoardLeavesItsBusesAndPinsAlone)
+{
+    ASSERT_EQ(0, OrvelSimBoardRemove(1, kAddress));
+    for (const char* node : {"/dev/spidev0.0", "/dev/spidev0.1"})
+    {
+        EXPECT_EQ(-1, open(node, O_RDWR)) << node << " goes with the board's chip";
+        EXPECT_EQ(ENOENT, errno);
+    }
+    ASSERT_EQ(0, OrvelSimGpioSetInput(kReadyPin, 0));
+    EXPECT_EQ(0, Level(kReadyPin)) << "nothing drives the ready line any more";
+    ASSERT_EQ(0, OrvelSimBoardAdd(ain8Aout2Json(kAddress).c_str())) << OrvelSimLastError();
+    EXPECT_EQ(Bytes(16, 0), Spi("/dev/spidev0.0", Bytes(16, 0)));
+}
+
+TEST_F(Ain8Aout2ModelTest, ARefusedBoardLeavesNothingWired)
+{
+    // The DAC's place is taken: the ADC, wired a moment before, must not stay behind.
+    Start(
+        pi4Scenario("", R"("spi": {"chips": [{"model": "fill", "fill": 7, "bus": 0, "cs": 1}]})"));
+    EXPECT_EQ(EINVAL, OrvelSimBoardAdd(ain8Aout2Json(kAddress).c_str()));
+    EXPECT_EQ(-1, open("/dev/spidev0.0", O_RDWR));
+    EXPECT_EQ(ENOENT, errno);
+    EXPECT_EQ(Bytes(3, 7), Spi("/dev/spidev0.1", Bytes(3, 0)));
+    EXPECT_EQ(ENODEV, OrvelSimBoardSetBusy(1, kAddress, 1));
+}
+
 TEST_F(Ain8Aout2ModelTest, FactoryCalibrationReadsVoltsAndTakesVolts)
 {
     EXPECT_FLOAT_EQ(10.0f / 65536.0f, static_cast<float>(Value("calibration.0.span")));

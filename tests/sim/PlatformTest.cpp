@@ -8,8 +8,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+// The fortified forms of open() that _FORTIFY_SOURCE builds call.
+extern "C" int __open_2(const char* path, int flags);
+extern "C" int __open64_2(const char* path, int flags);
+extern "C" int __openat_2(int dirfd, const char* path, int flags);
+extern "C" int __openat64_2(int dirfd, const char* path, int flags);
 
 using namespace orveltest;
 
@@ -84,6 +91,92 @@ TEST_F(PlatformTest, OrdinaryFilesPassThrough)
     fclose(stream);
     unlink(path);
     EXPECT_EQ(0u, OrvelSimLogCount()) << "nothing of it is the simulator's business";
+}
+
+TEST_F(PlatformTest, EveryFormOfOpenReachesTheSimulatorAndPassesOtherPathsOn)
+{
+    Start(pi4Scenario(boardJson("PROBE8", 0x21)));
+    char path[] = "/tmp/orvelsim-open-XXXXXX";
+    close(mkstemp(path));
+    using Open = int (*)(const char* path, int flags);
+    const std::pair<const char*, Open> forms[] = {{"open",
+                                                   [](const char* p, int f) {
+                                                       return open(p, f);
+                                                   }},
+                                                  {"open64",
+                                                   [](const char* p, int f) {
+                                                       return open64(p, f);
+                                                   }},
+                                                  {"openat",
+                                                   [](const char* p, int f) {
+                                                       return openat(AT_FDCWD, p, f);
+                                                   }},
+                                                  {"openat64",
+                                                   [](const char* p, int f) {
+                                                       return openat64(AT_FDCWD, p, f);
+                                                   }},
+                                                  {"__open_2", __open_2},
+                                                  {"__open64_2", __open64_2},
+                                                  {"__openat_2",
+                                                   [](const char* p, int f) {
+                                                       return __openat_2(AT_FDCWD, p, f);
+                                                   }},
+                                                  {"__openat64_2", [](const char* p, int f) {
+                                                       return __openat64_2(AT_FDCWD, p, f);
+                                                   }}};
+    for (const auto& [name, form] : forms)
+    {
+        SCOPED_TRACE(name);
+        OrvelSimLogClear();
+        int fd = form("/dev/i2c-1", O_RDWR);
+        EXPECT_GE(fd, 0);
+        close(fd);
+        EXPECT_EQ(-1, form("/dev/i2c-4", O_RDWR)) << "a simulated name never reaches the system";
+        EXPECT_EQ(ENOENT, errno);
+        fd = form(path, O_RDONLY);
+        EXPECT_GE(fd, 0);
+        close(fd);
+        std::vector<Logged> opens = Log("", ORVELSIM_OP_OPEN);
+        ASSERT_EQ(2u, opens.size());
+        EXPECT_EQ("/dev/i2c-1", opens[0].device);
+        EXPECT_EQ(static_cast<uint64_t>(O_RDWR), opens[0].argument);
+        EXPECT_EQ(-ENOENT, opens[1].result);
+    }
+    unlink(path);
+
+    // The forms that take a mode pass it on with O_CREAT.
+    using Create = int (*)(const char* path, int flags, mode_t mode);
+    const std::pair<const char*, Create> creating[] = {
+        {"open",
+         [](const char* p, int f, mode_t m) {
+             return open(p, f, m);
+         }},
+        {"open64",
+         [](const char* p, int f, mode_t m) {
+             return open64(p, f, m);
+         }},
+        {"openat",
+         [](const char* p, int f, mode_t m) {
+             return openat(AT_FDCWD, p, f, m);
+         }},
+        {"openat64", [](const char* p, int f, mode_t m) {
+             return openat64(AT_FDCWD, p, f, m);
+         }}};
+    const mode_t mask = umask(022);
+    for (const auto& [name, form] : creating)
+    {
+        SCOPED_TRACE(name);
+        int fd = form(path, O_CREAT | O_EXCL | O_WRONLY, 0640);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        struct stat status
+        {
+        };
+        EXPECT_EQ(0, fstat(fd, &status));
+        EXPECT_EQ(0640u, status.st_mode & 0777);
+        close(fd);
+        unlink(path);
+    }
+    umask(mask);
 }
 
 TEST_F(PlatformTest, DeviceNodesAreNotStdioStreams)

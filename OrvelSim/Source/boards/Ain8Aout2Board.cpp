@@ -1,12 +1,5 @@
 #include "Ain8Aout2Board.hpp"
 
-#include "../RealCalls.hpp"
-#include "../Simulation.hpp"
-#include "Board.hpp"
-
-#include <cmath>
-#include <ctime>
-
 namespace orvelsim
 {
 namespace
@@ -27,23 +20,6 @@ enum Action : uint8_t
 constexpr int kMaxOversampling = 6;
 constexpr float kInputSpan = 10.0f / 65536.0f; // volts per count over ±5 V
 constexpr float kOutputSpan = 13107.0f;        // counts per volt over 5 V
-
-double nowUs()
-{
-    struct timespec now;
-    real::clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
-}
-
-int pinField(const Json& description, const char* key)
-{
-    long pin = jsonInteger(description, key, -1);
-    if (pin > 53)
-    {
-        throw SimError(std::string(key) + ": GPIO " + std::to_string(pin) + " does not exist");
-    }
-    return static_cast<int>(pin);
-}
 
 // "<prefix>.<n>.<field>" with n below `count`.
 bool indexedName(const std::string& name, const std::string& prefix, int count, int& index,
@@ -81,26 +57,11 @@ bool outputName(const std::string& name, int& channel, std::string& field)
     return true;
 }
 
-void wireChip(SpiBuses& spi, const Json& chips, const char* role, SpiChip& chip)
-{
-    auto it = chips.find(role);
-    if (it == chips.end())
-    {
-        return; // the scenario leaves this converter off the Pi's buses
-    }
-    std::optional<int> subAddress;
-    if (it->contains("sub_address") && !(*it)["sub_address"].is_null())
-    {
-        subAddress = static_cast<int>(jsonInteger(*it, "sub_address", 0));
-    }
-    spi.wire(static_cast<int>(jsonInteger(*it, "bus", 0)),
-             static_cast<int>(jsonInteger(*it, "cs", 0)), subAddress, chip);
-}
 } // namespace
 
-Ain8Aout2Board::Ain8Aout2Board(Board& board, const Json& description)
-    : mBoard(board), mConvstPin(pinField(description, "convst_pin")),
-      mReadyPin(pinField(description, "ready_pin"))
+Ain8Aout2Board::Ain8Aout2Board(ModelContext& context, const Json& description)
+    : mContext(context), mConvstPin(ModelContext::gpioPin(description, "convst_pin")),
+      mReadyPin(ModelContext::gpioPin(description, "ready_pin"))
 {
     const Json inputs = description.value("inputs", Json::array());
     if (!inputs.is_array() || inputs.size() > BipolarAdc8::kInputs)
@@ -115,27 +76,16 @@ Ain8Aout2Board::Ain8Aout2Board(Board& board, const Json& description)
         }
         mAdc.setInputVolts(static_cast<int>(input), inputs[input].get<double>());
     }
-    Simulation& simulation = board.simulation();
-    const Json chips = description.value("chips", Json::object());
-    wireChip(simulation.spi(), chips, "adc", mAdc);
-    wireChip(simulation.spi(), chips, "dac", mDac);
-    mEdgeListener = simulation.gpio().subscribe([this](int pin, bool rising) {
+    mAdcWire = context.wireChip(description, "adc", mAdc);
+    mDacWire = context.wireChip(description, "dac", mDac);
+    mConvstListener = context.onEdge([this](int pin, bool rising) {
         if (pin == mConvstPin && rising)
         {
             convertNow();
         }
     });
-    mTicker = simulation.gpio().addTicker([this] { tick(); });
+    mTicker = context.onTick([this] { tick(); });
     tick();
-}
-
-Ain8Aout2Board::~Ain8Aout2Board()
-{
-    Simulation& simulation = mBoard.simulation();
-    simulation.gpio().removeTicker(mTicker);
-    simulation.gpio().unsubscribe(mEdgeListener);
-    simulation.spi().unwire(mDac);
-    simulation.spi().unwire(mAdc);
 }
 
 std::optional<std::pair<float, float>> Ain8Aout2Board::factoryCalibration(int number) const
@@ -171,7 +121,7 @@ uint8_t* Ain8Aout2Board::byteSetting(uint8_t action)
     }
 }
 
-std::optional<Bytes> Ain8Aout2Board::readAction(uint8_t action, size_t count)
+std::optional<Bytes> Ain8Aout2Board::readAction(uint8_t action, size_t /*count*/)
 {
     Bytes record;
     if (uint8_t* setting = byteSetting(action))
@@ -184,14 +134,13 @@ std::optional<Bytes> Ain8Aout2Board::readAction(uint8_t action, size_t count)
     }
     else if (action == kActStatus)
     {
-        const bool busy = mBoard.busy() || mAdc.busy(nowUs());
+        const bool busy = mContext.busy() || mAdc.busy(ModelContext::nowUs());
         record = {static_cast<uint8_t>((mStatusBits & 0xFE) | (busy ? 1 : 0))};
     }
     else
     {
         return std::nullopt; // 32, and the write-only run and save actions
     }
-    record.resize(count, 0xFF);
     return record;
 }
 
@@ -220,7 +169,7 @@ bool Ain8Aout2Board::writeAction(uint8_t action, const Bytes& data)
         {
             convertNow();
             mTimedRunning = timedPeriodUs() != 0;
-            mTimedStartUs = nowUs();
+            mTimedStartUs = ModelContext::nowUs();
             mTimedSamples = 0;
         }
         else if (data.size() == 1 && data[0] == 0)
@@ -231,7 +180,7 @@ bool Ain8Aout2Board::writeAction(uint8_t action, const Bytes& data)
     case kActSave:
         if (data.empty())
         {
-            mBoard.saveSettings();
+            mContext.saveSettings();
         }
         return true;
     default:
@@ -253,9 +202,9 @@ uint32_t Ain8Aout2Board::timedPeriodUs() const
 
 void Ain8Aout2Board::convertNow()
 {
-    if (!mBoard.busy())
+    if (!mContext.busy())
     {
-        mAdc.convert(nowUs());
+        mAdc.convert(ModelContext::nowUs());
     }
 }
 
@@ -270,7 +219,7 @@ void Ain8Aout2Board::powerCycle()
 
 void Ain8Aout2Board::tick()
 {
-    const double now = nowUs();
+    const double now = ModelContext::nowUs();
     if (mTimedRunning && timedPeriodUs() != 0)
     {
         const auto due = static_cast<uint64_t>((now - mTimedStartUs) / timedPeriodUs());
@@ -290,10 +239,7 @@ void Ain8Aout2Board::tick()
 
 void Ain8Aout2Board::driveReady(int pin, double nowUs)
 {
-    if (pin >= 0)
-    {
-        mBoard.simulation().gpio().setInput(pin, !(mBoard.busy() || mAdc.busy(nowUs)));
-    }
+    mContext.drive(pin, !(mContext.busy() || mAdc.busy(nowUs)));
 }
 
 double Ain8Aout2Board::dacVolts(int channel) const

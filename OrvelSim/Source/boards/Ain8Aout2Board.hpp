@@ -16,22 +16,18 @@
 // "chips": {"adc": {"bus", "cs", "sub_address"}, "dac": {...}} for the SPI wiring.
 #pragma once
 
-#include "../Json.hpp"
+#include "../Connection.hpp"
 #include "../chips/BipolarAdc8.hpp"
 #include "../chips/DualDac16.hpp"
-#include "BoardBehaviour.hpp"
-
-#include <array>
+#include "BoardModel.hpp"
+#include "ModelContext.hpp"
 
 namespace orvelsim
 {
-class Board;
-
-class Ain8Aout2Board : public BoardBehaviour
+class Ain8Aout2Board : public BoardModel
 {
   public:
-    Ain8Aout2Board(Board& board, const Json& description);
-    ~Ain8Aout2Board() override;
+    Ain8Aout2Board(ModelContext& context, const Json& description);
 
     std::optional<Bytes> readAction(uint8_t action, size_t count) override;
     bool writeAction(uint8_t action, const Bytes& data) override;
@@ -63,7 +59,7 @@ class Ain8Aout2Board : public BoardBehaviour
     void driveReady(int pin, double nowUs);
     double dacVolts(int channel) const;
 
-    Board& mBoard;
+    ModelContext& mContext;
     BipolarAdc8 mAdc;
     DualDac16 mDac;
     Settings mLive;
@@ -74,7 +70,10 @@ class Ain8Aout2Board : public BoardBehaviour
     bool mTimedRunning = false;
     double mTimedStartUs = 0;
     uint64_t mTimedSamples = 0;
-    int mEdgeListener = -1;
-    int mTicker = -1;
+    // Dropped first, before the chips and state they refer to.
+    Connection mAdcWire;
+    Connection mDacWire;
+    Connection mConvstListener;
+    Connection mTicker;
 };
 } // namespace orvelsim

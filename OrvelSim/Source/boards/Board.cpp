@@ -73,10 +73,10 @@ bool parseCalibrationName(const std::string& name, int& number, std::string& fie
 }
 } // namespace
 
-Board::Board(const Json& description, Simulation& simulation)
-    : mSimulation(simulation), mAdapter(static_cast<int>(jsonInteger(description, "adapter", 1))),
+Board::Board(const Json& description, SpiBuses& spi, GpioRegisters& gpio)
+    : mAdapter(static_cast<int>(jsonInteger(description, "adapter", 1))),
       mAddress(static_cast<int>(jsonInteger(description, "address", -1))),
-      mIdentity(parseIdentity(description, "board"))
+      mIdentity(parseIdentity(description, "board")), mContext(spi, gpio, *this)
 {
     if (mAddress < 0x03 || mAddress > 0x77)
     {
@@ -94,7 +94,7 @@ Board::Board(const Json& description, Simulation& simulation)
     mLive.irqs = jsonBytes(settings, "irqs", 6, mLive.irqs);
     mLive.specific = jsonBytes(settings, "specific", 8, mLive.specific);
     mSaved = mLive;
-    mBehaviour = createBehaviour(typeCode(), *this, description);
+    mModel = createBoardModel(typeCode(), mContext, description);
     loadCalibrations(description);
 }
 
@@ -164,7 +164,7 @@ void Board::loadCalibrations(const Json& description)
 {
     for (int number = 0; number < kCalibrationCount; ++number)
     {
-        if (auto factory = mBehaviour->factoryCalibration(number))
+        if (auto factory = mModel->factoryCalibration(number))
         {
             mCalibrations[number] = {floatBits(factory->first), floatBits(factory->second)};
         }
@@ -229,11 +229,8 @@ Bytes* Board::settingsRecord(const std::string& name)
 std::optional<Bytes> Board::read(uint8_t action, size_t count)
 {
     mPointer = action;
-    if (action >= kActBoardFirst)
-    {
-        return mBehaviour->readAction(action, count);
-    }
-    std::optional<Bytes> record = readCommon(action);
+    std::optional<Bytes> record =
+        action >= kActBoardFirst ? mModel->readAction(action, count) : readCommon(action);
     if (!record)
     {
         return std::nullopt;
@@ -285,7 +282,7 @@ bool Board::write(uint8_t action, const Bytes& data)
     mPointer = action;
     if (action >= kActBoardFirst)
     {
-        return mBehaviour->writeAction(action, data);
+        return mModel->writeAction(action, data);
     }
     return writeCommon(action, data);
 }
@@ -339,7 +336,7 @@ bool Board::writeCommon(uint8_t action, const Bytes& data)
 void Board::saveSettings()
 {
     mSaved = mLive;
-    mBehaviour->save();
+    mModel->save();
 }
 
 void Board::powerCycle()
@@ -348,7 +345,7 @@ void Board::powerCycle()
     mSlaveRequested = false;
     mSelectedCalibration = 0;
     mPointer = 0;
-    mBehaviour->powerCycle();
+    mModel->powerCycle();
 }
 
 std::optional<double> Board::getValue(const std::string& name)
@@ -403,7 +400,7 @@ std::optional<double> Board::getValue(const std::string& name)
     {
         return mBusy ? 1 : 0;
     }
-    return mBehaviour->getValue(name);
+    return mModel->getValue(name);
 }
 
 bool Board::setValue(const std::string& name, double value)
@@ -462,7 +459,7 @@ bool Board::setValue(const std::string& name, double value)
     }
     else
     {
-        return mBehaviour->setValue(name, value);
+        return mModel->setValue(name, value);
     }
     return true;
 }
@@ -481,7 +478,7 @@ std::optional<Bytes> Board::getBytes(const std::string& name)
     {
         return mSlave ? infoRecord(*mSlave) : Bytes(kInfoSize, 0);
     }
-    return mBehaviour->getBytes(name);
+    return mModel->getBytes(name);
 }
 
 bool Board::setBytes(const std::string& name, const Bytes& bytes)
@@ -508,6 +505,6 @@ bool Board::setBytes(const std::string& name, const Bytes& bytes)
         applyInfoRecord(bytes, name == "info" ? mIdentity : *mSlave);
         return true;
     }
-    return mBehaviour->setBytes(name, bytes);
+    return mModel->setBytes(name, bytes);
 }
 } // namespace orvelsim

@@ -20,7 +20,9 @@
 
 #include "../Common.hpp"
 #include "../Json.hpp"
-#include "BoardBehaviour.hpp"
+#include "../platform/I2cSlave.hpp"
+#include "BoardModel.hpp"
+#include "ModelContext.hpp"
 
 #include <array>
 #include <memory>
@@ -29,30 +31,27 @@
 
 namespace orvelsim
 {
-class Simulation;
-
-class Board
+class Board : public I2cSlave
 {
   public:
     static constexpr size_t kInfoSize = 32;
     static constexpr int kCalibrationCount = 16;
 
-    Board(const Json& description, Simulation& simulation);
-    ~Board();
+    // A board of the description, its chips wired to `spi` and its signals to `gpio`.
+    Board(const Json& description, SpiBuses& spi, GpioRegisters& gpio);
+    ~Board() override;
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
     int adapter() const { return mAdapter; }
     int address() const { return mAddress; }
     int typeCode() const { return mIdentity.type & 0x7F; }
-    Simulation& simulation() { return mSimulation; }
 
     // The slave side of I2C transfers; none / false is a NACK.
-    std::optional<Bytes> read(uint8_t action, size_t count);
-    bool write(uint8_t action, const Bytes& data);
-    // A plain read continues from the register last addressed.
-    std::optional<Bytes> readAtPointer(size_t count) { return read(mPointer, count); }
-    void setPointer(uint8_t action) { mPointer = action; }
+    std::optional<Bytes> read(uint8_t action, size_t count) override;
+    bool write(uint8_t action, const Bytes& data) override;
+    std::optional<Bytes> readCurrent(size_t count) override { return read(mPointer, count); }
+    void select(uint8_t action) override { mPointer = action; }
 
     // For the board type: the save action copies the settings into EEPROM.
     void saveSettings();
@@ -98,7 +97,6 @@ class Board
     std::optional<Bytes> readCommon(uint8_t action);
     bool writeCommon(uint8_t action, const Bytes& data);
 
-    Simulation& mSimulation;
     int mAdapter;
     int mAddress;
     Identity mIdentity;
@@ -111,6 +109,7 @@ class Board
     uint8_t mSelectedCalibration = 0;
     uint8_t mPointer = 0;
     bool mBusy = false;
-    std::unique_ptr<BoardBehaviour> mBehaviour;
+    ModelContext mContext;
+    std::unique_ptr<BoardModel> mModel;
 };
 } // namespace orvelsim

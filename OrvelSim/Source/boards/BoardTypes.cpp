@@ -2,51 +2,58 @@
 
 #include "Ain8Aout2Board.hpp"
 
-#include <utility>
-
 namespace orvelsim
 {
 namespace
 {
-const std::pair<int, const char*> kTypeNames[] = {
-    {1, "SLAVE"},         {2, "PROTO"},       {3, "AIN8-AOUT2"}, {4, "CAN-UART-ISO"},
-    {5, "LOGIC16-24V"},   {6, "ETH-POWER"},   {7, "LOOP-IN8"},   {8, "LOOP-IN16"},
-    {9, "LOOP-OUT8"},     {10, "LOOP-OUT16"}, {11, "PROBE4"},    {12, "PROBE8"},
-    {13, "TWIN-CAN-ISO"}, {14, "CAN-STATION"}};
+struct BoardType
+{
+    int code;
+    const char* name;
+    BoardModelFactory factory; // nullptr: the management microcontroller alone
+};
+
+const BoardType kBoardTypes[] = {
+    {1, "SLAVE", nullptr},
+    {2, "PROTO", nullptr},
+    {3, "AIN8-AOUT2", makeBoardModel<Ain8Aout2Board>},
+    {4, "CAN-UART-ISO", nullptr},
+    {5, "LOGIC16-24V", nullptr},
+    {6, "ETH-POWER", nullptr},
+    {7, "LOOP-IN8", nullptr},
+    {8, "LOOP-IN16", nullptr},
+    {9, "LOOP-OUT8", nullptr},
+    {10, "LOOP-OUT16", nullptr},
+    {11, "PROBE4", nullptr},
+    {12, "PROBE8", nullptr},
+    {13, "TWIN-CAN-ISO", nullptr},
+    {14, "CAN-STATION", nullptr},
+};
+
 } // namespace
 
 std::optional<int> boardTypeCode(const std::string& name)
 {
-    for (const auto& [code, text] : kTypeNames)
+    for (const BoardType& type : kBoardTypes)
     {
-        if (name == text)
+        if (name == type.name)
         {
-            return code;
+            return type.code;
         }
     }
     return std::nullopt;
 }
 
-const char* boardTypeName(int code)
+std::unique_ptr<BoardModel> createBoardModel(int code, ModelContext& context,
+                                             const Json& description)
 {
-    for (const auto& [value, text] : kTypeNames)
+    for (const BoardType& type : kBoardTypes)
     {
-        if (value == code)
+        if (type.code == code && type.factory != nullptr)
         {
-            return text;
+            return type.factory(context, description);
         }
     }
-    return nullptr;
-}
-
-std::unique_ptr<BoardBehaviour> createBehaviour(int code, Board& board, const Json& description)
-{
-    switch (code)
-    {
-    case 3:
-        return std::make_unique<Ain8Aout2Board>(board, description);
-    default:
-        return std::make_unique<BoardBehaviour>();
-    }
+    return std::make_unique<BoardModel>();
 }
 } // namespace orvelsim

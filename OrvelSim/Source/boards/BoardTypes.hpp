@@ -1,25 +1,22 @@
-// Board type codes (the type byte of a board's information record, bits 0..6) with the
-// names the product's board table uses, and the model behaviour of each type.
+// The board types: the code of a board's information record (its type byte, bits 0..6),
+// the name the product's board table uses, and the model of the type's own actions and
+// chips. Adding a board model is one row of the table in BoardTypes.cpp.
 #pragma once
 
-#include "../Json.hpp"
-#include "BoardBehaviour.hpp"
+#include "BoardModel.hpp"
 
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace orvelsim
 {
-class Board;
-
 constexpr uint8_t kTypeWithSlave = 0x80;
 
+// The type code of a board table name.
 std::optional<int> boardTypeCode(const std::string& name);
-// The board table's name of a type code, or nullptr for an unknown code.
-const char* boardTypeName(int code);
 
-// The behaviour of a type's own actions and chips, or the plain management
-// microcontroller (no actions from 32) for a type not modelled further.
-std::unique_ptr<BoardBehaviour> createBehaviour(int code, Board& board, const Json& description);
+// The model of a type's own actions and chips, or the plain management microcontroller
+// (no actions from 32) for a type not modelled further.
+std::unique_ptr<BoardModel> createBoardModel(int code, ModelContext& context,
+                                             const Json& description);
 } // namespace orvelsim

@@ -2,9 +2,6 @@
 #pragma once
 
 #include "../Common.hpp"
-#include "../Json.hpp"
-
-#include <memory>
 
 namespace orvelsim
 {
@@ -24,7 +21,4 @@ class SpiChip
     // The bytes the chip drives on MISO while `mosi` is clocked in, one per byte.
     virtual Bytes frame(const Bytes& mosi, const SpiFrameContext& context) = 0;
 };
-
-// A chip wired in a scenario's "spi.chips" list by its "model" name, outside any board.
-std::unique_ptr<SpiChip> createStandaloneChip(const Json& description);
 } // namespace orvelsim

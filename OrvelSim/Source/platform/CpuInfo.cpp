@@ -33,27 +33,56 @@ std::string generatedText(const PiSpec& pi)
     text += std::string("Model\t\t: Simulated Raspberry Pi (") + socName(pi.soc) + ")\n";
     return text;
 }
+
+const char* const kCpuInfoPath = "/proc/cpuinfo";
+
+// The text in a memory file of its own, read from its start.
+class CpuInfoFile : public DeviceFile
+{
+  public:
+    CpuInfoFile(const std::string& path, const std::string& text) : DeviceFile(path), mText(text) {}
+
+    int createDescriptor(int flags) override
+    {
+        int fd = memfd_create("cpuinfo", (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
+        if (fd < 0)
+        {
+            return -errno;
+        }
+        if (real::write(fd, mText.data(), mText.size()) != static_cast<ssize_t>(mText.size()) ||
+            real::lseek(fd, 0, SEEK_SET) != 0)
+        {
+            int error = errno;
+            real::close(fd);
+            return -error;
+        }
+        return fd;
+    }
+
+    bool answersCalls() const override { return false; }
+
+  private:
+    std::string mText;
+};
 } // namespace
 
-CpuInfo::CpuInfo(const PiSpec& pi)
+CpuInfoFamily::CpuInfoFamily(const PiSpec& pi)
     : mPresent(pi.cpuinfoPresent), mText(pi.cpuinfoText ? *pi.cpuinfoText : generatedText(pi))
 {
 }
 
-int CpuInfo::openDescriptor(int flags) const
+bool CpuInfoFamily::claims(const std::string& path) const
 {
-    int fd = memfd_create("cpuinfo", (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
-    if (fd < 0)
+    return path == kCpuInfoPath;
+}
+
+std::unique_ptr<DeviceFile> CpuInfoFamily::open(const std::string& path, int /*flags*/, int& error)
+{
+    if (!mPresent)
     {
-        return -errno;
+        error = ENOENT;
+        return nullptr;
     }
-    if (real::write(fd, mText.data(), mText.size()) != static_cast<ssize_t>(mText.size()) ||
-        real::lseek(fd, 0, SEEK_SET) != 0)
-    {
-        int error = errno;
-        real::close(fd);
-        return -error;
-    }
-    return fd;
+    return std::make_unique<CpuInfoFile>(path, mText);
 }
 } // namespace orvelsim

@@ -1,23 +1,23 @@
 // /proc/cpuinfo of the simulated Pi: the lines a Raspberry Pi kernel prints, with the
-// scenario's revision code, or the scenario's own text.
+// scenario's revision code, or the scenario's own text; missing when the scenario says
+// so. An open gives a plain file holding the text, so that stdio streams read it too.
 #pragma once
 
+#include "../DeviceFile.hpp"
 #include "../Scenario.hpp"
 
 #include <string>
 
 namespace orvelsim
 {
-inline const char* const kCpuInfoPath = "/proc/cpuinfo";
-
-class CpuInfo
+class CpuInfoFamily : public DeviceFamily
 {
   public:
-    explicit CpuInfo(const PiSpec& pi);
-    bool present() const { return mPresent; }
-    const std::string& text() const { return mText; }
-    // A descriptor reading the text from its start, or a negated errno.
-    int openDescriptor(int flags) const;
+    explicit CpuInfoFamily(const PiSpec& pi);
+
+    bool claims(const std::string& path) const override;
+    std::unique_ptr<DeviceFile> open(const std::string& path, int flags, int& error) override;
+    bool opensAsStream() const override { return true; }
 
   private:
     bool mPresent;

@@ -273,27 +273,17 @@ bool GpioRegisters::writeWord(const std::string& block, uint32_t byteOffset, uin
     return true;
 }
 
-int GpioRegisters::subscribe(EdgeListener listener)
+Connection GpioRegisters::subscribe(EdgeListener listener)
 {
-    int id = mNextListener++;
+    const int id = mNextListener++;
     mListeners.emplace(id, std::move(listener));
-    return id;
+    return Connection([this, id] { mListeners.erase(id); });
 }
 
-void GpioRegisters::unsubscribe(int id)
+Connection GpioRegisters::addTicker(Ticker ticker)
 {
-    mListeners.erase(id);
-}
-
-int GpioRegisters::addTicker(Ticker ticker)
-{
-    int id = mNextListener++;
+    const int id = mNextListener++;
     mTickers.emplace(id, std::move(ticker));
-    return id;
-}
-
-void GpioRegisters::removeTicker(int id)
-{
-    mTickers.erase(id);
+    return Connection([this, id] { mTickers.erase(id); });
 }
 } // namespace orvelsim

@@ -12,6 +12,8 @@
 // background applier, and two writes between two applications cannot be told apart.
 #pragma once
 
+#include "../Connection.hpp"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -66,16 +68,15 @@ class GpioRegisters
     std::optional<uint32_t> readWord(const std::string& block, uint32_t byteOffset) const;
     bool writeWord(const std::string& block, uint32_t byteOffset, uint32_t value);
 
-    // Model side: called on every level change of a pin, lock held.
+    // Model side: called on every level change of a pin, lock held, until the connection
+    // is dropped.
     using EdgeListener = std::function<void(int pin, bool rising)>;
-    int subscribe(EdgeListener listener);
-    void unsubscribe(int id);
+    Connection subscribe(EdgeListener listener);
     // Model side: called before every application of the pins, lock held, so that a
     // model's time-driven state (a conversion that ends, a timed sample) reaches the pin
     // levels it drives even while the program makes no call.
     using Ticker = std::function<void()>;
-    int addTicker(Ticker ticker);
-    void removeTicker(int id);
+    Connection addTicker(Ticker ticker);
 
   private:
     volatile uint32_t* gpioWords() const;

@@ -70,8 +70,8 @@ class I2cFile : public DeviceFile
         long result = transferFault(t);
         if (result == 0)
         {
-            Board* slave = answering(mSlave, mTenBit);
-            std::optional<Bytes> bytes = slave ? slave->readAtPointer(count) : std::nullopt;
+            I2cSlave* slave = answering(mSlave, mTenBit);
+            std::optional<Bytes> bytes = slave ? slave->readCurrent(count) : std::nullopt;
             if (bytes)
             {
                 std::memcpy(buffer, bytes->data(), count);
@@ -98,7 +98,7 @@ class I2cFile : public DeviceFile
         long result = transferFault(t);
         if (result == 0)
         {
-            Board* slave = answering(mSlave, mTenBit);
+            I2cSlave* slave = answering(mSlave, mTenBit);
             bool acknowledged = slave && (count == 0 || slave->write(bytes[0], t.out));
             result = acknowledged ? static_cast<long>(count) : -EREMOTEIO;
         }
@@ -113,11 +113,11 @@ class I2cFile : public DeviceFile
         return mAdapter.tenBitCapable() ? functions | I2C_FUNC_10BIT_ADDR : functions;
     }
 
-    // The board that acknowledges `address`; boards sit at 7-bit addresses, and an adapter
+    // The slave that acknowledges `address`; slaves sit at 7-bit addresses, and an adapter
     // without 10-bit addressing cannot send one.
-    Board* answering(int address, bool tenBit) const
+    I2cSlave* answering(int address, bool tenBit) const
     {
-        return tenBit ? nullptr : mAdapter.board(address);
+        return tenBit ? nullptr : mAdapter.slave(address);
     }
 
     Transaction begin(int address, int reg, bool read) const
@@ -203,7 +203,7 @@ class I2cFile : public DeviceFile
         {
             return finish(std::move(t), -error);
         }
-        Board* slave = answering(mSlave, mTenBit);
+        I2cSlave* slave = answering(mSlave, mTenBit);
         if (slave == nullptr)
         {
             return finish(std::move(t), -EREMOTEIO);
@@ -274,14 +274,14 @@ class I2cFile : public DeviceFile
         {
             return finish(std::move(t), -error);
         }
-        Board* slave = answering(msg.addr, tenBit);
+        I2cSlave* slave = answering(msg.addr, tenBit);
         if (slave == nullptr)
         {
             return finish(std::move(t), -EREMOTEIO);
         }
         if (read)
         {
-            std::optional<Bytes> bytes = slave->readAtPointer(msg.len);
+            std::optional<Bytes> bytes = slave->readCurrent(msg.len);
             if (!bytes)
             {
                 return finish(std::move(t), -EREMOTEIO);
@@ -292,7 +292,7 @@ class I2cFile : public DeviceFile
         }
         if (addressesRead)
         {
-            slave->setPointer(msg.buf[0]);
+            slave->select(msg.buf[0]);
             return finish(std::move(t), msg.len);
         }
         bool acknowledged = msg.len == 0 || slave->write(msg.buf[0], t.out);
@@ -311,26 +311,20 @@ bool parseNode(const std::string& path, int& number)
 }
 } // namespace
 
-Board* I2cAdapter::board(int address) const
+I2cSlave* I2cAdapter::slave(int address) const
 {
-    auto it = mBoards.find(address);
-    return it == mBoards.end() ? nullptr : it->second.get();
+    auto it = mSlaves.find(address);
+    return it == mSlaves.end() ? nullptr : it->second;
 }
 
-void I2cAdapter::add(std::unique_ptr<Board> board)
+Connection I2cAdapter::attach(int address, I2cSlave& slave)
 {
-    const int address = board->address();
-    if (mBoards.count(address) != 0)
+    if (!mSlaves.emplace(address, &slave).second)
     {
         throw SimError("two boards at address " + std::to_string(address) + " of /dev/i2c-" +
                        std::to_string(mNumber));
     }
-    mBoards.emplace(address, std::move(board));
-}
-
-bool I2cAdapter::remove(int address)
-{
-    return mBoards.erase(address) != 0;
+    return Connection([this, address] { mSlaves.erase(address); });
 }
 
 bool I2cFamily::claims(const std::string& path) const

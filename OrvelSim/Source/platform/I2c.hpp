@@ -6,9 +6,10 @@
 // not acknowledged: the transfer fails with EREMOTEIO, as the Pi's controller reports it.
 #pragma once
 
+#include "../Connection.hpp"
 #include "../DeviceFile.hpp"
 #include "../Recorder.hpp"
-#include "../boards/Board.hpp"
+#include "I2cSlave.hpp"
 
 #include <map>
 #include <memory>
@@ -19,17 +20,21 @@ class I2cAdapter
 {
   public:
     I2cAdapter(int number, bool tenBit) : mNumber(number), mTenBit(tenBit) {}
+    // Its slaves' connections refer to it: it stays where it was made.
+    I2cAdapter(const I2cAdapter&) = delete;
+    I2cAdapter& operator=(const I2cAdapter&) = delete;
     int number() const { return mNumber; }
     bool tenBitCapable() const { return mTenBit; }
-    Board* board(int address) const;
-    void add(std::unique_ptr<Board> board);
-    bool remove(int address);
-    const std::map<int, std::unique_ptr<Board>>& boards() const { return mBoards; }
+    // The slave that acknowledges `address`, if any.
+    I2cSlave* slave(int address) const;
+    // Puts a slave owned elsewhere at `address` until the connection is dropped. Throws
+    // SimError when the address is taken.
+    Connection attach(int address, I2cSlave& slave);
 
   private:
     int mNumber;
     bool mTenBit;
-    std::map<int, std::unique_ptr<Board>> mBoards;
+    std::map<int, I2cSlave*> mSlaves;
 };
 
 class I2cFamily : public DeviceFamily

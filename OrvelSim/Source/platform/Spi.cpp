@@ -1,6 +1,5 @@
 #include "Spi.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <linux/spi/spidev.h>
@@ -234,21 +233,21 @@ bool parseNode(const std::string& path, int& bus, int& chipSelect)
 }
 } // namespace
 
+SpiPlace parseSpiPlace(const Json& description)
+{
+    SpiPlace place;
+    place.bus = static_cast<int>(jsonInteger(description, "bus", 0));
+    place.chipSelect = static_cast<int>(jsonInteger(description, "cs", 0));
+    if (description.contains("sub_address") && !description["sub_address"].is_null())
+    {
+        place.subAddress = static_cast<int>(jsonInteger(description, "sub_address", 0));
+    }
+    return place;
+}
+
 SpiBuses::SpiBuses(const SpiSpec& description, GpioRegisters& gpio)
     : mGpio(gpio), mNodes(description.nodes), mAddressLines(description.addressLines)
 {
-    for (const Json& chipSpec : description.chips)
-    {
-        mStandaloneChips.push_back(createStandaloneChip(chipSpec));
-        std::optional<int> subAddress;
-        if (chipSpec.contains("sub_address") && !chipSpec["sub_address"].is_null())
-        {
-            subAddress = static_cast<int>(jsonInteger(chipSpec, "sub_address", 0));
-        }
-        wire(static_cast<int>(jsonInteger(chipSpec, "bus", 0)),
-             static_cast<int>(jsonInteger(chipSpec, "cs", 0)), subAddress,
-             *mStandaloneChips.back());
-    }
 }
 
 bool SpiBuses::hasNode(int bus, int chipSelect) const
@@ -257,9 +256,9 @@ bool SpiBuses::hasNode(int bus, int chipSelect) const
     {
         return true;
     }
-    for (const Wire& wire : mWires)
+    for (const auto& [id, wire] : mWires)
     {
-        if (wire.bus == bus && wire.chipSelect == chipSelect)
+        if (wire.place.bus == bus && wire.place.chipSelect == chipSelect)
         {
             return true;
         }
@@ -267,46 +266,42 @@ bool SpiBuses::hasNode(int bus, int chipSelect) const
     return false;
 }
 
-void SpiBuses::wire(int bus, int chipSelect, std::optional<int> subAddress, SpiChip& chip)
+Connection SpiBuses::wire(const SpiPlace& place, SpiChip& chip)
 {
-    if (bus < 0 || bus > 6 || chipSelect < 0 ||
-        (subAddress && (*subAddress < 0 || *subAddress > 15)))
+    if (place.bus < 0 || place.bus > 6 || place.chipSelect < 0 ||
+        (place.subAddress && (*place.subAddress < 0 || *place.subAddress > 15)))
     {
-        throw SimError("SPI wiring: bus " + std::to_string(bus) + ", chip select " +
-                       std::to_string(chipSelect) + " or sub-address out of range");
+        throw SimError("SPI wiring: bus " + std::to_string(place.bus) + ", chip select " +
+                       std::to_string(place.chipSelect) + " or sub-address out of range");
     }
-    for (const Wire& wire : mWires)
+    for (const auto& [id, wire] : mWires)
     {
-        if (wire.bus == bus && wire.chipSelect == chipSelect && wire.subAddress == subAddress)
+        if (wire.place.bus == place.bus && wire.place.chipSelect == place.chipSelect &&
+            wire.place.subAddress == place.subAddress)
         {
-            throw SimError("SPI wiring: two chips on spidev" + std::to_string(bus) + "." +
-                           std::to_string(chipSelect) + " at the same sub-address");
+            throw SimError("SPI wiring: two chips on spidev" + std::to_string(place.bus) + "." +
+                           std::to_string(place.chipSelect) + " at the same sub-address");
         }
     }
-    mWires.push_back(Wire{bus, chipSelect, subAddress, &chip});
-}
-
-void SpiBuses::unwire(const SpiChip& chip)
-{
-    mWires.erase(std::remove_if(mWires.begin(), mWires.end(),
-                                [&](const Wire& wire) { return wire.chip == &chip; }),
-                 mWires.end());
+    const int id = mNextWire++;
+    mWires.emplace(id, Wire{place, &chip});
+    return Connection([this, id] { mWires.erase(id); });
 }
 
 SpiChip* SpiBuses::route(int bus, int chipSelect, int subAddress) const
 {
     SpiChip* anyAddress = nullptr;
-    for (const Wire& wire : mWires)
+    for (const auto& [id, wire] : mWires)
     {
-        if (wire.bus != bus || wire.chipSelect != chipSelect)
+        if (wire.place.bus != bus || wire.place.chipSelect != chipSelect)
         {
             continue;
         }
-        if (wire.subAddress == subAddress)
+        if (wire.place.subAddress == subAddress)
         {
             return wire.chip;
         }
-        if (!wire.subAddress)
+        if (!wire.place.subAddress)
         {
             anyAddress = wire.chip;
         }

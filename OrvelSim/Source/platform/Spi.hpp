@@ -6,28 +6,43 @@
 // select with nothing wired clocks in 0xFF, as a floating MISO line does.
 #pragma once
 
+#include "../Connection.hpp"
 #include "../DeviceFile.hpp"
+#include "../Json.hpp"
 #include "../Recorder.hpp"
 #include "../Scenario.hpp"
 #include "../chips/SpiChip.hpp"
 #include "GpioRegisters.hpp"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <vector>
 
 namespace orvelsim
 {
+// Where a chip sits: its bus, its chip select and, for a chip behind a sub-address
+// decoder, its sub-address (none: the chip answers whatever the lines say).
+struct SpiPlace
+{
+    int bus = 0;
+    int chipSelect = 0;
+    std::optional<int> subAddress;
+};
+
+// A place as a scenario writes it: {"bus": B, "cs": C, "sub_address": S or null}.
+SpiPlace parseSpiPlace(const Json& description);
+
 class SpiBuses
 {
   public:
     SpiBuses(const SpiSpec& description, GpioRegisters& gpio);
 
     bool hasNode(int bus, int chipSelect) const;
-    // Wires a chip owned elsewhere (by its board) until it is unwired.
-    void wire(int bus, int chipSelect, std::optional<int> subAddress, SpiChip& chip);
-    void unwire(const SpiChip& chip);
+    // Wires a chip owned elsewhere (by its board, or by the simulation for a stand-alone
+    // chip) until the connection is dropped. Throws SimError for a place out of range or
+    // taken by another chip.
+    Connection wire(const SpiPlace& place, SpiChip& chip);
     // The chip that answers, or none (floating MISO).
     SpiChip* route(int bus, int chipSelect, int subAddress) const;
     // The sub-address the bus's lines read now; 0 for a bus without lines.
@@ -36,17 +51,15 @@ class SpiBuses
   private:
     struct Wire
     {
-        int bus;
-        int chipSelect;
-        std::optional<int> subAddress;
+        SpiPlace place;
         SpiChip* chip;
     };
 
     GpioRegisters& mGpio;
     std::set<std::pair<int, int>> mNodes;
     std::map<int, AddressLines> mAddressLines;
-    std::vector<Wire> mWires;
-    std::vector<std::unique_ptr<SpiChip>> mStandaloneChips;
+    std::map<int, Wire> mWires; // by wiring order
+    int mNextWire = 0;
 };
 
 class SpiFamily : public DeviceFamily

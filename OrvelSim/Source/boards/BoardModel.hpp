@@ -1,30 +1,29 @@
 // What one board type adds to the management microcontroller that every board carries:
 // its own actions (codes from 32), its settings and their EEPROM copy, its chips and the
 // model quantities a test can set or read.
+//
+// A board model is one file pair, boards/<Type>Board.{hpp,cpp}, holding only the type's
+// own actions and chips, and one row of the board table in BoardTypes.cpp. Its
+// constructor takes (ModelContext&, const Json& description): the context is all it sees
+// of the simulated Pi, the description is the board's scenario entry.
 #pragma once
 
-#include "../Common.hpp"
+#include "../Json.hpp"
+#include "ActionHandler.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 namespace orvelsim
 {
-class BoardBehaviour
+class ModelContext;
+
+class BoardModel : public ActionHandler
 {
   public:
-    virtual ~BoardBehaviour() = default;
-
-    // A read of `count` bytes from a board-specific action; none for a NACK.
-    virtual std::optional<Bytes> readAction(uint8_t /*action*/, size_t /*count*/)
-    {
-        return std::nullopt;
-    }
-    // A write of `data` to a board-specific action; false for a NACK.
-    virtual bool writeAction(uint8_t /*action*/, const Bytes& /*data*/) { return false; }
-
-    // Copies the type's settings into its simulated EEPROM.
+    // Copies the type's settings into its simulated EEPROM (the board's save action).
     virtual void save() {}
     // Power off and on: settings back from EEPROM, conversions and outputs reset.
     virtual void powerCycle() {}
@@ -41,4 +40,14 @@ class BoardBehaviour
     virtual std::optional<Bytes> getBytes(const std::string& /*name*/) { return std::nullopt; }
     virtual bool setBytes(const std::string& /*name*/, const Bytes& /*bytes*/) { return false; }
 };
+
+using BoardModelFactory = std::unique_ptr<BoardModel> (*)(ModelContext& context,
+                                                          const Json& description);
+
+// The factory of a board table row.
+template <typename Model>
+std::unique_ptr<BoardModel> makeBoardModel(ModelContext& context, const Json& description)
+{
+    return std::make_unique<Model>(context, description);
+}
 } // namespace orvelsim

@@ -1,0 +1,66 @@
+#include "ModelContext.hpp"
+
+#include "../RealCalls.hpp"
+#include "../platform/Spi.hpp"
+#include "Board.hpp"
+
+#include <ctime>
+
+namespace orvelsim
+{
+Connection ModelContext::wireChip(const Json& description, const char* role, SpiChip& chip)
+{
+    const Json chips = description.value("chips", Json::object());
+    auto place = chips.find(role);
+    if (place == chips.end())
+    {
+        return Connection(); // the scenario leaves this chip off the Pi's buses
+    }
+    return mSpi.wire(parseSpiPlace(*place), chip);
+}
+
+Connection ModelContext::onEdge(GpioRegisters::EdgeListener listener)
+{
+    return mGpio.subscribe(std::move(listener));
+}
+
+Connection ModelContext::onTick(GpioRegisters::Ticker ticker)
+{
+    return mGpio.addTicker(std::move(ticker));
+}
+
+void ModelContext::drive(int pin, bool level)
+{
+    if (pin >= 0 && pin < GpioRegisters::kPinCount)
+    {
+        mGpio.setInput(pin, level);
+    }
+}
+
+double ModelContext::nowUs()
+{
+    struct timespec now;
+    real::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
+}
+
+int ModelContext::gpioPin(const Json& description, const char* key)
+{
+    const long pin = jsonInteger(description, key, -1);
+    if (pin >= GpioRegisters::kPinCount)
+    {
+        throw SimError(std::string(key) + ": GPIO " + std::to_string(pin) + " does not exist");
+    }
+    return static_cast<int>(pin);
+}
+
+bool ModelContext::busy() const
+{
+    return mBoard.busy();
+}
+
+void ModelContext::saveSettings()
+{
+    mBoard.saveSettings();
+}
+} // namespace orvelsim

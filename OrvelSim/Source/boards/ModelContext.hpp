@@ -1,0 +1,56 @@
+// What a board model sees: the SPI buses its chips are wired to, the Pi's GPIO pins it
+// watches and drives, the clock its timers run on, and the two services of its own
+// management microcontroller that its actions use. Every call runs with the simulator's
+// lock held.
+#pragma once
+
+#include "../Connection.hpp"
+#include "../Json.hpp"
+#include "../chips/SpiChip.hpp"
+#include "../platform/GpioRegisters.hpp"
+
+namespace orvelsim
+{
+class Board;
+class SpiBuses;
+
+class ModelContext
+{
+  public:
+    ModelContext(SpiBuses& spi, GpioRegisters& gpio, Board& board)
+        : mSpi(spi), mGpio(gpio), mBoard(board)
+    {
+    }
+    ModelContext(const ModelContext&) = delete;
+    ModelContext& operator=(const ModelContext&) = delete;
+
+    // Wires `chip` where the description's "chips" member places `role` ({"bus", "cs",
+    // "sub_address"}); an empty connection when the scenario leaves the chip off the
+    // Pi's buses.
+    Connection wireChip(const Json& description, const char* role, SpiChip& chip);
+    // Calls `listener` on every level change of a Pi pin.
+    Connection onEdge(GpioRegisters::EdgeListener listener);
+    // Calls `ticker` before every application of the pins (see GpioRegisters).
+    Connection onTick(GpioRegisters::Ticker ticker);
+    // Drives the level that a Pi input pin reads; a pin the Pi does not have (a negative
+    // one: none) carries nothing.
+    void drive(int pin, bool level);
+
+    // The monotonic clock of the board's own timers, in microseconds. It runs on while a
+    // test holds the program's clock.
+    static double nowUs();
+    // The Pi GPIO pin at description[key]: -1 (none) when absent; throws SimError for a
+    // pin the Pi does not have.
+    static int gpioPin(const Json& description, const char* key);
+
+    // The board is held busy by a test.
+    bool busy() const;
+    // The save action: every setting of the board, common and its own, into EEPROM.
+    void saveSettings();
+
+  private:
+    SpiBuses& mSpi;
+    GpioRegisters& mGpio;
+    Board& mBoard;
+};
+} // namespace orvelsim

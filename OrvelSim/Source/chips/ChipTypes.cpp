@@ -1,0 +1,41 @@
+#include "ChipTypes.hpp"
+
+#include "FillChip.hpp"
+
+namespace orvelsim
+{
+namespace
+{
+using ChipFactory = std::unique_ptr<SpiChip> (*)(const Json& description);
+
+template <typename Chip> std::unique_ptr<SpiChip> make(const Json& description)
+{
+    return std::make_unique<Chip>(description);
+}
+
+struct ChipType
+{
+    const char* model;
+    ChipFactory factory;
+};
+
+const ChipType kChipTypes[] = {
+    {"fill", make<FillChip>},
+};
+} // namespace
+
+std::unique_ptr<SpiChip> createStandaloneChip(const Json& description)
+{
+    const std::string model = jsonString(description, "model", "");
+    std::string known;
+    for (const ChipType& type : kChipTypes)
+    {
+        if (model == type.model)
+        {
+            return type.factory(description);
+        }
+        known += (known.empty() ? "" : ", ") + std::string(type.model);
+    }
+    throw SimError("spi.chips: unknown chip model \"" + model + "\" (known: " + known + ")");
+}
+} // namespace orvelsim
