@@ -3,6 +3,7 @@
 #include "RawDevices.hpp"
 #include "SimTest.hpp"
 
+#include <cmath>
 #include <memory>
 
 using namespace orveltest;
@@ -129,5 +130,25 @@ TEST_F(BoardModelTest, ControlSideSetsIdentityAndReadsSettings)
     double value = 0;
     EXPECT_EQ(EINVAL, OrvelSimBoardGetValue(1, kAddress, "no.such.value", &value));
     EXPECT_EQ(ENODEV, OrvelSimBoardGetValue(1, 0x30, "revision", &value));
+}
+TEST_F(BoardModelTest, ControlNamesAndValuesFollowTheFieldsTheyName)
+{
+    double value = 0;
+    for (const char* name : {"calibration.16.zero", "calibration.99999999999.zero",
+                             "calibration.x.zero", "calibration..zero", "calibration.2.bits"})
+    {
+        EXPECT_EQ(EINVAL, OrvelSimBoardGetValue(1, kAddress, name, &value)) << name;
+    }
+    EXPECT_FLOAT_EQ(0.25f, static_cast<float>(BoardValue(1, kAddress, "calibration.02.span")));
+
+    // A value set into an integer field is truncated and wrapped to the field's width.
+    const std::pair<double, int> types[] = {{259.0, 3}, {-1.0, 255}, {6.9, 6}, {NAN, 0}};
+    for (const auto& [set, type] : types)
+    {
+        ASSERT_EQ(0, OrvelSimBoardSetValue(1, kAddress, "type", set));
+        EXPECT_EQ(type, Read(16, 2)[1]) << set;
+    }
+    ASSERT_EQ(0, OrvelSimBoardSetValue(1, kAddress, "calibration.mask", -1.0));
+    EXPECT_EQ((Bytes{0xFF, 0xFF, 0xFF, 0xFF}), Read(23, 4));
 }
 } // namespace

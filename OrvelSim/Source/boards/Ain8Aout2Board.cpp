@@ -1,5 +1,7 @@
 #include "Ain8Aout2Board.hpp"
 
+#include "ModelNames.hpp"
+
 namespace orvelsim
 {
 namespace
@@ -18,45 +20,48 @@ enum Action : uint8_t
 };
 
 constexpr int kMaxOversampling = 6;
+constexpr int kOutputs = 2;
 constexpr float kInputSpan = 10.0f / 65536.0f; // volts per count over ±5 V
 constexpr float kOutputSpan = 13107.0f;        // counts per volt over 5 V
 
-// "<prefix>.<n>.<field>" with n below `count`.
-bool indexedName(const std::string& name, const std::string& prefix, int count, int& index,
-                 std::string& field)
+// The one-byte settings: their action and their control name.
+struct ByteSetting
 {
-    if (name.compare(0, prefix.size() + 1, prefix + ".") != 0)
+    uint8_t action;
+    const char* name;
+    uint8_t Ain8Aout2Board::Settings::*field;
+};
+
+const ByteSetting kByteSettings[] = {
+    {kActConv, "convst_source", &Ain8Aout2Board::Settings::convstSource},
+    {kActExtPort, "ext_port", &Ain8Aout2Board::Settings::extPort},
+    {kActOversampling, "oversampling", &Ain8Aout2Board::Settings::oversampling},
+    {kActAdc10V, "adc_range_10v", &Ain8Aout2Board::Settings::adc10V},
+    {kActDac10V, "dac_range_10v", &Ain8Aout2Board::Settings::dac10V}};
+
+const ByteSetting* byteSetting(uint8_t action)
+{
+    for (const ByteSetting& setting : kByteSettings)
     {
-        return false;
+        if (setting.action == action)
+        {
+            return &setting;
+        }
     }
-    size_t dot = name.find('.', prefix.size() + 1);
-    if (dot == std::string::npos || dot == prefix.size() + 1)
-    {
-        return false;
-    }
-    const std::string digits = name.substr(prefix.size() + 1, dot - prefix.size() - 1);
-    if (digits.find_first_not_of("0123456789") != std::string::npos)
-    {
-        return false;
-    }
-    index = std::stoi(digits);
-    field = name.substr(dot + 1);
-    return index < count;
+    return nullptr;
 }
 
-// Output names: "output.a.<field>" or "output.b.<field>".
-bool outputName(const std::string& name, int& channel, std::string& field)
+const ByteSetting* byteSetting(const std::string& name)
 {
-    if (name.size() < 10 || name.compare(0, 7, "output.") != 0 || name[8] != '.' ||
-        (name[7] != 'a' && name[7] != 'b'))
+    for (const ByteSetting& setting : kByteSettings)
     {
-        return false;
+        if (name == setting.name)
+        {
+            return &setting;
+        }
     }
-    channel = name[7] == 'a' ? 0 : 1;
-    field = name.substr(9);
-    return true;
+    return nullptr;
 }
-
 } // namespace
 
 Ain8Aout2Board::Ain8Aout2Board(ModelContext& context, const Json& description)
@@ -95,63 +100,39 @@ std::optional<std::pair<float, float>> Ain8Aout2Board::factoryCalibration(int nu
     {
         return std::pair{0.0f, kInputSpan};
     }
-    if (number < BipolarAdc8::kInputs + 2)
+    if (number < BipolarAdc8::kInputs + kOutputs)
     {
         return std::pair{0.0f, kOutputSpan};
     }
     return std::nullopt;
 }
 
-uint8_t* Ain8Aout2Board::byteSetting(uint8_t action)
-{
-    switch (action)
-    {
-    case kActConv:
-        return &mLive.convstSource;
-    case kActExtPort:
-        return &mLive.extPort;
-    case kActOversampling:
-        return &mLive.oversampling;
-    case kActAdc10V:
-        return &mLive.adc10V;
-    case kActDac10V:
-        return &mLive.dac10V;
-    default:
-        return nullptr;
-    }
-}
-
 std::optional<Bytes> Ain8Aout2Board::readAction(uint8_t action, size_t /*count*/)
 {
-    Bytes record;
-    if (uint8_t* setting = byteSetting(action))
+    if (const ByteSetting* setting = byteSetting(action))
     {
-        record = {*setting};
+        return Bytes{live().*setting->field};
     }
-    else if (action == kActTimed)
+    if (action == kActTimed)
     {
-        record = mLive.timed;
+        return live().timed;
     }
-    else if (action == kActStatus)
+    if (action == kActStatus)
     {
         const bool busy = mContext.busy() || mAdc.busy(ModelContext::nowUs());
-        record = {static_cast<uint8_t>((mStatusBits & 0xFE) | (busy ? 1 : 0))};
+        return Bytes{static_cast<uint8_t>((mStatusBits & 0xFE) | (busy ? 1 : 0))};
     }
-    else
-    {
-        return std::nullopt; // 32, and the write-only run and save actions
-    }
-    return record;
+    return std::nullopt; // 32, and the write-only run and save actions
 }
 
 bool Ain8Aout2Board::writeAction(uint8_t action, const Bytes& data)
 {
     // Records of the wrong length are dropped by the firmware, as for the common actions.
-    if (uint8_t* setting = byteSetting(action))
+    if (const ByteSetting* setting = byteSetting(action))
     {
         if (data.size() == 1 && (action != kActOversampling || data[0] <= kMaxOversampling))
         {
-            *setting = data[0];
+            live().*setting->field = data[0];
             applySettings();
         }
         return true;
@@ -161,7 +142,7 @@ bool Ain8Aout2Board::writeAction(uint8_t action, const Bytes& data)
     case kActTimed:
         if (data.size() == 4)
         {
-            mLive.timed = data;
+            live().timed = data;
         }
         return true;
     case kActRun:
@@ -190,14 +171,14 @@ bool Ain8Aout2Board::writeAction(uint8_t action, const Bytes& data)
 
 void Ain8Aout2Board::applySettings()
 {
-    mAdc.setRange10V(mLive.adc10V == 1);
-    mAdc.setOversampling(mLive.oversampling);
+    mAdc.setRange10V(live().adc10V == 1);
+    mAdc.setOversampling(live().oversampling);
 }
 
 uint32_t Ain8Aout2Board::timedPeriodUs() const
 {
-    const uint32_t count = static_cast<uint32_t>(mLive.timed[0] | mLive.timed[1] << 8);
-    return count * 2u * mLive.timed[2];
+    const uint32_t count = static_cast<uint32_t>(live().timed[0] | live().timed[1] << 8);
+    return count * 2u * live().timed[2];
 }
 
 void Ain8Aout2Board::convertNow()
@@ -210,7 +191,7 @@ void Ain8Aout2Board::convertNow()
 
 void Ain8Aout2Board::powerCycle()
 {
-    mLive = mSaved;
+    mSettings.powerCycle();
     mTimedRunning = false;
     mAdc.reset();
     mDac.reset();
@@ -244,49 +225,42 @@ void Ain8Aout2Board::driveReady(int pin, double nowUs)
 
 double Ain8Aout2Board::dacVolts(int channel) const
 {
-    return mDac.output(channel) * (mLive.dac10V == 1 ? 10.0 : 5.0) / 65535.0;
+    return mDac.output(channel) * (live().dac10V == 1 ? 10.0 : 5.0) / 65535.0;
 }
 
 std::optional<double> Ain8Aout2Board::getValue(const std::string& name)
 {
-    int index = 0;
-    std::string field;
-    if (indexedName(name, "input", BipolarAdc8::kInputs, index, field))
+    if (std::optional<EntryName> input = numberedName(name, "input", BipolarAdc8::kInputs))
     {
-        if (field == "volts")
+        if (input->field == "volts")
         {
-            return mAdc.inputVolts(index);
+            return mAdc.inputVolts(input->entry);
         }
-        if (field == "code")
+        if (input->field == "code")
         {
-            return mAdc.result(index);
+            return mAdc.result(input->entry);
         }
         return std::nullopt;
     }
-    if (outputName(name, index, field))
+    if (std::optional<EntryName> output = letteredName(name, "output", kOutputs))
     {
-        if (field == "code")
+        if (output->field == "code")
         {
-            return mDac.output(index);
+            return mDac.output(output->entry);
         }
-        if (field == "volts")
+        if (output->field == "volts")
         {
-            return dacVolts(index);
+            return dacVolts(output->entry);
         }
-        if (field == "register")
+        if (output->field == "register")
         {
-            return mDac.inputRegister(index);
+            return mDac.inputRegister(output->entry);
         }
         return std::nullopt;
     }
-    if (uint8_t* setting = byteSetting(name == "convst_source"   ? kActConv
-                                       : name == "ext_port"      ? kActExtPort
-                                       : name == "oversampling"  ? kActOversampling
-                                       : name == "adc_range_10v" ? kActAdc10V
-                                       : name == "dac_range_10v" ? kActDac10V
-                                                                 : 0))
+    if (const ByteSetting* setting = byteSetting(name))
     {
-        return *setting;
+        return live().*setting->field;
     }
     if (name == "conversions")
     {
@@ -309,25 +283,23 @@ std::optional<double> Ain8Aout2Board::getValue(const std::string& name)
 
 bool Ain8Aout2Board::setValue(const std::string& name, double value)
 {
-    int index = 0;
-    std::string field;
-    if (indexedName(name, "input", BipolarAdc8::kInputs, index, field))
+    if (std::optional<EntryName> input = numberedName(name, "input", BipolarAdc8::kInputs))
     {
-        if (field == "volts")
+        if (input->field == "volts")
         {
-            mAdc.setInputVolts(index, value);
+            mAdc.setInputVolts(input->entry, value);
             return true;
         }
-        if (field == "code" && value >= -32768 && value <= 32767)
+        if (input->field == "code" && value >= -32768 && value <= 32767)
         {
-            mAdc.setInputCode(index, static_cast<int>(value));
+            mAdc.setInputCode(input->entry, static_cast<int>(value));
             return true;
         }
         return false;
     }
     if (name == "status_bits")
     {
-        mStatusBits = static_cast<uint8_t>(value);
+        mStatusBits = fieldValue<uint8_t>(value);
         return true;
     }
     return false;
@@ -337,7 +309,7 @@ std::optional<Bytes> Ain8Aout2Board::getBytes(const std::string& name)
 {
     if (name == "timed")
     {
-        return mLive.timed;
+        return live().timed;
     }
     return std::nullopt;
 }

@@ -21,25 +21,14 @@
 #include "../chips/DualDac16.hpp"
 #include "BoardModel.hpp"
 #include "ModelContext.hpp"
+#include "SavedSettings.hpp"
 
 namespace orvelsim
 {
 class Ain8Aout2Board : public BoardModel
 {
   public:
-    Ain8Aout2Board(ModelContext& context, const Json& description);
-
-    std::optional<Bytes> readAction(uint8_t action, size_t count) override;
-    bool writeAction(uint8_t action, const Bytes& data) override;
-    void save() override { mSaved = mLive; }
-    void powerCycle() override;
-    std::optional<std::pair<float, float>> factoryCalibration(int number) const override;
-
-    std::optional<double> getValue(const std::string& name) override;
-    bool setValue(const std::string& name, double value) override;
-    std::optional<Bytes> getBytes(const std::string& name) override;
-
-  private:
+    // What the microcontroller holds for the converters (actions 33 to 38).
     struct Settings
     {
         uint8_t convstSource = 0;
@@ -50,9 +39,23 @@ class Ain8Aout2Board : public BoardModel
         Bytes timed = Bytes(4, 0);
     };
 
-    uint8_t* byteSetting(uint8_t action);
+    Ain8Aout2Board(ModelContext& context, const Json& description);
+
+    std::optional<Bytes> readAction(uint8_t action, size_t count) override;
+    bool writeAction(uint8_t action, const Bytes& data) override;
+    void save() override { mSettings.save(); }
+    void powerCycle() override;
+    std::optional<std::pair<float, float>> factoryCalibration(int number) const override;
+
+    std::optional<double> getValue(const std::string& name) override;
+    bool setValue(const std::string& name, double value) override;
+    std::optional<Bytes> getBytes(const std::string& name) override;
+
+  private:
+    Settings& live() { return mSettings.live(); }
+    const Settings& live() const { return mSettings.live(); }
     uint32_t timedPeriodUs() const;
-    int timedPin() const { return mLive.timed[3]; }
+    int timedPin() const { return live().timed[3]; }
     void applySettings();
     void convertNow();
     void tick();
@@ -62,8 +65,7 @@ class Ain8Aout2Board : public BoardModel
     ModelContext& mContext;
     BipolarAdc8 mAdc;
     DualDac16 mDac;
-    Settings mLive;
-    Settings mSaved;
+    SavedSettings<Settings> mSettings;
     uint8_t mStatusBits = 0; // status bits 1..7, as a test sets them
     int mConvstPin = -1;
     int mReadyPin = -1;
