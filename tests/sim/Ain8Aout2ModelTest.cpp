@@ -2,6 +2,7 @@
 // conversion.
 #include "RawDevices.hpp"
 #include "SimTest.hpp"
+#include "SimTestSupport.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -122,10 +123,8 @@ TEST_F(Ain8Aout2ModelTest, StatusReportsBusyWhileConvertingOrWhenHeldBusy)
 
 TEST_F(Ain8Aout2ModelTest, ARisingEdgeOnTheConvstLineStartsAConversion)
 {
-    int fd = open("/dev/gpiomem", O_RDWR);
-    auto* gpio = static_cast<volatile uint32_t*>(
-        mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-    close(fd);
+    MappedGpio mapping;
+    volatile uint32_t* gpio = mapping.words();
     gpio[2] = 1u << 9; // pin 23 output, pin 24 input
     gpio[10] = 1u << kConvstPin;
     gpio[7] = 1u << kConvstPin;
@@ -133,23 +132,18 @@ TEST_F(Ain8Aout2ModelTest, ARisingEdgeOnTheConvstLineStartsAConversion)
     gpio[10] = 1u << kConvstPin;
     gpio[7] = 1u << kConvstPin;
     EXPECT_EQ(2, Value("conversions"));
-    munmap(const_cast<uint32_t*>(gpio), 4096);
 }
 
 TEST_F(Ain8Aout2ModelTest, TheReadyLineIsHighOnceAResultIsReady)
 {
-    int ready = 0;
-    ASSERT_EQ(0, OrvelSimGpioGetLevel(kReadyPin, &ready));
-    EXPECT_EQ(1, ready);
+    EXPECT_EQ(1, Level(kReadyPin));
     ASSERT_EQ(0, OrvelSimBoardSetBusy(1, kAddress, 1));
-    ASSERT_EQ(0, OrvelSimGpioGetLevel(kReadyPin, &ready));
-    EXPECT_EQ(0, ready);
+    EXPECT_EQ(0, Level(kReadyPin));
     ASSERT_EQ(0, OrvelSimBoardSetBusy(1, kAddress, 0));
     ASSERT_EQ(0, Write(35, {6})); // oversampling 64: a conversion of about 256 µs
     ASSERT_EQ(0, Write(39, {1}));
     usleep(2000);
-    ASSERT_EQ(0, OrvelSimGpioGetLevel(kReadyPin, &ready));
-    EXPECT_EQ(1, ready);
+    EXPECT_EQ(1, Level(kReadyPin));
 }
 
 TEST_F(Ain8Aout2ModelTest, TimedSamplingConvertsUntilStopped)

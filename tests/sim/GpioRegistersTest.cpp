@@ -1,5 +1,6 @@
 // The simulated SoC register pages behind /dev/mem and /dev/gpiomem.
 #include "SimTest.hpp"
+#include "SimTestSupport.hpp"
 
 #include <cerrno>
 #include <csetjmp>
@@ -20,29 +21,10 @@ constexpr int kGpset0 = 7;
 constexpr int kGpclr0 = 10;
 constexpr int kGplev0 = 13;
 
+constexpr uint64_t kPi4GpioBlock = 0xFE200000;
+
 class GpioRegistersTest : public SimTest
 {
-  protected:
-    volatile uint32_t* MapGpio(const char* node = "/dev/mem", uint64_t physical = 0xFE200000)
-    {
-        int fd = open(node, O_RDWR | O_SYNC);
-        EXPECT_GE(fd, 0);
-        void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                          static_cast<off_t>(physical));
-        close(fd);
-        EXPECT_NE(MAP_FAILED, page);
-        mMapped = page;
-        return static_cast<volatile uint32_t*>(page);
-    }
-    void TearDown() override
-    {
-        if (mMapped != nullptr && mMapped != MAP_FAILED)
-        {
-            munmap(mMapped, 4096);
-        }
-        SimTest::TearDown();
-    }
-    void* mMapped = nullptr;
 };
 
 TEST_F(GpioRegistersTest, BlocksSitAtTheBaseOfTheScenariosSoc)
@@ -92,7 +74,8 @@ TEST_F(GpioRegistersTest, Bcm2712HasNoSuchBlocks)
 TEST_F(GpioRegistersTest, GpiomemMapsTheGpioBlockWhateverTheOffset)
 {
     Start(pi4Scenario(""));
-    volatile uint32_t* gpio = MapGpio("/dev/gpiomem", 0xFE101000);
+    MappedGpio mapping("/dev/gpiomem", 0xFE101000);
+    volatile uint32_t* gpio = mapping.words();
     gpio[kGpfsel2] = 0x12345678;
     uint32_t word = 0;
     ASSERT_EQ(0, OrvelSimRegisterRead("gpio", 8, &word));
@@ -102,40 +85,34 @@ TEST_F(GpioRegistersTest, GpiomemMapsTheGpioBlockWhateverTheOffset)
 TEST_F(GpioRegistersTest, SetAndClearDriveOutputPinsAndLevelsReadThem)
 {
     Start(pi4Scenario(""));
-    volatile uint32_t* gpio = MapGpio();
+    MappedGpio mapping("/dev/mem", kPi4GpioBlock);
+    volatile uint32_t* gpio = mapping.words();
     gpio[0] = 1u << 12;                                 // pin 4 output
     gpio[kGpfsel2] = 1u << 21;                          // pin 27 output
     gpio[kGpset0] = (1u << 4) | (1u << 27) | (1u << 5); // pin 5 is an input
-    int level = -1;
-    ASSERT_EQ(0, OrvelSimGpioGetLevel(4, &level));
-    EXPECT_EQ(1, level);
-    ASSERT_EQ(0, OrvelSimGpioGetLevel(5, &level));
-    EXPECT_EQ(0, level) << "an input reads its driven level, not the latch";
+    EXPECT_EQ(1, Level(4));
+    EXPECT_EQ(0, Level(5)) << "an input reads its driven level, not the latch";
     EXPECT_EQ((1u << 4) | (1u << 27), gpio[kGplev0]);
     EXPECT_EQ(0u, gpio[kGpset0]) << "set and clear are write-only triggers";
 
     gpio[kGpclr0] = 1u << 27;
-    ASSERT_EQ(0, OrvelSimGpioGetLevel(27, &level));
-    EXPECT_EQ(0, level);
+    EXPECT_EQ(0, Level(27));
 
     ASSERT_EQ(0, OrvelSimGpioSetInput(5, 1));
     EXPECT_EQ((1u << 4) | (1u << 5), gpio[kGplev0]);
 
     // The latch holds while a pin is an input and shows again when it is an output.
     gpio[0] = 1u << 15; // pin 5 output, pin 4 input
-    ASSERT_EQ(0, OrvelSimGpioGetLevel(5, &level));
-    EXPECT_EQ(1, level);
-    ASSERT_EQ(0, OrvelSimGpioGetLevel(4, &level));
-    EXPECT_EQ(0, level);
-    int mode = -1;
-    ASSERT_EQ(0, OrvelSimGpioGetMode(5, &mode));
-    EXPECT_EQ(1, mode);
+    EXPECT_EQ(1, Level(5));
+    EXPECT_EQ(0, Level(4));
+    EXPECT_EQ(1, Mode(5));
 }
 
 TEST_F(GpioRegistersTest, APulseWrittenBetweenTwoCallsIsNotLost)
 {
     Start(pi4Scenario(""));
-    volatile uint32_t* gpio = MapGpio();
+    MappedGpio mapping("/dev/mem", kPi4GpioBlock);
+    volatile uint32_t* gpio = mapping.words();
     gpio[0] = 1u << 18; // pin 6 output
     gpio[kGpset0] = 1u << 6;
     uint64_t rising = 0;
@@ -147,15 +124,14 @@ TEST_F(GpioRegistersTest, APulseWrittenBetweenTwoCallsIsNotLost)
     ASSERT_EQ(0, OrvelSimGpioGetEdges(6, &rising, &falling));
     EXPECT_EQ(2u, rising);
     EXPECT_EQ(1u, falling);
-    int level = 0;
-    ASSERT_EQ(0, OrvelSimGpioGetLevel(6, &level));
-    EXPECT_EQ(1, level);
+    EXPECT_EQ(1, Level(6));
 }
 
 TEST_F(GpioRegistersTest, EveryStoreActsAsOnTheSoc)
 {
     Start(pi4Scenario(""));
-    volatile uint32_t* gpio = MapGpio();
+    MappedGpio mapping("/dev/mem", kPi4GpioBlock);
+    volatile uint32_t* gpio = mapping.words();
     gpio[0] = (1u << 12) | (1u << 15) | (1u << 18); // pins 4, 5, 6 output
     // Separate stores to one register with no call between them each take effect.
     gpio[kGpset0] = 1u << 4;
@@ -168,21 +144,15 @@ TEST_F(GpioRegistersTest, EveryStoreActsAsOnTheSoc)
     gpio[1] &= ~(7u << 3); // and back to input
     gpio[1] |= 1u << 6;    // pin 12 output
     EXPECT_EQ(1u << 6, gpio[1]);
-    int mode = -1;
-    ASSERT_EQ(0, OrvelSimGpioGetMode(11, &mode));
-    EXPECT_EQ(0, mode);
-    ASSERT_EQ(0, OrvelSimGpioGetMode(12, &mode));
-    EXPECT_EQ(1, mode);
+    EXPECT_EQ(0, Mode(11));
+    EXPECT_EQ(1, Mode(12));
     // Narrow and wide stores reach the words they cover.
     volatile uint8_t* bytes = reinterpret_cast<volatile uint8_t*>(gpio);
     bytes[kGpset0 * 4 + 1] = 1u << 4; // pin 12 via the second byte of GPSET0
-    int level = 0;
-    ASSERT_EQ(0, OrvelSimGpioGetLevel(12, &level));
-    EXPECT_EQ(1, level);
+    EXPECT_EQ(1, Level(12));
     volatile uint64_t* pair = reinterpret_cast<volatile uint64_t*>(gpio + kGpclr0);
     *pair = uint64_t{1} << 12; // GPCLR0 and GPCLR1 in one store
-    ASSERT_EQ(0, OrvelSimGpioGetLevel(12, &level));
-    EXPECT_EQ(0, level);
+    EXPECT_EQ(0, Level(12));
 }
 
 namespace
@@ -197,7 +167,8 @@ void onOwnFault(int)
 TEST_F(GpioRegistersTest, TheProgramsOwnFaultHandlerStillSeesItsFaults)
 {
     Start(pi4Scenario(""));
-    volatile uint32_t* gpio = MapGpio();
+    MappedGpio mapping("/dev/mem", kPi4GpioBlock);
+    volatile uint32_t* gpio = mapping.words();
     struct sigaction own
     {
     };
@@ -227,7 +198,8 @@ TEST_F(GpioRegistersTest, TheProgramsOwnFaultHandlerStillSeesItsFaults)
 TEST_F(GpioRegistersTest, TheBackgroundApplierUpdatesLevelsWithoutAnyCall)
 {
     Start(pi4Scenario(""));
-    volatile uint32_t* gpio = MapGpio();
+    MappedGpio mapping("/dev/mem", kPi4GpioBlock);
+    volatile uint32_t* gpio = mapping.words();
     gpio[0] = 1u << 9; // pin 3 output
     gpio[kGpset0] = 1u << 3;
     bool seen = false;

@@ -2,6 +2,7 @@
 // select and by sub-address lines, and frames across several transfers.
 #include "RawDevices.hpp"
 #include "SimTest.hpp"
+#include "SimTestSupport.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -39,16 +40,12 @@ class SpiBusTest : public SimTest
     // Drives sub-address lines through the mapped GPIO registers, as a program does.
     static void DriveLines(uint32_t high, uint32_t low)
     {
-        int fd = open("/dev/gpiomem", O_RDWR);
-        auto* gpio = static_cast<volatile uint32_t*>(
-            mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-        close(fd);
-        ASSERT_NE(MAP_FAILED, (void*)gpio);
+        MappedGpio mapping;
+        volatile uint32_t* gpio = mapping.words();
         gpio[0] = (1u << 15) | (1u << 18); // pins 5 and 6 output
         gpio[1] = 1u << 9;                 // pin 13 output
         gpio[10] = low;
         gpio[7] = high;
-        munmap((void*)gpio, 4096);
     }
 };
 
