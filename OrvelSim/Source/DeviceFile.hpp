@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -45,10 +46,17 @@ class DeviceFile
     // then keeps nothing of it.
     virtual bool answersCalls() const { return true; }
 
-    // Each operation gives a non-negative result or a negated errno, as the kernel does.
-    virtual long ioctl(unsigned long /*request*/, void* /*argument*/) { return -ENOTTY; }
-    virtual long read(void* /*buffer*/, size_t /*count*/) { return -EINVAL; }
-    virtual long write(const void* /*buffer*/, size_t /*count*/) { return -EINVAL; }
+    // What an operation gives: a non-negative result or a negated errno, as the kernel
+    // does; or nothing, for a call that goes on unchanged to the real descriptor (and may
+    // block there, outside the simulator's lock).
+    using Answer = std::optional<long>;
+    virtual Answer ioctl(unsigned long /*request*/, void* /*argument*/) { return -ENOTTY; }
+    virtual Answer read(void* /*buffer*/, size_t /*count*/) { return -EINVAL; }
+    virtual Answer write(const void* /*buffer*/, size_t /*count*/) { return -EINVAL; }
+    virtual Answer lseek(off64_t /*offset*/, int /*whence*/)
+    {
+        return -ESPIPE; // character devices have no file position
+    }
     // The page that a mapping of `length` bytes at file offset `offset` shows.
     virtual long mapTarget(uint64_t /*offset*/, size_t /*length*/, MapTarget& /*target*/)
     {

@@ -59,7 +59,8 @@ template <typename PassOn> int openOrPassOn(const char* path, int flags, PassOn&
     return static_cast<int>(finish(*result));
 }
 
-// Runs `operation` on a simulated descriptor; empty when `fd` is not one.
+// Runs `operation` on a simulated descriptor; empty when `fd` is not one, or when the
+// simulator lets the call go on to the real descriptor (then made without its lock).
 template <typename Operation> std::optional<long> onDescriptor(int fd, Operation&& operation)
 {
     if (!simulating() || !Simulator::instance().mayTrack(fd))
@@ -72,7 +73,8 @@ template <typename Operation> std::optional<long> onDescriptor(int fd, Operation
     {
         return std::nullopt;
     }
-    return finish(operation(*simulation, call.simulator()));
+    const std::optional<long> answer = operation(*simulation, call.simulator());
+    return answer ? std::optional<long>(finish(*answer)) : std::nullopt;
 }
 
 bool takesMode(int flags)
@@ -228,8 +230,9 @@ ssize_t write(int fd, const void* buffer, size_t count)
 
 off_t lseek(int fd, off_t offset, int whence) __THROW
 {
-    if (std::optional<long> result = onDescriptor(
-            fd, [&](Simulation& simulation, Simulator&) { return simulation.lseek(fd); }))
+    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            return simulation.lseek(fd, offset, whence);
+        }))
     {
         return *result;
     }
@@ -238,8 +241,9 @@ off_t lseek(int fd, off_t offset, int whence) __THROW
 
 off64_t lseek64(int fd, off64_t offset, int whence) __THROW
 {
-    if (std::optional<long> result = onDescriptor(
-            fd, [&](Simulation& simulation, Simulator&) { return simulation.lseek(fd); }))
+    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            return simulation.lseek(fd, offset, whence);
+        }))
     {
         return *result;
     }

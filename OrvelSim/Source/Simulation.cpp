@@ -52,6 +52,12 @@ Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder reco
       mGpio(std::make_unique<GpioRegisters>(peripheralBase(scenario.pi.soc), lock)),
       mSpi(std::make_unique<SpiBuses>(scenario.spi, *mGpio))
 {
+    for (const Json& chip : scenario.spi.chips)
+    {
+        StandaloneChip standalone{createStandaloneChip(chip), Connection()};
+        standalone.wire = mSpi->wire(parseSpiPlace(chip), *standalone.chip);
+        mStandaloneChips.push_back(std::move(standalone));
+    }
     for (const auto& [pin, level] : scenario.gpioInputs)
     {
         if (pin < 0 || pin >= GpioRegisters::kPinCount)
@@ -75,12 +81,6 @@ Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder reco
     mFamilies.push_back(std::make_unique<SpiFamily>(*mSpi, recorder));
     mFamilies.push_back(std::make_unique<MemFamily>(*mGpio, scenario.pi.devMemOpenErrno,
                                                     scenario.pi.devGpiomemOpenErrno));
-    for (const Json& chip : scenario.spi.chips)
-    {
-        StandaloneChip standalone{createStandaloneChip(chip), Connection()};
-        standalone.wire = mSpi->wire(parseSpiPlace(chip), *standalone.chip);
-        mStandaloneChips.push_back(std::move(standalone));
-    }
     for (const Json& board : scenario.boards)
     {
         addBoard(board);
@@ -214,27 +214,27 @@ long Simulation::close(int fd)
     return result;
 }
 
-long Simulation::ioctl(int fd, unsigned long request, void* argument)
+std::optional<long> Simulation::ioctl(int fd, unsigned long request, void* argument)
 {
     mGpio->apply();
     return file(fd)->ioctl(request, argument);
 }
 
-long Simulation::read(int fd, void* buffer, size_t count)
+std::optional<long> Simulation::read(int fd, void* buffer, size_t count)
 {
     mGpio->apply();
     return file(fd)->read(buffer, count);
 }
 
-long Simulation::write(int fd, const void* buffer, size_t count)
+std::optional<long> Simulation::write(int fd, const void* buffer, size_t count)
 {
     mGpio->apply();
     return file(fd)->write(buffer, count);
 }
 
-long Simulation::lseek(int /*fd*/)
+std::optional<long> Simulation::lseek(int fd, off64_t offset, int whence)
 {
-    return -ESPIPE; // character devices have no file position
+    return file(fd)->lseek(offset, whence);
 }
 
 long Simulation::mmap(void* address, size_t length, int prot, int flags, int fd, uint64_t offset,

@@ -31,15 +31,16 @@ class Simulation
     Simulation& operator=(const Simulation&) = delete;
 
     // Calls of the program. Each gives a descriptor, byte count or 0 on success and a
-    // negated errno on failure; an empty result means the call is not the simulator's.
+    // negated errno on failure; an empty result means the call is not the simulator's
+    // and goes on to the real system.
     std::optional<long> open(const std::string& path, int flags);
     std::optional<FILE*> fopen(const std::string& path, const char* mode, int& error);
     bool tracks(int fd) const { return mFiles.count(fd) != 0; }
     long close(int fd);
-    long ioctl(int fd, unsigned long request, void* argument);
-    long read(int fd, void* buffer, size_t count);
-    long write(int fd, const void* buffer, size_t count);
-    long lseek(int fd);
+    std::optional<long> ioctl(int fd, unsigned long request, void* argument);
+    std::optional<long> read(int fd, void* buffer, size_t count);
+    std::optional<long> write(int fd, const void* buffer, size_t count);
+    std::optional<long> lseek(int fd, off64_t offset, int whence);
     // A mapping of a register page: the address, or a negated errno.
     long mmap(void* address, size_t length, int prot, int flags, int fd, uint64_t offset,
               void** pMapped);

@@ -21,7 +21,7 @@ class I2cFile : public DeviceFile
     {
     }
 
-    long ioctl(unsigned long request, void* argument) override
+    Answer ioctl(unsigned long request, void* argument) override
     {
         const auto value = reinterpret_cast<uintptr_t>(argument);
         switch (request)
@@ -64,7 +64,7 @@ class I2cFile : public DeviceFile
     }
 
     // A plain read clocks bytes out of the slave from its current register.
-    long read(void* buffer, size_t count) override
+    Answer read(void* buffer, size_t count) override
     {
         Transaction t = begin(mSlave, -1, true);
         long result = transferFault(t);
@@ -87,7 +87,7 @@ class I2cFile : public DeviceFile
     }
 
     // A plain write: the first byte addresses a register, the rest is its data.
-    long write(const void* buffer, size_t count) override
+    Answer write(const void* buffer, size_t count) override
     {
         const auto* bytes = static_cast<const uint8_t*>(buffer);
         Transaction t = begin(mSlave, count ? bytes[0] : -1, false);

@@ -28,7 +28,7 @@ class SpidevFile : public DeviceFile
     {
     }
 
-    long ioctl(unsigned long request, void* argument) override
+    Answer ioctl(unsigned long request, void* argument) override
     {
         if (isMessageRequest(request))
         {
