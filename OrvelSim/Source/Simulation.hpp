@@ -52,7 +52,6 @@ class Simulation
 
     // Control side.
     GpioRegisters& gpio() { return *mGpio; }
-    SpiBuses& spi() { return *mSpi; }
     void addBoard(const Json& description);
     bool removeBoard(int adapter, int address);
     Board* board(int adapter, int address);
