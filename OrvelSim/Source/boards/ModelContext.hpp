@@ -32,8 +32,8 @@ class ModelContext
     Connection onEdge(GpioRegisters::EdgeListener listener);
     // Calls `ticker` before every application of the pins (see GpioRegisters).
     Connection onTick(GpioRegisters::Ticker ticker);
-    // Drives the level that a Pi input pin reads; a pin the Pi does not have (a negative
-    // one: none) carries nothing.
+    // Drives the level that a Pi input pin reads. A pin the Pi does not have carries
+    // nothing (negative pins stand for "not wired").
     void drive(int pin, bool level);
 
     // The monotonic clock of the board's own timers, in microseconds. It runs on while a
