@@ -11,19 +11,15 @@
  */
 #include "OrvelAin8Aout2.h"
 
-#include "OrvelBoardConfig.h"
-#include "OrvelI2c.h"
+#include "OrvelInternal.h"
 
 #include <errno.h>
 #include <string.h>
 #include <unistd.h>
 
-/* The management microcontroller is always addressed with 7-bit addresses. */
-#define ORVEL_AIN8_AOUT2_SEVEN_BIT 0u
-
 #define ORVEL_AIN8_AOUT2_INPUTS          8u
-#define ORVEL_AIN8_AOUT2_CALIB_FIRST_DAC 8u /* entries 8 and 9: outputs A and B */
-#define ORVEL_AIN8_AOUT2_CALIB_LAST      9u
+#define ORVEL_AIN8_AOUT2_CALIB_FIRST_DAC 8u  /* entries 8 and 9: outputs A and B */
+#define ORVEL_AIN8_AOUT2_CALIB_ENTRIES   10u /* entries 10 to 15 are not this board's */
 #define ORVEL_AIN8_AOUT2_DAC_CHAN_MAX    1u
 #define ORVEL_AIN8_AOUT2_OS_MAX          6u
 
@@ -54,9 +50,6 @@
 #define ORVEL_AIN8_AOUT2_TIMED_P8_MIN 524288u /* 65536 counts of 8 us no longer fit */
 #define ORVEL_AIN8_AOUT2_COUNT_MAX    0xFFFFu
 
-/* The longest record read from an action. */
-#define ORVEL_AIN8_AOUT2_RECORD_MAX ORVEL_AIN8_AOUT2_TIMED_SIZE
-
 /* The Pi lines the board can signal timed sampling on (bit n for GPIO n); 0 is none. */
 #define ORVEL_AIN8_AOUT2_TIMED_PINS                                                                \
     ((1u << 0) | (1u << 5) | (1u << 6) | (1u << 12) | (1u << 13) | (1u << 19) | (1u << 20) |       \
@@ -81,53 +74,37 @@
 /* 0 for a constructed record, else 5. */
 static int_t orvelAin8Aout2CheckRecord(const OrvelAin8Aout2Ctrl_t* pCtrl)
 {
-    return pCtrl != NULL && pCtrl->constructedFlg == 1 ? 0 : EIO;
+    return pCtrl != NULL ? orvelCheckConstructed(pCtrl->constructedFlg) : EIO;
 }
 
 /* As orvelAin8Aout2CheckRecord, and 5 when the record has no board address. */
 static int_t orvelAin8Aout2CheckBoard(const OrvelAin8Aout2Ctrl_t* pCtrl)
 {
-    int_t result = orvelAin8Aout2CheckRecord(pCtrl);
-    if (result == 0 && pCtrl->i2cAddress == 0)
-    {
-        result = EIO;
-    }
-    return result;
+    return pCtrl != NULL ? orvelCheckBoard(pCtrl->constructedFlg, pCtrl->i2cAddress) : EIO;
 }
 
 /* Writes `length` bytes (0: the action alone, as a command) to a board action. */
 static int_t orvelAin8Aout2WriteAction(const OrvelAin8Aout2Ctrl_t* pCtrl, uint8_t action,
                                        const uint8_t* pData, uint_t length)
 {
-    int_t result = orvelAin8Aout2CheckBoard(pCtrl);
+    const int_t result = orvelAin8Aout2CheckBoard(pCtrl);
     if (result != 0)
     {
         return result;
     }
-    result = OrvelI2cWrite((OrvelI2cChannel_t)pCtrl->i2cChannel, pCtrl->i2cAddress, action, pData,
-                           length, ORVEL_AIN8_AOUT2_SEVEN_BIT);
-    return result < 0 ? -result : 0;
+    return orvelBoardWriteAction(pCtrl->i2cChannel, pCtrl->i2cAddress, action, pData, length);
 }
 
-/* Reads `length` bytes (at most ORVEL_AIN8_AOUT2_RECORD_MAX) from a board action. *pData is written
- * only by a complete read. */
+/* Reads `length` bytes from a board action; *pData is written only by a complete read. */
 static int_t orvelAin8Aout2ReadAction(const OrvelAin8Aout2Ctrl_t* pCtrl, uint8_t action,
                                       uint8_t* pData, uint_t length)
 {
-    int_t result = orvelAin8Aout2CheckBoard(pCtrl);
+    const int_t result = orvelAin8Aout2CheckBoard(pCtrl);
     if (result != 0)
     {
         return result;
     }
-    uint8_t record[ORVEL_AIN8_AOUT2_RECORD_MAX];
-    result = OrvelI2cRead((OrvelI2cChannel_t)pCtrl->i2cChannel, pCtrl->i2cAddress, action, record,
-                          length, ORVEL_AIN8_AOUT2_SEVEN_BIT);
-    if (result < 0)
-    {
-        return -result;
-    }
-    memcpy(pData, record, length);
-    return 0;
+    return orvelBoardReadAction(pCtrl->i2cChannel, pCtrl->i2cAddress, action, pData, length);
 }
 
 /* Sends one DAC frame: the control byte and the low 16 bits of the code. */
@@ -143,14 +120,10 @@ static int_t orvelAin8Aout2DacFrame(const OrvelAin8Aout2Ctrl_t* pCtrl, uint8_t c
     {
         return EIO;
     }
-    uint8_t frame[ORVEL_AIN8_AOUT2_DAC_FRAME] = {control, (uint8_t)((value >> 8) & 0xFFu),
-                                                 (uint8_t)(value & 0xFFu)};
-    result = OrvelSpiWriteRead(pCtrl->pSpiDac, frame, frame, sizeof frame);
-    if (result < 0)
-    {
-        return -result;
-    }
-    return result == (int_t)sizeof frame ? 0 : EIO;
+    uint8_t frame[ORVEL_AIN8_AOUT2_DAC_FRAME] = {control};
+    orvelPutBe16(&frame[1], (uint16_t)(value & 0xFFFFu));
+    return orvelTransferResult(OrvelSpiWriteRead(pCtrl->pSpiDac, frame, frame, sizeof frame),
+                               sizeof frame);
 }
 
 /* Writes the range byte of action 36 or 37: 1 for the 10 V range, 0 for anything else. */
@@ -184,13 +157,12 @@ static int_t orvelAin8Aout2GetRange(const OrvelAin8Aout2Ctrl_t* pCtrl, uint8_t a
 static int_t orvelAin8Aout2GetByte(const OrvelAin8Aout2Ctrl_t* pCtrl, uint8_t action,
                                    uint8_t* pValue)
 {
-    int_t result = orvelAin8Aout2CheckBoard(pCtrl);
+    const int_t result = orvelAin8Aout2CheckBoard(pCtrl);
     if (result != 0)
     {
         return result;
     }
-    *pValue = 0;
-    return orvelAin8Aout2ReadAction(pCtrl, action, pValue, 1);
+    return orvelBoardGetByte(pCtrl->i2cChannel, pCtrl->i2cAddress, action, pValue);
 }
 
 int_t OrvelAin8Aout2Construct(OrvelAin8Aout2Ctrl_t* pCtrl, uint_t i2cChannel, uint16_t i2cAddress)
@@ -203,20 +175,13 @@ int_t OrvelAin8Aout2Construct(OrvelAin8Aout2Ctrl_t* pCtrl, uint_t i2cChannel, ui
     pCtrl->i2cChannel = i2cChannel;
     pCtrl->i2cAddress = i2cAddress;
 
-    OrvelBcInfoSettings_t info;
-    memset(&info, 0, sizeof info);
-    int_t result = OrvelBoardConfigGetInfo(i2cChannel, i2cAddress, &info);
-    if (result != 0)
+    const int_t result =
+        orvelBoardCheckType(i2cChannel, i2cAddress, OVBC_TYP_AIN8_AOUT2, OVBC_TYP_AIN8_AOUT2);
+    if (result == 0)
     {
-        return result;
+        pCtrl->constructedFlg = 1;
     }
-    /* Bit 7 of the type byte only tells that the board carries a slave microcontroller. */
-    if ((info.boardType & (uint8_t)~OVBC_TYP_WITH_SLAVE) != OVBC_TYP_AIN8_AOUT2)
-    {
-        return ENODEV;
-    }
-    pCtrl->constructedFlg = 1;
-    return 0;
+    return result;
 }
 
 int_t OrvelAin8Aout2Initialise(OrvelAin8Aout2Ctrl_t* pCtrl, OrvelSpiCtrl_t* pSpiAdc,
@@ -255,22 +220,15 @@ int_t OrvelAin8Aout2AdcRead(OrvelAin8Aout2Ctrl_t* pCtrl)
     /* What is sent while the ADC clocks out its results does not matter. */
     uint8_t frame[ORVEL_AIN8_AOUT2_ADC_FRAME];
     memset(frame, 0, sizeof frame);
-    result = OrvelSpiWriteRead(pCtrl->pSpiAdc, frame, frame, sizeof frame);
-    if (result < 0)
+    result = orvelTransferResult(OrvelSpiWriteRead(pCtrl->pSpiAdc, frame, frame, sizeof frame),
+                                 sizeof frame);
+    if (result != 0)
     {
-        return -result;
-    }
-    if (result != (int_t)sizeof frame)
-    {
-        return EIO;
+        return result;
     }
     for (uint_t input = 0; input < ORVEL_AIN8_AOUT2_INPUTS; ++input)
     {
-        const uint16_t code =
-            (uint16_t)(((uint16_t)frame[2u * input] << 8) | frame[2u * input + 1u]);
-        /* Sign extension of the 16-bit two's complement code. */
-        pCtrl->readings.rawReading[input] =
-            code <= (uint16_t)INT16_MAX ? (int32_t)code : (int32_t)code - 65536;
+        pCtrl->readings.rawReading[input] = orvelSignExtend16(orvelGetBe16(&frame[2u * input]));
     }
     return 0;
 }
@@ -453,9 +411,10 @@ int_t OrvelAin8Aout2SetTimedAdc(const OrvelAin8Aout2Ctrl_t* pCtrl, uint32_t time
     {
         count = ORVEL_AIN8_AOUT2_COUNT_MAX;
     }
-    const uint8_t record[ORVEL_AIN8_AOUT2_TIMED_SIZE] = {(uint8_t)(count & 0xFFu),
-                                                         (uint8_t)((count >> 8) & 0xFFu),
-                                                         (uint8_t)prescaler, (uint8_t)gpioPin};
+    uint8_t record[ORVEL_AIN8_AOUT2_TIMED_SIZE];
+    orvelPutLe16(&record[0], (uint16_t)count);
+    record[2] = (uint8_t)prescaler;
+    record[3] = (uint8_t)gpioPin;
     return orvelAin8Aout2WriteAction(pCtrl, OVBC_ACT_AIN8_AOUT2_TIMED, record, sizeof record);
 }
 
@@ -475,8 +434,7 @@ int_t OrvelAin8Aout2GetTimedAdc(const OrvelAin8Aout2Ctrl_t* pCtrl, uint32_t* pTi
     }
     if (pTimeBetweenUs != NULL)
     {
-        const uint32_t count = (uint32_t)record[0] | ((uint32_t)record[1] << 8);
-        *pTimeBetweenUs = count * ((uint32_t)record[2] * 2u);
+        *pTimeBetweenUs = (uint32_t)orvelGetLe16(&record[0]) * ((uint32_t)record[2] * 2u);
     }
     return 0;
 }
@@ -565,81 +523,49 @@ int_t OrvelAin8Aout2SetIrq(const OrvelAin8Aout2Ctrl_t* pCtrl, uint16_t usedMask,
 
 int_t OrvelAin8Aout2GetCalibrations(OrvelAin8Aout2Ctrl_t* pCtrl)
 {
-    int_t result = orvelAin8Aout2CheckBoard(pCtrl);
+    const int_t result = orvelAin8Aout2CheckBoard(pCtrl);
     if (result != 0)
     {
         return result;
     }
-    memset(&pCtrl->calibrations, 0, sizeof pCtrl->calibrations);
-    for (uint8_t number = 0; number <= ORVEL_AIN8_AOUT2_CALIB_LAST; ++number)
-    {
-        OrvelAin8Aout2GetDefaultCalibration(number, &pCtrl->calibrations.calibration[number]);
-    }
-    for (uint8_t number = 0; number <= ORVEL_AIN8_AOUT2_CALIB_LAST; ++number)
-    {
-        /* An entry is taken only when it was read completely; otherwise it keeps its
-         * default rather than the placeholder a failed read leaves. */
-        OrvelAnlCalib_t entry = pCtrl->calibrations.calibration[number];
-        result = OrvelAnlIoGetCalibration(pCtrl->i2cChannel, pCtrl->i2cAddress, number, &entry);
-        if (result != 0)
-        {
-            return result;
-        }
-        pCtrl->calibrations.calibration[number] = entry;
-    }
-    pCtrl->calibrationsLoadedFlg = 1;
-    return 0;
+    return orvelCalibLoad(pCtrl->i2cChannel, pCtrl->i2cAddress, &pCtrl->calibrations,
+                          ORVEL_AIN8_AOUT2_CALIB_ENTRIES, &pCtrl->calibrationsLoadedFlg);
 }
 
 int_t OrvelAin8Aout2SetCalibration(OrvelAin8Aout2Ctrl_t* pCtrl, uint8_t calibNumber,
                                    float_t zeroValue, float_t spanValue)
 {
-    int_t result = orvelAin8Aout2CheckBoard(pCtrl);
+    const int_t result = orvelAin8Aout2CheckBoard(pCtrl);
     if (result != 0)
     {
         return result;
     }
-    if (calibNumber > ORVEL_AIN8_AOUT2_CALIB_LAST)
-    {
-        return EINVAL;
-    }
-    /* The host entry takes the new values even when the board cannot be written. */
-    OrvelAnlCalib_t* pEntry = &pCtrl->calibrations.calibration[calibNumber];
-    pEntry->setFlg = 1;
-    pEntry->zero = zeroValue;
-    pEntry->span = spanValue;
-    return OrvelAnlIoSetCalibration(pCtrl->i2cChannel, pCtrl->i2cAddress, calibNumber, pEntry);
+    return orvelCalibSet(pCtrl->i2cChannel, pCtrl->i2cAddress, &pCtrl->calibrations,
+                         ORVEL_AIN8_AOUT2_CALIB_ENTRIES, calibNumber, zeroValue, spanValue);
 }
 
 int_t OrvelAin8Aout2DefaultCalibration(OrvelAin8Aout2Ctrl_t* pCtrl, uint8_t calibNumber)
 {
-    int_t result = orvelAin8Aout2CheckBoard(pCtrl);
+    const int_t result = orvelAin8Aout2CheckBoard(pCtrl);
     if (result != 0)
     {
         return result;
     }
-    if (calibNumber > ORVEL_AIN8_AOUT2_CALIB_LAST)
-    {
-        return EINVAL;
-    }
-    OrvelAnlCalib_t* pEntry = &pCtrl->calibrations.calibration[calibNumber];
-    OrvelAin8Aout2GetDefaultCalibration(calibNumber, pEntry);
-    pCtrl->calibrationsLoadedFlg = 1;
-    /* The default is stored on the board as well, with its set bit cleared. */
-    return OrvelAnlIoSetCalibration(pCtrl->i2cChannel, pCtrl->i2cAddress, calibNumber, pEntry);
+    return orvelCalibDefault(pCtrl->i2cChannel, pCtrl->i2cAddress, &pCtrl->calibrations,
+                             ORVEL_AIN8_AOUT2_CALIB_ENTRIES, calibNumber,
+                             OrvelAin8Aout2GetDefaultCalibration, &pCtrl->calibrationsLoadedFlg);
 }
 
 int_t OrvelAin8Aout2DefaultCalibrations(OrvelAin8Aout2Ctrl_t* pCtrl)
 {
-    for (uint8_t number = 0; number <= ORVEL_AIN8_AOUT2_CALIB_LAST; ++number)
+    const int_t result = orvelAin8Aout2CheckBoard(pCtrl);
+    if (result != 0)
     {
-        int_t result = OrvelAin8Aout2DefaultCalibration(pCtrl, number);
-        if (result != 0)
-        {
-            return result;
-        }
+        return result;
     }
-    return 0;
+    return orvelCalibDefaultAll(pCtrl->i2cChannel, pCtrl->i2cAddress, &pCtrl->calibrations,
+                                ORVEL_AIN8_AOUT2_CALIB_ENTRIES, OrvelAin8Aout2GetDefaultCalibration,
+                                &pCtrl->calibrationsLoadedFlg);
 }
 
 void OrvelAin8Aout2GetDefaultCalibration(uint8_t calibNumber, OrvelAnlCalib_t* pCalibration)

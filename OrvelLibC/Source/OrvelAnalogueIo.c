@@ -1,6 +1,6 @@
 #include "OrvelAnalogueIo.h"
 
-#include "OrvelI2c.h"
+#include "OrvelInternal.h"
 
 #include <errno.h>
 #include <string.h>
@@ -19,13 +19,6 @@
 #define ORVEL_ANLIO_RECORD_ZERO   5u
 #define ORVEL_ANLIO_RECORD_SPAN   9u
 
-/* The management microcontroller is always addressed with 7-bit addresses. */
-#define ORVEL_ANLIO_SEVEN_BIT 0u
-
-/* The identity entry: what an entry holds until a calibration is written. */
-#define ORVEL_ANLIO_IDENTITY_ZERO 0.0f
-#define ORVEL_ANLIO_IDENTITY_SPAN 1.0f
-
 /* The fixed NTC input: 2 mV per count, a 30 kohm resistor to 3.3 V above the thermistor,
  * and a thermistor of 10 kohm at 25 degC with beta 3950. */
 #define ORVEL_ANLIO_NTC_VOLTS_PER_COUNT 0.002
@@ -39,81 +32,6 @@
 #define ORVEL_ANLIO_TWO_POW_32 4294967296.0f
 #define ORVEL_ANLIO_TWO_POW_31 2147483648.0f
 
-static void orvelAnlIoPutLe32(uint8_t* pBytes, uint32_t value)
-{
-    pBytes[0] = (uint8_t)(value & 0xFFu);
-    pBytes[1] = (uint8_t)((value >> 8) & 0xFFu);
-    pBytes[2] = (uint8_t)((value >> 16) & 0xFFu);
-    pBytes[3] = (uint8_t)((value >> 24) & 0xFFu);
-}
-
-static uint32_t orvelAnlIoGetLe32(const uint8_t* pBytes)
-{
-    return (uint32_t)pBytes[0] | ((uint32_t)pBytes[1] << 8) | ((uint32_t)pBytes[2] << 16) |
-           ((uint32_t)pBytes[3] << 24);
-}
-
-/* A float travels as its IEEE-754 single bit pattern, little-endian, whatever the host's
- * byte order. */
-static void orvelAnlIoPutFloat(uint8_t* pBytes, float_t value)
-{
-    uint32_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    orvelAnlIoPutLe32(pBytes, bits);
-}
-
-static float_t orvelAnlIoGetFloat(const uint8_t* pBytes)
-{
-    uint32_t bits = orvelAnlIoGetLe32(pBytes);
-    float_t value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-/* A 32-bit raw count read as two's complement, without relying on how the compiler
- * converts out-of-range unsigned values. */
-static int32_t orvelAnlIoSigned32(uint32_t rawValue)
-{
-    if (rawValue <= (uint32_t)INT32_MAX)
-    {
-        return (int32_t)rawValue;
-    }
-    return -(int32_t)(~rawValue) - 1;
-}
-
-/* Sends the whole 13-byte calibration record for entry calibNumber: the board replaces
- * the entry and its whole mask at once. The mask is first read from the board, and only
- * the entry's own bit is changed, from setFlg; every other bit is sent back as read.
- * The host keeps no copy of the mask, so two writers on one board can lose a bit. */
-static int_t orvelAnlIoPutCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t calibNumber,
-                                      bool_t setFlg, float_t zero, float_t span)
-{
-    if (calibNumber > ORVEL_ANLIO_CALIB_MAX)
-    {
-        return EINVAL;
-    }
-    uint8_t maskBytes[ORVEL_ANLIO_MASK_SIZE];
-    int_t result =
-        OrvelI2cRead((OrvelI2cChannel_t)i2cChannel, i2cAddress, OVBC_ACT_CONFIG_CALIB_SETBITS,
-                     maskBytes, sizeof maskBytes, ORVEL_ANLIO_SEVEN_BIT);
-    if (result < 0)
-    {
-        return -result;
-    }
-    const uint32_t bit = (uint32_t)1u << calibNumber;
-    uint32_t mask = orvelAnlIoGetLe32(maskBytes);
-    mask = setFlg == 1 ? (mask | bit) : (mask & ~bit);
-
-    uint8_t record[ORVEL_ANLIO_RECORD_SIZE];
-    record[ORVEL_ANLIO_RECORD_NUMBER] = calibNumber;
-    orvelAnlIoPutLe32(&record[ORVEL_ANLIO_RECORD_MASK], mask);
-    orvelAnlIoPutFloat(&record[ORVEL_ANLIO_RECORD_ZERO], zero);
-    orvelAnlIoPutFloat(&record[ORVEL_ANLIO_RECORD_SPAN], span);
-    result = OrvelI2cWrite((OrvelI2cChannel_t)i2cChannel, i2cAddress, OVBC_ACT_CONFIG_CALIB_VALUES,
-                           record, sizeof record, ORVEL_ANLIO_SEVEN_BIT);
-    return result < 0 ? -result : 0;
-}
-
 int_t OrvelAnlIoGetCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t calibNumber,
                                OrvelAnlCalib_t* pCalibValue)
 {
@@ -122,24 +40,21 @@ int_t OrvelAnlIoGetCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t c
         return EINVAL;
     }
     /* The board returns the entry last selected, so select it first. */
-    int_t result =
-        OrvelI2cWrite((OrvelI2cChannel_t)i2cChannel, i2cAddress, OVBC_ACT_CONFIG_CALIB_NUMBER,
-                      &calibNumber, ORVEL_ANLIO_NUMBER_SIZE, ORVEL_ANLIO_SEVEN_BIT);
-    if (result < 0)
+    int_t result = orvelBoardWriteAction(i2cChannel, i2cAddress, OVBC_ACT_CONFIG_CALIB_NUMBER,
+                                         &calibNumber, ORVEL_ANLIO_NUMBER_SIZE);
+    if (result != 0)
     {
-        return -result;
+        return result;
     }
     /* From here on a failure leaves the identity rather than a stale or partial entry. */
-    pCalibValue->setFlg = 0;
-    pCalibValue->zero = ORVEL_ANLIO_IDENTITY_ZERO;
-    pCalibValue->span = ORVEL_ANLIO_IDENTITY_SPAN;
+    orvelCalibIdentity(calibNumber, pCalibValue);
 
     uint8_t record[ORVEL_ANLIO_RECORD_SIZE];
-    result = OrvelI2cRead((OrvelI2cChannel_t)i2cChannel, i2cAddress, OVBC_ACT_CONFIG_CALIB_VALUES,
-                          record, sizeof record, ORVEL_ANLIO_SEVEN_BIT);
-    if (result < 0)
+    result = orvelBoardReadAction(i2cChannel, i2cAddress, OVBC_ACT_CONFIG_CALIB_VALUES, record,
+                                  sizeof record);
+    if (result != 0)
     {
-        return -result;
+        return result;
     }
     /* The board echoes the number it returns; another number means the select was lost
      * and the values belong to another entry. */
@@ -148,24 +63,49 @@ int_t OrvelAnlIoGetCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t c
         return EINVAL;
     }
     /* The values are taken as stored whether or not the entry's set bit is on. */
-    pCalibValue->zero = orvelAnlIoGetFloat(&record[ORVEL_ANLIO_RECORD_ZERO]);
-    pCalibValue->span = orvelAnlIoGetFloat(&record[ORVEL_ANLIO_RECORD_SPAN]);
-    const uint32_t mask = orvelAnlIoGetLe32(&record[ORVEL_ANLIO_RECORD_MASK]);
+    pCalibValue->zero = orvelGetFloatLe(&record[ORVEL_ANLIO_RECORD_ZERO]);
+    pCalibValue->span = orvelGetFloatLe(&record[ORVEL_ANLIO_RECORD_SPAN]);
+    const uint32_t mask = orvelGetLe32(&record[ORVEL_ANLIO_RECORD_MASK]);
     pCalibValue->setFlg = (mask >> calibNumber) & 1u;
     return 0;
 }
 
+/* Sends the whole 13-byte calibration record for entry calibNumber: the board replaces
+ * the entry and its whole mask at once. The mask is first read from the board, and only
+ * the entry's own bit is changed, from setFlg; every other bit is sent back as read.
+ * The host keeps no copy of the mask, so two writers on one board can lose a bit. */
 int_t OrvelAnlIoSetCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t calibNumber,
                                const OrvelAnlCalib_t* pCalibValue)
 {
-    return orvelAnlIoPutCalibration(i2cChannel, i2cAddress, calibNumber, pCalibValue->setFlg,
-                                    pCalibValue->zero, pCalibValue->span);
+    if (calibNumber > ORVEL_ANLIO_CALIB_MAX)
+    {
+        return EINVAL;
+    }
+    uint8_t maskBytes[ORVEL_ANLIO_MASK_SIZE];
+    const int_t result = orvelBoardReadAction(i2cChannel, i2cAddress, OVBC_ACT_CONFIG_CALIB_SETBITS,
+                                              maskBytes, sizeof maskBytes);
+    if (result != 0)
+    {
+        return result;
+    }
+    const uint32_t bit = (uint32_t)1u << calibNumber;
+    uint32_t mask = orvelGetLe32(maskBytes);
+    mask = pCalibValue->setFlg == 1 ? (mask | bit) : (mask & ~bit);
+
+    uint8_t record[ORVEL_ANLIO_RECORD_SIZE];
+    record[ORVEL_ANLIO_RECORD_NUMBER] = calibNumber;
+    orvelPutLe32(&record[ORVEL_ANLIO_RECORD_MASK], mask);
+    orvelPutFloatLe(&record[ORVEL_ANLIO_RECORD_ZERO], pCalibValue->zero);
+    orvelPutFloatLe(&record[ORVEL_ANLIO_RECORD_SPAN], pCalibValue->span);
+    return orvelBoardWriteAction(i2cChannel, i2cAddress, OVBC_ACT_CONFIG_CALIB_VALUES, record,
+                                 sizeof record);
 }
 
 int_t OrvelAnlIoDefaultCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t calibNumber)
 {
-    return orvelAnlIoPutCalibration(i2cChannel, i2cAddress, calibNumber, 0,
-                                    ORVEL_ANLIO_IDENTITY_ZERO, ORVEL_ANLIO_IDENTITY_SPAN);
+    OrvelAnlCalib_t identity;
+    orvelCalibIdentity(calibNumber, &identity);
+    return OrvelAnlIoSetCalibration(i2cChannel, i2cAddress, calibNumber, &identity);
 }
 
 /* (raw + zero) * span with zero and span widened to double first and the sum formed
@@ -179,18 +119,15 @@ static double_t orvelAnlIoScaleInput(double_t raw, const OrvelAnlCalib_t* pCalib
 double_t OrvelAnlIoRaw32ToEng(uint32_t rawValue, uint8_t signedFlg,
                               const OrvelAnlCalib_t* pCalibValue)
 {
-    const double_t raw =
-        signedFlg == 1 ? (double_t)orvelAnlIoSigned32(rawValue) : (double_t)rawValue;
+    const double_t raw = signedFlg == 1 ? (double_t)orvelSigned32(rawValue) : (double_t)rawValue;
     return orvelAnlIoScaleInput(raw, pCalibValue);
 }
 
 double_t OrvelAnlIoRaw16ToEng(uint16_t rawValue, uint8_t signedFlg,
                               const OrvelAnlCalib_t* pCalibValue)
 {
-    /* Sign extension of the 16-bit two's complement count. */
-    const int32_t extended =
-        rawValue <= (uint16_t)INT16_MAX ? (int32_t)rawValue : (int32_t)rawValue - 65536;
-    const double_t raw = signedFlg == 1 ? (double_t)extended : (double_t)rawValue;
+    const double_t raw =
+        signedFlg == 1 ? (double_t)orvelSignExtend16(rawValue) : (double_t)rawValue;
     return orvelAnlIoScaleInput(raw, pCalibValue);
 }
 
@@ -237,7 +174,7 @@ uint32_t OrvelAnlIoEngToRaw32(float_t engValue, uint8_t signedFlg,
 
 double_t OrvelAnlIoNtcToEng(uint32_t rawValue)
 {
-    const double_t volts = (double_t)orvelAnlIoSigned32(rawValue) * ORVEL_ANLIO_NTC_VOLTS_PER_COUNT;
+    const double_t volts = (double_t)orvelSigned32(rawValue) * ORVEL_ANLIO_NTC_VOLTS_PER_COUNT;
     /* The divider current through the 30 kohm resistor also flows through the thermistor.
      * At and above the supply (1650 counts already comes out just above 3.3 V) the
      * resistance is infinite or negative and the conversion gives NaN. */

@@ -1,6 +1,7 @@
 #include "OrvelConfig.h"
 
-#include <errno.h>
+#include "OrvelInternal.h"
+
 #include <string.h>
 
 /* Wire sizes of the common records. */
@@ -27,40 +28,21 @@ static const OrvelI2cCtrl_t* orvelConfigI2c(const OrvelConfigCtrl_t* pCtrl)
     return pCtrl == NULL ? NULL : &pCtrl->i2cCtrl;
 }
 
-static uint16_t orvelConfigGetLe16(const uint8_t* pWire)
-{
-    return (uint16_t)(pWire[0] | (pWire[1] << 8));
-}
-
-static void orvelConfigPutLe16(uint8_t* pWire, uint16_t value)
-{
-    pWire[0] = (uint8_t)(value & 0xFF);
-    pWire[1] = (uint8_t)(value >> 8);
-}
-
 /* One block read of a whole record from the action's register into pWire: 0, the
  * positive errno of the failed transfer, or 5 when another byte count came back. */
 static int_t orvelConfigReadRecord(const OrvelConfigCtrl_t* pCtrl, OrvelBcAction_t action,
                                    uint8_t* pWire, uint_t size)
 {
-    const int_t count = OrvelI2cReadReg(orvelConfigI2c(pCtrl), (uint8_t)action, pWire, size);
-    if (count < 0)
-    {
-        return -count;
-    }
-    return (uint_t)count == size ? 0 : EIO;
+    return orvelTransferResult(OrvelI2cReadReg(orvelConfigI2c(pCtrl), (uint8_t)action, pWire, size),
+                               size);
 }
 
 /* One block write of a whole record to the action's register, same results. */
 static int_t orvelConfigWriteRecord(const OrvelConfigCtrl_t* pCtrl, OrvelBcAction_t action,
                                     const uint8_t* pWire, uint_t size)
 {
-    const int_t count = OrvelI2cWriteReg(orvelConfigI2c(pCtrl), (uint8_t)action, pWire, size);
-    if (count < 0)
-    {
-        return -count;
-    }
-    return (uint_t)count == size ? 0 : EIO;
+    return orvelTransferResult(
+        OrvelI2cWriteReg(orvelConfigI2c(pCtrl), (uint8_t)action, pWire, size), size);
 }
 
 /* Reads the information record of the board (OVBC_ACT_INFO) or of its slave
@@ -81,7 +63,7 @@ static int_t orvelConfigGetInfo(const OrvelConfigCtrl_t* pCtrl, OrvelBcInfoSetti
     pSettings->boardRevision = wire[ORVEL_CONFIG_INFO_REVISION];
     memcpy(pSettings->serialNumber, &wire[ORVEL_CONFIG_INFO_SERIAL], ORVEL_CONFIG_SERIAL_CHARS);
     pSettings->serialNumber[ORVEL_CONFIG_SERIAL_CHARS] = 0;
-    pSettings->swVersion = orvelConfigGetLe16(&wire[ORVEL_CONFIG_INFO_VERSION]);
+    pSettings->swVersion = orvelGetLe16(&wire[ORVEL_CONFIG_INFO_VERSION]);
     memcpy(pSettings->swDate, &wire[ORVEL_CONFIG_INFO_DATE], ORVEL_CONFIG_DATE_CHARS);
     pSettings->swDate[ORVEL_CONFIG_DATE_CHARS] = 0;
     pSettings->boardFoundFlg = 1;
@@ -163,7 +145,7 @@ int_t OrvelConfigGetI2cBase(const OrvelConfigCtrl_t* pCtrl, OrvelBcInfoSettings_
     {
         return result;
     }
-    pSettings->i2cBaseAddress = orvelConfigGetLe16(wire);
+    pSettings->i2cBaseAddress = orvelGetLe16(wire);
     return 0;
 }
 
@@ -171,7 +153,7 @@ int_t OrvelConfigSetI2cBaseAddress(const OrvelConfigCtrl_t* pCtrl,
                                    const OrvelBcInfoSettings_t* pSettings)
 {
     uint8_t wire[ORVEL_CONFIG_BASE_SIZE];
-    orvelConfigPutLe16(wire, pSettings->i2cBaseAddress);
+    orvelPutLe16(wire, pSettings->i2cBaseAddress);
     return orvelConfigWriteRecord(pCtrl, OVBC_ACT_I2C_ADDRESS, wire, sizeof wire);
 }
 
@@ -204,8 +186,8 @@ int_t OrvelConfigGetIrqs(const OrvelConfigCtrl_t* pCtrl, OrvelBcIrqSettings_t* p
     {
         return result;
     }
-    pSettings->irq0Used = orvelConfigGetLe16(&wire[0]);
-    pSettings->irq1Used = orvelConfigGetLe16(&wire[2]);
+    pSettings->irq0Used = orvelGetLe16(&wire[0]);
+    pSettings->irq1Used = orvelGetLe16(&wire[2]);
     pSettings->irqInControl = wire[4];
     pSettings->irqOutControl = wire[5];
     return 0;
@@ -214,8 +196,8 @@ int_t OrvelConfigGetIrqs(const OrvelConfigCtrl_t* pCtrl, OrvelBcIrqSettings_t* p
 int_t OrvelConfigSetIrqs(const OrvelConfigCtrl_t* pCtrl, const OrvelBcIrqSettings_t* pSettings)
 {
     uint8_t wire[ORVEL_CONFIG_IRQ_SIZE];
-    orvelConfigPutLe16(&wire[0], pSettings->irq0Used);
-    orvelConfigPutLe16(&wire[2], pSettings->irq1Used);
+    orvelPutLe16(&wire[0], pSettings->irq0Used);
+    orvelPutLe16(&wire[2], pSettings->irq1Used);
     wire[4] = pSettings->irqInControl;
     wire[5] = pSettings->irqOutControl;
     return orvelConfigWriteRecord(pCtrl, OVBC_ACT_CONFIG_IRQS, wire, sizeof wire);

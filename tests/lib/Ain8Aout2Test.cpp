@@ -1073,7 +1073,7 @@ TEST_F(Ain8Aout2Test, GetCalibrationsReadsEntriesZeroToNineInOrder)
     ExpectAdapterClosed();
 }
 
-TEST_F(Ain8Aout2Test, GetCalibrationsStopsAtTheFirstFailureWithTheLoadedFlagUnchanged)
+TEST_F(Ain8Aout2Test, AFailedReloadKeepsThePreviousTableAndLoadedFlag)
 {
     SetValue("calibration.1.zero", 5.0);
     for (bool loadedBefore : {false, true})
@@ -1082,7 +1082,10 @@ TEST_F(Ain8Aout2Test, GetCalibrationsStopsAtTheFirstFailureWithTheLoadedFlagUnch
         if (loadedBefore)
         {
             ASSERT_EQ(0, OrvelAin8Aout2GetCalibrations(&mCtrl));
+            // The board's entry changes after the load; a failed reload must not take it.
+            SetValue("calibration.1.zero", 6.0);
         }
+        const OrvelAnlCalibs_t before = mCtrl.calibrations;
         OrvelSimLogClear();
         // The values read of entry 3 is not acknowledged.
         NackOn(kActCalibValues, 1, 3);
@@ -1093,13 +1096,10 @@ TEST_F(Ain8Aout2Test, GetCalibrationsStopsAtTheFirstFailureWithTheLoadedFlagUnch
         ASSERT_EQ(8u, transfers.size()) << "nothing after the failed read";
         EXPECT_EQ(Bytes{3}, transfers[6].out);
         EXPECT_LT(transfers[7].result, 0);
-        ExpectEntry(1, 0, bitsOf(5.0f), kInputSpanBits);
-        for (uint8_t number = 3; number < 10; ++number)
-        {
-            ExpectDefaultEntry(number); // the failed entry too, not a placeholder
-        }
+        EXPECT_EQ(0, std::memcmp(&before, &mCtrl.calibrations, sizeof before));
         ExpectAdapterClosed();
     }
+    ExpectEntry(1, 0, bitsOf(5.0f), kInputSpanBits);
     Fault(kI2c, ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, ETIMEDOUT, 1, kBoard, kActCalibNumber);
     EXPECT_EQ(ETIMEDOUT, OrvelAin8Aout2GetCalibrations(&mCtrl));
 }

@@ -1,0 +1,295 @@
+/*
+ * Steps that the library's members share, above all its board drivers. Private to the
+ * library: nothing here is installed or part of its interface.
+ *
+ * Every board of the family carries a management microcontroller on I2C that identifies
+ * the board, holds its settings and stores its calibration entries; a driver reaches it
+ * with one-shot block transfers on the board-config actions. The helpers below take the
+ * board's I2C channel and address, its calibration table and entry count, rather than a
+ * driver's control record, so that every driver calls them unchanged. A driver checks
+ * its own record first (null, not constructed, no board address) and only then hands
+ * the record's fields to them.
+ *
+ * Results follow the library's first convention: 0, or a positive errno.
+ */
+#ifndef ORVEL_INTERNAL_H
+#define ORVEL_INTERNAL_H
+
+#include "OrvelAnalogueIo.h"
+#include "OrvelBoardCommon.h"
+#include "OrvelBoardConfig.h"
+#include "OrvelDataTypes.h"
+#include "OrvelI2c.h"
+
+#include <errno.h>
+#include <linux/i2c.h>
+#include <string.h>
+
+/* ---- Byte-moving calls ---------------------------------------------------------------- */
+
+/* The result of a byte-moving call (I2C register transfer, SPI transfer) that was asked
+ * to move `expected` bytes: a negative count -e is the error e, and any count other than
+ * the one asked is 5, as a record cut short (or overrun) is no record. */
+static inline int_t orvelTransferResult(int_t count, uint_t expected)
+{
+    if (count < 0)
+    {
+        return -count;
+    }
+    return (uint_t)count == expected ? 0 : EIO;
+}
+
+/* ---- Byte order ------------------------------------------------------------------------ */
+
+/* Records exchanged with a management microcontroller are little-endian; converter frames
+ * on SPI are big-endian. These helpers assemble and split the numbers byte by byte, so
+ * the host's own byte order never matters. */
+
+static inline uint16_t orvelGetLe16(const uint8_t* pBytes)
+{
+    return (uint16_t)(pBytes[0] | (pBytes[1] << 8));
+}
+
+static inline void orvelPutLe16(uint8_t* pBytes, uint16_t value)
+{
+    pBytes[0] = (uint8_t)(value & 0xFFu);
+    pBytes[1] = (uint8_t)(value >> 8);
+}
+
+static inline uint32_t orvelGetLe32(const uint8_t* pBytes)
+{
+    return (uint32_t)pBytes[0] | ((uint32_t)pBytes[1] << 8) | ((uint32_t)pBytes[2] << 16) |
+           ((uint32_t)pBytes[3] << 24);
+}
+
+static inline void orvelPutLe32(uint8_t* pBytes, uint32_t value)
+{
+    pBytes[0] = (uint8_t)(value & 0xFFu);
+    pBytes[1] = (uint8_t)((value >> 8) & 0xFFu);
+    pBytes[2] = (uint8_t)((value >> 16) & 0xFFu);
+    pBytes[3] = (uint8_t)((value >> 24) & 0xFFu);
+}
+
+/* A float travels as its IEEE-754 single bit pattern, little-endian. */
+static inline float_t orvelGetFloatLe(const uint8_t* pBytes)
+{
+    const uint32_t bits = orvelGetLe32(pBytes);
+    float_t value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+static inline void orvelPutFloatLe(uint8_t* pBytes, float_t value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    orvelPutLe32(pBytes, bits);
+}
+
+static inline uint16_t orvelGetBe16(const uint8_t* pBytes)
+{
+    return (uint16_t)((pBytes[0] << 8) | pBytes[1]);
+}
+
+static inline void orvelPutBe16(uint8_t* pBytes, uint16_t value)
+{
+    pBytes[0] = (uint8_t)(value >> 8);
+    pBytes[1] = (uint8_t)(value & 0xFFu);
+}
+
+/* A 16-bit two's complement count widened to 32 bits, without relying on how the
+ * compiler converts out-of-range unsigned values. */
+static inline int32_t orvelSignExtend16(uint16_t value)
+{
+    return value <= (uint16_t)INT16_MAX ? (int32_t)value : (int32_t)value - 65536;
+}
+
+/* A 32-bit count read as two's complement, by the same rule. */
+static inline int32_t orvelSigned32(uint32_t value)
+{
+    if (value <= (uint32_t)INT32_MAX)
+    {
+        return (int32_t)value;
+    }
+    return -(int32_t)(~value) - 1;
+}
+
+/* ---- Record and board checks ---------------------------------------------------------- */
+
+/* A record counts as constructed only when its flag is exactly 1: 0, else 5. A driver
+ * checks for a null record itself, before it reads the flag. */
+static inline int_t orvelCheckConstructed(bool_t constructedFlg)
+{
+    return constructedFlg == 1 ? 0 : EIO;
+}
+
+/* As orvelCheckConstructed, and 5 when the record has no board address: address 0
+ * disables every exchange with the management microcontroller. */
+static inline int_t orvelCheckBoard(bool_t constructedFlg, uint16_t i2cAddress)
+{
+    const int_t result = orvelCheckConstructed(constructedFlg);
+    if (result != 0)
+    {
+        return result;
+    }
+    return i2cAddress != 0 ? 0 : EIO;
+}
+
+/* ---- Board actions -------------------------------------------------------------------- */
+
+/* The management microcontroller is always addressed with 7-bit addresses. */
+#define ORVEL_BOARD_SEVEN_BIT 0u
+
+/* Writes `length` bytes (0: the action alone, as a command) to a board action, one
+ * one-shot I2C block write. */
+static inline int_t orvelBoardWriteAction(uint_t i2cChannel, uint16_t i2cAddress, uint8_t action,
+                                          const uint8_t* pData, uint_t length)
+{
+    const int_t count = OrvelI2cWrite((OrvelI2cChannel_t)i2cChannel, i2cAddress, action, pData,
+                                      length, ORVEL_BOARD_SEVEN_BIT);
+    return orvelTransferResult(count, length);
+}
+
+/* Reads `length` bytes from a board action, one one-shot I2C block read. *pData is written
+ * only by a complete read: a failed or short one leaves it as it was. */
+static inline int_t orvelBoardReadAction(uint_t i2cChannel, uint16_t i2cAddress, uint8_t action,
+                                         uint8_t* pData, uint_t length)
+{
+    /* No block carries more than the I2C block limit; a longer record fails as short. */
+    uint8_t record[I2C_SMBUS_BLOCK_MAX];
+    const int_t count = OrvelI2cRead((OrvelI2cChannel_t)i2cChannel, i2cAddress, action, record,
+                                     length, ORVEL_BOARD_SEVEN_BIT);
+    const int_t result = orvelTransferResult(count, length);
+    if (result == 0)
+    {
+        memcpy(pData, record, length);
+    }
+    return result;
+}
+
+/* Reads a one-byte setting into *pValue, which is 0 unless the read succeeds. */
+static inline int_t orvelBoardGetByte(uint_t i2cChannel, uint16_t i2cAddress, uint8_t action,
+                                      uint8_t* pValue)
+{
+    *pValue = 0;
+    return orvelBoardReadAction(i2cChannel, i2cAddress, action, pValue, 1);
+}
+
+/* Reads the board's information record and checks that a board of the driver's type
+ * answers: 0 when the type code is firstType to lastType, 19 (ENODEV) for any other
+ * board, else the error of the read. Bit 7 of the type byte only tells that the board
+ * also carries a slave microcontroller, so it is masked off. */
+static inline int_t orvelBoardCheckType(uint_t i2cChannel, uint16_t i2cAddress,
+                                        OrvelBcType_t firstType, OrvelBcType_t lastType)
+{
+    OrvelBcInfoSettings_t info;
+    memset(&info, 0, sizeof info);
+    const int_t result = OrvelBoardConfigGetInfo(i2cChannel, i2cAddress, &info);
+    if (result != 0)
+    {
+        return result;
+    }
+    const uint_t type = info.boardType & (uint8_t)~OVBC_TYP_WITH_SLAVE;
+    return type >= (uint_t)firstType && type <= (uint_t)lastType ? 0 : ENODEV;
+}
+
+/* ---- Calibration table ------------------------------------------------------------------ */
+
+/* A driver's default entry for a calibration number (its GetDefaultCalibration). */
+typedef void (*orvelCalibDefault_t)(uint8_t calibNumber, OrvelAnlCalib_t* pCalibration);
+
+/* The identity entry: set bit 0, zero 0.0, span 1.0. */
+static inline void orvelCalibIdentity(uint8_t calibNumber, OrvelAnlCalib_t* pCalibration)
+{
+    (void)calibNumber;
+    pCalibration->setFlg = 0;
+    pCalibration->zero = 0.0f;
+    pCalibration->span = 1.0f;
+}
+
+/* Reads entries 0 to entryCount - 1 from the board, in order, into a fresh table whose
+ * other entries are all zero. The table is taken, and *pLoadedFlg (when given) set to 1,
+ * only once every entry has been read: the first failure is returned with *pTable and
+ * *pLoadedFlg as they were, so that a reload cut short never leaves a mixture of board
+ * values and placeholders behind a loaded flag. */
+static inline int_t orvelCalibLoad(uint_t i2cChannel, uint16_t i2cAddress, OrvelAnlCalibs_t* pTable,
+                                   uint8_t entryCount, bool_t* pLoadedFlg)
+{
+    OrvelAnlCalibs_t loaded;
+    memset(&loaded, 0, sizeof loaded);
+    for (uint8_t number = 0; number < entryCount; ++number)
+    {
+        const int_t result =
+            OrvelAnlIoGetCalibration(i2cChannel, i2cAddress, number, &loaded.calibration[number]);
+        if (result != 0)
+        {
+            return result;
+        }
+    }
+    *pTable = loaded;
+    if (pLoadedFlg != NULL)
+    {
+        *pLoadedFlg = 1;
+    }
+    return 0;
+}
+
+/* Stores a user calibration (set bit 1, zero, span) in the host entry, then writes that
+ * entry to the board. A number from entryCount up gives 22 and changes nothing. The host
+ * entry keeps the new values even when the board cannot be written. */
+static inline int_t orvelCalibSet(uint_t i2cChannel, uint16_t i2cAddress, OrvelAnlCalibs_t* pTable,
+                                  uint8_t entryCount, uint8_t calibNumber, float_t zeroValue,
+                                  float_t spanValue)
+{
+    if (calibNumber >= entryCount)
+    {
+        return EINVAL;
+    }
+    OrvelAnlCalib_t* pEntry = &pTable->calibration[calibNumber];
+    pEntry->setFlg = 1;
+    pEntry->zero = zeroValue;
+    pEntry->span = spanValue;
+    return OrvelAnlIoSetCalibration(i2cChannel, i2cAddress, calibNumber, pEntry);
+}
+
+/* Resets one entry to the driver's default on the host, sets *pLoadedFlg (when given) to
+ * 1, and stores the same default on the board with its set bit cleared. A number from
+ * entryCount up gives 22 and changes nothing. The host entry keeps the default even when
+ * the board cannot be written. */
+static inline int_t orvelCalibDefault(uint_t i2cChannel, uint16_t i2cAddress,
+                                      OrvelAnlCalibs_t* pTable, uint8_t entryCount,
+                                      uint8_t calibNumber, orvelCalibDefault_t pGetDefault,
+                                      bool_t* pLoadedFlg)
+{
+    if (calibNumber >= entryCount)
+    {
+        return EINVAL;
+    }
+    OrvelAnlCalib_t* pEntry = &pTable->calibration[calibNumber];
+    pGetDefault(calibNumber, pEntry);
+    if (pLoadedFlg != NULL)
+    {
+        *pLoadedFlg = 1;
+    }
+    return OrvelAnlIoSetCalibration(i2cChannel, i2cAddress, calibNumber, pEntry);
+}
+
+/* orvelCalibDefault for entries 0 to entryCount - 1 in order, stopping at the first
+ * failure, which is returned; entries after it are left as they were. */
+static inline int_t orvelCalibDefaultAll(uint_t i2cChannel, uint16_t i2cAddress,
+                                         OrvelAnlCalibs_t* pTable, uint8_t entryCount,
+                                         orvelCalibDefault_t pGetDefault, bool_t* pLoadedFlg)
+{
+    for (uint8_t number = 0; number < entryCount; ++number)
+    {
+        const int_t result = orvelCalibDefault(i2cChannel, i2cAddress, pTable, entryCount, number,
+                                               pGetDefault, pLoadedFlg);
+        if (result != 0)
+        {
+            return result;
+        }
+    }
+    return 0;
+}
+
+#endif /* ORVEL_INTERNAL_H */
