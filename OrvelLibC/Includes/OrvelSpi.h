@@ -132,16 +132,16 @@ int_t OrvelSpiConstruct(OrvelSpiCtrl_t* pCtrl, OrvelSpiBus_t busId, uint16_t use
 /* Opens "/dev/spidevB.C" of the channel and sets its clock mode (mode AND 3: polarity
  * and phase only), 8 bits per word and speedHz. A descriptor still open from an earlier
  * Open is closed first. Returns 0; 5 for a null or unconstructed record; 22 for a
- * channel out of range for the bus (or 255); else the errno of the failed open or
- * configuration request (the node is then closed). */
+ * channel out of range for the bus (or 255) or a sub-address control that is not
+ * constructed; else the errno of the failed open or configuration request (the node is
+ * then closed). */
 int_t OrvelSpiOpen(OrvelSpiCtrl_t* pCtrl, uint_t channel, uint_t speedHz, uint_t mode);
 
 /* One full-duplex transfer of length bytes: pDataOut is sent while pDataIn receives
  * (they may be the same buffer). With a sub-address control, the channel's sub-address
- * is driven on the lines first, under the control's mutex. Returns the byte count; 5
- * (positive) for a null or unconstructed record; -22 for a null buffer, a closed record
- * or a sub-address control that is not constructed; else the negated error number.
- * Length 0 returns 0 at once. */
+ * is driven on the lines first, under the control's mutex. Returns the byte count;
+ * -22 for a null, unconstructed or closed record, a null buffer or a sub-address control
+ * that is not constructed; else the negated error number. Length 0 returns 0 at once. */
 int_t OrvelSpiWriteRead(const OrvelSpiCtrl_t* pCtrl, uint8_t* pDataIn, uint8_t* pDataOut,
                         uint_t length);
 

@@ -77,9 +77,13 @@ static int_t orvelBoardConfigOneShot(uint_t i2cChannel, uint16_t i2cAddress,
     return result;
 }
 
+/* The Get operations clear the caller's record before anything else, so that a record
+ * reused after a failed open does not keep what an earlier board answered. */
+
 int_t OrvelBoardConfigGetInfo(uint_t i2cChannel, uint16_t i2cAddress,
                               OrvelBcInfoSettings_t* pSettings)
 {
+    memset(pSettings, 0, sizeof *pSettings);
     return orvelBoardConfigOneShot(i2cChannel, i2cAddress, ORVEL_BOARD_CONFIG_GET_INFO, pSettings,
                                    NULL);
 }
@@ -87,6 +91,7 @@ int_t OrvelBoardConfigGetInfo(uint_t i2cChannel, uint16_t i2cAddress,
 int_t OrvelBoardConfigGetInfoSlave(uint_t i2cChannel, uint16_t i2cAddress,
                                    OrvelBcInfoSettings_t* pSettings)
 {
+    memset(pSettings, 0, sizeof *pSettings);
     return orvelBoardConfigOneShot(i2cChannel, i2cAddress, ORVEL_BOARD_CONFIG_GET_INFO_SLAVE,
                                    pSettings, NULL);
 }
@@ -106,12 +111,14 @@ int_t OrvelBoardConfigSetI2cBaseAddress(uint_t i2cChannel, uint16_t i2cAddress,
 
 int_t OrvelBoardConfigGetCe0(uint_t i2cChannel, uint16_t i2cAddress, OrvelBcCeSettings_t* pSettings)
 {
+    memset(pSettings, 0, sizeof *pSettings);
     return orvelBoardConfigOneShot(i2cChannel, i2cAddress, ORVEL_BOARD_CONFIG_GET_CE0, pSettings,
                                    NULL);
 }
 
 int_t OrvelBoardConfigGetCe1(uint_t i2cChannel, uint16_t i2cAddress, OrvelBcCeSettings_t* pSettings)
 {
+    memset(pSettings, 0, sizeof *pSettings);
     return orvelBoardConfigOneShot(i2cChannel, i2cAddress, ORVEL_BOARD_CONFIG_GET_CE1, pSettings,
                                    NULL);
 }
@@ -133,6 +140,7 @@ int_t OrvelBoardConfigSetCe1(uint_t i2cChannel, uint16_t i2cAddress,
 int_t OrvelBoardConfigGetIrqs(uint_t i2cChannel, uint16_t i2cAddress,
                               OrvelBcIrqSettings_t* pSettings)
 {
+    memset(pSettings, 0, sizeof *pSettings);
     return orvelBoardConfigOneShot(i2cChannel, i2cAddress, ORVEL_BOARD_CONFIG_GET_IRQS, pSettings,
                                    NULL);
 }
@@ -147,6 +155,7 @@ int_t OrvelBoardConfigSetIrqs(uint_t i2cChannel, uint16_t i2cAddress,
 int_t OrvelBoardConfigGetBoardSpecific(uint_t i2cChannel, uint16_t i2cAddress,
                                        OrvelBcSpecificSettings_t* pSettings)
 {
+    memset(pSettings, 0, sizeof *pSettings);
     return orvelBoardConfigOneShot(i2cChannel, i2cAddress, ORVEL_BOARD_CONFIG_GET_SPECIFIC,
                                    pSettings, NULL);
 }

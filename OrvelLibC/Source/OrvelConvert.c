@@ -966,7 +966,9 @@ double_t OrvelConvertRtd100OhmsToDegC(double_t ohmsValue)
     {
         return NAN;
     }
-    return (sqrt(v) - ORVEL_CONVERT_RTD_A) / ORVEL_CONVERT_RTD_TWO_B;
+    /* At exactly R0 the numerator is +0.0 and the negative denominator would make it -0.0;
+     * adding +0.0 turns that into +0.0 and changes no other value. */
+    return (sqrt(v) - ORVEL_CONVERT_RTD_A) / ORVEL_CONVERT_RTD_TWO_B + 0.0;
 }
 
 #define ORVEL_CONVERT_KELVIN_AT_0C      273.15

@@ -74,7 +74,10 @@ static int_t orvelI2cOpenDevice(OrvelI2cCtrl_t* pCtrl, uint_t channel, uint16_t 
         /* The adapter cannot send 10-bit addresses. */
         return orvelI2cAbandonOpen(pCtrl, EOPNOTSUPP);
     }
-    if (ioctl(pCtrl->handle, I2C_TENBIT, (unsigned long)tenBitAddr) < 0)
+    /* The kernel takes any non-zero argument as "10-bit on", while only exactly 1 asks
+     * for it here (and only then was the adapter's support checked). */
+    const uint_t addressMode = tenBitAddr == 1 ? 1u : 0u;
+    if (ioctl(pCtrl->handle, I2C_TENBIT, (unsigned long)addressMode) < 0)
     {
         return orvelI2cAbandonOpen(pCtrl, errno);
     }
@@ -84,7 +87,7 @@ static int_t orvelI2cOpenDevice(OrvelI2cCtrl_t* pCtrl, uint_t channel, uint16_t 
     }
     pCtrl->address = address;
     pCtrl->channel = channel;
-    pCtrl->tenBitAddr = tenBitAddr;
+    pCtrl->tenBitAddr = addressMode;
     return 0;
 }
 

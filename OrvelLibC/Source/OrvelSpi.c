@@ -34,6 +34,13 @@ static bool_t orvelSpiIsConstructed(const OrvelSpiCtrl_t* pCtrl)
     return (pCtrl != NULL && pCtrl->constructedFlg == 1) ? 1 : 0;
 }
 
+/* 1 when the record's sub-address control, if it has one, is usable: a control that was
+ * never constructed (or whose construct failed) has no wiring to drive. */
+static bool_t orvelSpiSubAddressUsable(const OrvelSpiCtrl_t* pCtrl)
+{
+    return (pCtrl->pSaGpio == NULL || pCtrl->pSaGpio->constructedFlg == 1) ? 1 : 0;
+}
+
 /* Closes the record's descriptor if it is open. Returns 0 or the errno of close; the
  * handle is -1 afterwards either way, as the kernel gives the descriptor up in both
  * cases. */
@@ -68,13 +75,11 @@ static bool_t orvelSpiIsLinePin(OrvelGpioPin_t pin)
     return 0;
 }
 
-/* Returns the lines of a control's map to input mode. */
-static void orvelSpiReleaseLines(const OrvelSpiSubAdrGpioCtrl_t* pCtrl)
+/* Gives up a constructed control: destroys its mutex, returns the lines of its map to
+ * input mode and forgets the wiring. */
+static void orvelSpiReleaseControl(OrvelSpiSubAdrGpioCtrl_t* pCtrl)
 {
-    if (pCtrl->pDesc == NULL)
-    {
-        return;
-    }
+    (void)pthread_mutex_destroy(&pCtrl->lock);
     for (uint_t bit = 0; bit < ORVEL_SPI_ADDRESS_BITS; ++bit)
     {
         OrvelGpioPin_t pin = pCtrl->pDesc->adrGpioMap[bit];
@@ -83,6 +88,9 @@ static void orvelSpiReleaseLines(const OrvelSpiSubAdrGpioCtrl_t* pCtrl)
             (void)OrvelGpioSetPinMode(pCtrl->pGpio, pin, ORVEL_GPIO_MODE_INPUT);
         }
     }
+    pCtrl->pDesc = NULL;
+    pCtrl->pGpio = NULL;
+    pCtrl->constructedFlg = 0;
 }
 
 /* Drives each address bit, 0 to 3, onto its line (bits without a line are skipped).
@@ -154,7 +162,8 @@ int_t OrvelSpiOpen(OrvelSpiCtrl_t* pCtrl, uint_t channel, uint_t speedHz, uint_t
     {
         return EIO;
     }
-    if (channel == ORVEL_SPI_CHAN_NONE || channel > orvelSpiLastChannel[pCtrl->busId])
+    if (channel == ORVEL_SPI_CHAN_NONE || channel > orvelSpiLastChannel[pCtrl->busId] ||
+        orvelSpiSubAddressUsable(pCtrl) != 1)
     {
         return EINVAL;
     }
@@ -203,11 +212,10 @@ int_t OrvelSpiOpen(OrvelSpiCtrl_t* pCtrl, uint_t channel, uint_t speedHz, uint_t
 int_t OrvelSpiWriteRead(const OrvelSpiCtrl_t* pCtrl, uint8_t* pDataIn, uint8_t* pDataOut,
                         uint_t length)
 {
-    if (orvelSpiIsConstructed(pCtrl) != 1)
-    {
-        return EIO;
-    }
-    if (pDataIn == NULL || pDataOut == NULL || pCtrl->handle < 0)
+    /* A byte-moving call: every refusal is negative, so that no caller can take it for a
+     * byte count. */
+    if (orvelSpiIsConstructed(pCtrl) != 1 || pDataIn == NULL || pDataOut == NULL ||
+        pCtrl->handle < 0)
     {
         return -EINVAL;
     }
@@ -220,6 +228,10 @@ int_t OrvelSpiWriteRead(const OrvelSpiCtrl_t* pCtrl, uint8_t* pDataIn, uint8_t* 
     if (pSa == NULL)
     {
         return orvelSpiTransfer(pCtrl, pDataIn, pDataOut, length);
+    }
+    if (orvelSpiSubAddressUsable(pCtrl) != 1)
+    {
+        return -EINVAL;
     }
 
     int error = pthread_mutex_lock(&pSa->lock);
@@ -280,13 +292,8 @@ int_t OrvelSpiConstructGpioSA(OrvelSpiSubAdrGpioCtrl_t* pCtrl, const OrvelSpiDes
     }
     if (pCtrl->constructedFlg == 1)
     {
-        (void)pthread_mutex_destroy(&pCtrl->lock);
-        orvelSpiReleaseLines(pCtrl);
-        pCtrl->constructedFlg = 0;
+        orvelSpiReleaseControl(pCtrl);
     }
-    pCtrl->pDesc = pDesc;
-    pCtrl->pGpio = pGpio;
-
     for (uint_t bit = 0; bit < ORVEL_SPI_ADDRESS_BITS; ++bit)
     {
         if (orvelSpiIsLinePin(pDesc->adrGpioMap[bit]) != 1)
@@ -316,6 +323,9 @@ int_t OrvelSpiConstructGpioSA(OrvelSpiSubAdrGpioCtrl_t* pCtrl, const OrvelSpiDes
         }
         (void)OrvelGpioSetPinValue(pGpio, pin, 0);
     }
+    /* The wiring is kept only by a control that is usable. */
+    pCtrl->pDesc = pDesc;
+    pCtrl->pGpio = pGpio;
     pCtrl->constructedFlg = 1;
     return 0;
 }
@@ -326,8 +336,6 @@ int_t OrvelSpiDestroyGpioSA(OrvelSpiSubAdrGpioCtrl_t* pCtrl)
     {
         return EIO;
     }
-    (void)pthread_mutex_destroy(&pCtrl->lock);
-    orvelSpiReleaseLines(pCtrl);
-    pCtrl->constructedFlg = 0;
+    orvelSpiReleaseControl(pCtrl);
     return 0;
 }

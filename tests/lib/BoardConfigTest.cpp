@@ -587,6 +587,75 @@ TEST_F(BoardConfigOneShotTest, FailuresAreReturnedAndTheAdapterIsClosedEveryTime
     ExpectAllClosed();
 }
 
+TEST_F(BoardConfigOneShotTest, GetsClearTheRecordAlsoWhenTheBoardCannotBeOpened)
+{
+    // A reused record must not keep what an earlier board answered (its serial number
+    // with boardFoundFlg 1, say): every Get leaves it all zero when the open fails.
+    struct Case
+    {
+        const char* what;
+        std::function<int_t(uint_t)> get; // on the channel given, at the board's address
+        std::function<bool()> cleared;
+    };
+    const Case cases[] = {
+        {"GetInfo", [&](uint_t c) { return OrvelBoardConfigGetInfo(c, kBoard, &mInfo); },
+         [&] {
+             return AllZero(mInfo);
+         }},
+        {"GetInfoSlave", [&](uint_t c) { return OrvelBoardConfigGetInfoSlave(c, kBoard, &mInfo); },
+         [&] {
+             return AllZero(mInfo);
+         }},
+        {"GetCe0", [&](uint_t c) { return OrvelBoardConfigGetCe0(c, kBoard, &mCe); },
+         [&] {
+             return AllZero(mCe);
+         }},
+        {"GetCe1", [&](uint_t c) { return OrvelBoardConfigGetCe1(c, kBoard, &mCe); },
+         [&] {
+             return AllZero(mCe);
+         }},
+        {"GetIrqs", [&](uint_t c) { return OrvelBoardConfigGetIrqs(c, kBoard, &mIrqs); },
+         [&] {
+             return AllZero(mIrqs);
+         }},
+        {"GetBoardSpecific",
+         [&](uint_t c) { return OrvelBoardConfigGetBoardSpecific(c, kBoard, &mSpecific); },
+         [&] {
+             return AllZero(mSpecific);
+         }},
+    };
+    struct Failure
+    {
+        const char* what;
+        uint_t channel;
+        bool refuseOpen;
+        int expected;
+    };
+    const Failure failures[] = {
+        {"channel above 5", 6, false, EINVAL},
+        {"no adapter node", 2, false, ENOENT},
+        {"open refused", 1, true, EACCES},
+    };
+    for (const Case& c : cases)
+    {
+        for (const Failure& f : failures)
+        {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << f.what);
+            if (f.refuseOpen)
+            {
+                Fault(kNode, ORVELSIM_OP_OPEN, ORVELSIM_FAULT_ERRNO, EACCES);
+            }
+            Scribble(mInfo);
+            Scribble(mCe);
+            Scribble(mIrqs);
+            Scribble(mSpecific);
+            EXPECT_EQ(f.expected, c.get(f.channel));
+            EXPECT_TRUE(c.cleared());
+        }
+    }
+    EXPECT_TRUE(Transfers(kNode).empty());
+}
+
 TEST_F(BoardConfigOneShotTest, AFailedReadLeavesTheRecordClear)
 {
     Fault(kNode, ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_COUNT, 3);

@@ -419,6 +419,14 @@ TEST(ConvertRtd, QuadraticFormAtEveryResistance)
     }
 }
 
+TEST(ConvertRtd, ExactlyTheNominalResistanceIsPositiveZero)
+{
+    // A -0.0 prints as "-0" and divides to -infinity; 0 degC is +0.0.
+    const double_t degC = OrvelConvertRtd100OhmsToDegC(100.0);
+    EXPECT_EQ(0.0, degC);
+    EXPECT_FALSE(std::signbit(degC));
+}
+
 // ------------------------------------------------------------------ NTC
 
 TEST(ConvertNtc, BetaFormValues)

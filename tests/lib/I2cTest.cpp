@@ -90,6 +90,36 @@ TEST_F(I2cTest, TenBitAddressingOnAnAdapterThatHasIt)
     EXPECT_EQ(1u, mCtrl.tenBitAddr);
 }
 
+TEST_F(I2cTest, OnlyExactlyOneSelectsTenBitAddressing)
+{
+    // Adapter 1 has no 10-bit support: any flag other than 1 asks for 7-bit addresses,
+    // and the kernel must be told 0, as it takes every non-zero argument as "on".
+    uint8_t info[32] = {};
+    for (uint_t flag : {0u, 2u, 0xFFFFFFFFu})
+    {
+        SCOPED_TRACE(flag);
+        OrvelSimLogClear();
+        ASSERT_EQ(0, OrvelI2cOpen(&mCtrl, 1, kBoard, flag));
+        EXPECT_EQ(0u, mCtrl.tenBitAddr);
+        std::vector<Logged> requests = Log("/dev/i2c-1", ORVELSIM_OP_IOCTL);
+        ASSERT_EQ(3u, requests.size());
+        EXPECT_EQ(static_cast<unsigned long>(I2C_TENBIT), requests[1].request);
+        EXPECT_EQ(0u, requests[1].argument);
+        EXPECT_EQ(32, OrvelI2cReadReg(&mCtrl, kInfo, info, sizeof info));
+        EXPECT_EQ(0, OrvelI2cClose(&mCtrl));
+
+        EXPECT_EQ(32, OrvelI2cRead(ORVEL_I2C_CHAN_1, kBoard, kInfo, info, sizeof info, flag));
+    }
+    for (const Logged& request : Log("/dev/i2c-1", ORVELSIM_OP_IOCTL))
+    {
+        if (request.request == I2C_TENBIT)
+        {
+            EXPECT_EQ(0u, request.argument);
+        }
+    }
+    ExpectAllClosed();
+}
+
 TEST_F(I2cTest, OpenFailuresGiveTheirErrorAndLeaveNothingOpen)
 {
     struct Case

@@ -267,9 +267,11 @@ TEST_F(SpiTest, WriteReadRefusesBadArgumentsAndSkipsEmptyTransfers)
     EXPECT_EQ(1, Level(6));
     EXPECT_EQ(-EINVAL, OrvelSpiWriteRead(&channel3, nullptr, &byte, 1));
     EXPECT_EQ(-EINVAL, OrvelSpiWriteRead(&channel3, &byte, nullptr, 1));
-    EXPECT_EQ(EIO, OrvelSpiWriteRead(nullptr, &byte, &byte, 1));
+    // Refusals of a byte-moving call are negative: +5 would read as a count of 5.
+    EXPECT_EQ(-EINVAL, OrvelSpiWriteRead(nullptr, &byte, &byte, 1));
     OrvelSpiCtrl_t unconstructed{};
-    EXPECT_EQ(EIO, OrvelSpiWriteRead(&unconstructed, &byte, &byte, 1));
+    EXPECT_EQ(-EINVAL, OrvelSpiWriteRead(&unconstructed, &byte, &byte, 1));
+    EXPECT_EQ(-EINVAL, OrvelSpiWriteRead(&unconstructed, &byte, &byte, 5));
     EXPECT_EQ(0u, Transfers("/dev/spidev0.1").size());
     EXPECT_EQ(1, Level(6));
 
@@ -278,6 +280,47 @@ TEST_F(SpiTest, WriteReadRefusesBadArgumentsAndSkipsEmptyTransfers)
     EXPECT_EQ(0, OrvelSpiDestroy(&channel3));
     EXPECT_EQ(0, OrvelSpiDestroy(&channel5));
     EXPECT_EQ(0, OrvelSpiDestroyGpioSA(&lines));
+}
+
+TEST_F(SpiTest, AnUnusableSubAddressControlIsRefusedWithoutTouchingTheBus)
+{
+    // Three controls without wiring to drive: never constructed, construct refused (GPIO 4
+    // may not be a line), and destroyed after a record was opened with it.
+    const OrvelSpiDesc_t badMap{
+        ORVEL_SPI_BUS_0,
+        {ORVEL_GPIO_PIN_4, ORVEL_GPIO_PIN_6, ORVEL_GPIO_PIN_12, ORVEL_GPIO_PIN_13}};
+    OrvelSpiSubAdrGpioCtrl_t zeroFilled{};
+    OrvelSpiSubAdrGpioCtrl_t refused{};
+    ASSERT_EQ(EINVAL, OrvelSpiConstructGpioSA(&refused, &badMap, &mGpio));
+    EXPECT_EQ(nullptr, refused.pDesc) << "no wiring kept by a failed construct";
+    EXPECT_EQ(nullptr, refused.pGpio);
+    OrvelSpiSubAdrGpioCtrl_t destroyed{};
+    ASSERT_EQ(0, OrvelSpiConstructGpioSA(&destroyed, &kBus0Lines, &mGpio));
+    OrvelSpiCtrl_t openedBefore;
+    OpenAt(openedBefore, ORVEL_SPI_BUS_0, 5, &destroyed);
+    ASSERT_EQ(0, OrvelSpiDestroyGpioSA(&destroyed));
+    OrvelSimLogClear();
+
+    uint8_t byte = 0;
+    EXPECT_EQ(-EINVAL, OrvelSpiWriteRead(&openedBefore, &byte, &byte, 1));
+    for (OrvelSpiSubAdrGpioCtrl_t* pControl : {&zeroFilled, &refused, &destroyed})
+    {
+        SCOPED_TRACE(pControl == &zeroFilled ? "zero-filled"
+                     : pControl == &refused  ? "refused"
+                                             : "destroyed");
+        OrvelSpiCtrl_t spi{};
+        ASSERT_EQ(0, OrvelSpiConstruct(&spi, ORVEL_SPI_BUS_0, 1, pControl));
+        EXPECT_EQ(EINVAL, OrvelSpiOpen(&spi, 5, 1000000, 0));
+        EXPECT_EQ(-1, spi.handle);
+        EXPECT_EQ(-EINVAL, OrvelSpiWriteRead(&spi, &byte, &byte, 1));
+        EXPECT_EQ(0, OrvelSpiDestroy(&spi));
+    }
+    EXPECT_EQ(0u, OrvelSimLogCount()) << "no node opened, no line driven, no transfer";
+    for (int line : {5, 6, 12, 13})
+    {
+        EXPECT_EQ(0, Mode(line)) << line;
+    }
+    EXPECT_EQ(0, OrvelSpiDestroy(&openedBefore));
 }
 
 TEST_F(SpiTest, ATransferIsNotMadeWhenTheLinesCannotBeDriven)
