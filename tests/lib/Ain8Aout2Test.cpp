@@ -1,16 +1,21 @@
 // AIN8-AOUT2 board driver against the simulated board: the ADC and DAC frames on SPI, the
-// settings and calibration entries on the management microcontroller's actions, the
-// conversion-start pulse on a GPIO line, and what each failure returns and leaves.
+// settings on the management microcontroller's actions, the conversion-start pulse on a
+// GPIO line, and what each failure returns and leaves. What every board driver shares
+// (construct, calibration table, refusals, descriptors) runs in the shared suites, which
+// this board joins at the end of the file.
+#include "BoardCalibrationSuite.hpp"
+#include "BoardConstructSuite.hpp"
+#include "BoardDescriptorSuite.hpp"
+#include "BoardRefusalSuite.hpp"
+#include "CalibrationChecks.hpp"
+#include "RecordBytes.hpp"
 #include "SimTest.hpp"
 
 #include "OrvelAin8Aout2.h"
 #include "OrvelI2c.h"
 
 #include <cerrno>
-#include <cstring>
-#include <functional>
 #include <string>
-#include <tuple>
 #include <utility>
 
 using namespace orveltest;
@@ -28,9 +33,6 @@ const char* const kDacNode = "/dev/spidev0.1";
 constexpr int kActCe0 = 18;
 constexpr int kActCe1 = 19;
 constexpr int kActIrqs = 20;
-constexpr int kActCalibNumber = 22;
-constexpr int kActCalibSetBits = 23;
-constexpr int kActCalibValues = 24;
 constexpr int kActConv = 33;
 constexpr int kActExtPort = 34;
 constexpr int kActOs = 35;
@@ -47,13 +49,6 @@ constexpr uint32_t kOutputSpanBits = 0x464CCC00;
 constexpr double kLsb = 10.0 / 65536.0;
 
 const double kInputVolts[8] = {-4.5, -2.5, -1.0, 0.0, 0.5, 1.25, 3.3, 4.9};
-
-uint32_t bitsOf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 std::string Name(const char* prefix, int number, const char* field)
 {
@@ -128,17 +123,6 @@ class Ain8Aout2Test : public SimTest
         EXPECT_EQ(bytes, transfers[0].out);
     }
 
-    // Every descriptor opened on the adapter node has been given back.
-    static void ExpectAdapterClosed()
-    {
-        size_t opened = 0;
-        for (const Logged& open : Log(kI2c, ORVELSIM_OP_OPEN))
-        {
-            opened += open.result >= 0 ? 1 : 0;
-        }
-        EXPECT_EQ(opened, Log(kI2c, ORVELSIM_OP_CLOSE).size());
-    }
-
     // Sets the codes the next conversion gives and converts them with the run action.
     void Convert(const std::vector<int>& codes)
     {
@@ -150,20 +134,6 @@ class Ain8Aout2Test : public SimTest
         OrvelSimLogClear();
     }
 
-    void ExpectEntry(uint8_t number, uint_t setFlg, uint32_t zeroBits, uint32_t spanBits) const
-    {
-        SCOPED_TRACE(testing::Message() << "entry " << static_cast<int>(number));
-        const OrvelAnlCalib_t& entry = mCtrl.calibrations.calibration[number];
-        EXPECT_EQ(setFlg, entry.setFlg);
-        EXPECT_EQ(zeroBits, bitsOf(entry.zero)) << entry.zero;
-        EXPECT_EQ(spanBits, bitsOf(entry.span)) << entry.span;
-    }
-
-    void ExpectDefaultEntry(uint8_t number) const
-    {
-        ExpectEntry(number, 0, 0, number < 8 ? kInputSpanBits : kOutputSpanBits);
-    }
-
     OrvelSpiCtrl_t mAdc{};
     OrvelSpiCtrl_t mDac{};
     OrvelGpioCtrl_t mGpio{};
@@ -172,54 +142,22 @@ class Ain8Aout2Test : public SimTest
 
 // ---- Construction and common checks -----------------------------------------------------
 
-TEST_F(Ain8Aout2Test, ConstructAcceptsOnlyTheBoardTypeWithOrWithoutTheSlaveFlag)
+TEST_F(Ain8Aout2Test, ConstructClearsTheWholeRecordWhateverTheOutcome)
 {
-    struct Case
+    for (int type : {0x03, 0x04})
     {
-        int type;
-        int expected;
-    };
-    const Case cases[] = {{0x03, 0},      {0x83, 0},      {0x04, ENODEV},
-                          {0x84, ENODEV}, {0x00, ENODEV}, {0x0C, ENODEV}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "type " << std::hex << c.type);
-        SetValue("type", c.type);
-        OrvelSimLogClear();
-        // A record left over from earlier use is cleared, whatever the outcome.
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        SetValue("type", type);
+        // A record left over from earlier use.
         OrvelAin8Aout2Ctrl_t ctrl;
-        std::memset(&ctrl, 0xA5, sizeof ctrl);
-        EXPECT_EQ(c.expected, OrvelAin8Aout2Construct(&ctrl, kChannel, kBoard));
-        EXPECT_EQ(c.expected == 0 ? 1u : 0u, ctrl.constructedFlg);
+        Scribble(ctrl);
+        EXPECT_EQ(type == 0x03 ? 0 : ENODEV, OrvelAin8Aout2Construct(&ctrl, kChannel, kBoard));
         EXPECT_EQ(0u, ctrl.calibrationsLoadedFlg);
-        EXPECT_EQ(kChannel, ctrl.i2cChannel);
-        EXPECT_EQ(kBoard, ctrl.i2cAddress);
         EXPECT_EQ(nullptr, ctrl.pSpiAdc);
         EXPECT_EQ(nullptr, ctrl.pSpiDac);
-        EXPECT_EQ(0u, ctrl.calibrations.calibration[15].setFlg);
-        EXPECT_EQ(0, ctrl.readings.rawReading[7]);
-
-        std::vector<Logged> transfers = Transfers(kI2c);
-        ASSERT_FALSE(transfers.empty());
-        EXPECT_TRUE(transfers[0].read);
-        EXPECT_EQ(16, transfers[0].reg);
-        EXPECT_EQ(32u, transfers[0].in.size());
-        EXPECT_EQ(c.type, transfers[0].in[1]);
-        ExpectAdapterClosed();
+        EXPECT_TRUE(AllZero(ctrl.calibrations));
+        EXPECT_TRUE(AllZero(ctrl.readings));
     }
-}
-
-TEST_F(Ain8Aout2Test, ConstructPassesOnTheInformationReadError)
-{
-    OrvelAin8Aout2Ctrl_t ctrl{};
-    EXPECT_EQ(EREMOTEIO, OrvelAin8Aout2Construct(&ctrl, kChannel, 0x21)) << "no board there";
-    EXPECT_EQ(0u, ctrl.constructedFlg);
-    Fault(kI2c, ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, ETIMEDOUT, 1, kBoard, 16);
-    EXPECT_EQ(ETIMEDOUT, OrvelAin8Aout2Construct(&ctrl, kChannel, kBoard));
-    EXPECT_EQ(0u, ctrl.constructedFlg);
-    EXPECT_EQ(ENOENT, OrvelAin8Aout2Construct(&ctrl, 2, kBoard)) << "no adapter node";
-    EXPECT_EQ(EIO, OrvelAin8Aout2Construct(nullptr, kChannel, kBoard));
-    ExpectAdapterClosed();
 }
 
 TEST_F(Ain8Aout2Test, InitialiseStoresTheChannelsAndReportsWhetherTheRecordIsUsable)
@@ -241,183 +179,17 @@ TEST_F(Ain8Aout2Test, InitialiseStoresTheChannelsAndReportsWhetherTheRecordIsUsa
     EXPECT_EQ(EIO, OrvelAin8Aout2Initialise(&mCtrl, &mAdc, &mDac));
 }
 
-TEST_F(Ain8Aout2Test, UnusableRecordsAreRefusedWithoutTraffic)
+TEST_F(Ain8Aout2Test, TheConvertersAndTheGpioStartWorkWithoutABoardAddress)
 {
-    using Operation = std::function<int_t(OrvelAin8Aout2Ctrl_t*)>;
-    struct Case
-    {
-        const char* name;
-        bool board; // talks to the management microcontroller
-        Operation run;
-    };
     MapGpio();
-    uint8_t byte = 0xEE;
-    OrvelBcRange_t range = OVBC_RNG_10V;
-    uint32_t word = 0xDEADBEEF;
-    OrvelGpioPin_t pin = ORVEL_GPIO_PIN_27;
-    const uint8_t ids[4] = {1, 2, 3, 4};
-    const OrvelGpioCtrl_t* gpio = &mGpio;
-    const Case cases[] = {
-        {"SetAdcRange", true,
-         [](auto p) {
-             return OrvelAin8Aout2SetAdcRange(p, OVBC_RNG_10V);
-         }},
-        {"GetAdcRange", true,
-         [&](auto p) {
-             return OrvelAin8Aout2GetAdcRange(p, &range);
-         }},
-        {"SetDacRange", true,
-         [](auto p) {
-             return OrvelAin8Aout2SetDacRange(p, OVBC_RNG_10V);
-         }},
-        {"GetDacRange", true,
-         [&](auto p) {
-             return OrvelAin8Aout2GetDacRange(p, &range);
-         }},
-        {"SetAdcOsBits", true,
-         [](auto p) {
-             return OrvelAin8Aout2SetAdcOsBits(p, 3);
-         }},
-        {"GetAdcOsBits", true,
-         [&](auto p) {
-             return OrvelAin8Aout2GetAdcOsBits(p, &byte);
-         }},
-        {"SetAdcConvstSource", true,
-         [](auto p) {
-             return OrvelAin8Aout2SetAdcConvstSource(p, 1);
-         }},
-        {"GetAdcConvstSource", true,
-         [&](auto p) {
-             return OrvelAin8Aout2GetAdcConvstSource(p, &byte);
-         }},
-        {"SetExtPort", true,
-         [](auto p) {
-             return OrvelAin8Aout2SetExtPort(p, 1);
-         }},
-        {"GetExtPort", true,
-         [&](auto p) {
-             return OrvelAin8Aout2GetExtPort(p, &byte);
-         }},
-        {"SetAdcRunStop", true,
-         [](auto p) {
-             return OrvelAin8Aout2SetAdcRunStop(p, 1);
-         }},
-        {"GetAdcReady", true,
-         [&](auto p) {
-             return OrvelAin8Aout2GetAdcReady(p, &byte);
-         }},
-        {"SetTimedAdc", true,
-         [](auto p) {
-             return OrvelAin8Aout2SetTimedAdc(p, 1000, ORVEL_GPIO_PIN_NONE);
-         }},
-        {"GetTimedAdc", true,
-         [&](auto p) {
-             return OrvelAin8Aout2GetTimedAdc(p, &word, &pin);
-         }},
-        {"SetSamplingMode start", true,
-         [](auto p) {
-             return OrvelAin8Aout2SetSamplingMode(p, OVAD_ADC_START, nullptr, {});
-         }},
-        {"SetSamplingMode stop", true,
-         [](auto p) {
-             return OrvelAin8Aout2SetSamplingMode(p, OVAD_ADC_STOP, nullptr, {});
-         }},
-        {"SaveSettings", true,
-         [](auto p) {
-             return OrvelAin8Aout2SaveSettings(p);
-         }},
-        {"SetCeDecode", true,
-         [&](auto p) {
-             return OrvelAin8Aout2SetCeDecode(p, 1, 0, 2, 0, ids);
-         }},
-        {"SetIrq", true,
-         [](auto p) {
-             return OrvelAin8Aout2SetIrq(p, 1, 0, 0);
-         }},
-        {"GetCalibrations", true,
-         [](auto p) {
-             return OrvelAin8Aout2GetCalibrations(p);
-         }},
-        {"SetCalibration", true,
-         [](auto p) {
-             return OrvelAin8Aout2SetCalibration(p, 0, 1.0f, 2.0f);
-         }},
-        {"DefaultCalibration", true,
-         [](auto p) {
-             return OrvelAin8Aout2DefaultCalibration(p, 0);
-         }},
-        {"DefaultCalibrations", true,
-         [](auto p) {
-             return OrvelAin8Aout2DefaultCalibrations(p);
-         }},
-        {"AdcRead", false,
-         [](auto p) {
-             return OrvelAin8Aout2AdcRead(p);
-         }},
-        {"AdcToEng", false,
-         [](auto p) {
-             return OrvelAin8Aout2AdcToEng(p);
-         }},
-        {"EngToDac", false,
-         [&](auto p) {
-             return OrvelAin8Aout2EngToDac(p, 0, 1.0, &word);
-         }},
-        {"SetDacLoadA", false,
-         [](auto p) {
-             return OrvelAin8Aout2SetDacLoadA(p, 1);
-         }},
-        {"SetDacLoadB", false,
-         [](auto p) {
-             return OrvelAin8Aout2SetDacLoadB(p, 1);
-         }},
-        {"SetDacLoadAB", false,
-         [](auto p) {
-             return OrvelAin8Aout2SetDacLoadAB(p, 1, 2);
-         }},
-        {"SetSamplingMode gpio", false,
-         [&](auto p) {
-             return OrvelAin8Aout2SetSamplingMode(p, OVAD_ADC_START_GPIO, gpio, ORVEL_GPIO_PIN_23);
-         }},
-        {"Destroy", false,
-         [](auto p) {
-             return OrvelAin8Aout2Destroy(p);
-         }},
-    };
-
-    OrvelAin8Aout2Ctrl_t destroyed = mCtrl;
-    ASSERT_EQ(0, OrvelAin8Aout2Destroy(&destroyed));
-    OrvelAin8Aout2Ctrl_t notExactlyOne = mCtrl;
-    notExactlyOne.constructedFlg = 2;
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        OrvelSimLogClear();
-        EXPECT_EQ(EIO, c.run(nullptr));
-        OrvelAin8Aout2Ctrl_t copy = destroyed;
-        EXPECT_EQ(EIO, c.run(&copy));
-        copy = notExactlyOne;
-        EXPECT_EQ(EIO, c.run(&copy));
-        if (c.board)
-        {
-            copy = mCtrl;
-            copy.i2cAddress = 0;
-            EXPECT_EQ(EIO, c.run(&copy)) << "address 0";
-            EXPECT_EQ(0u, copy.calibrationsLoadedFlg);
-        }
-        EXPECT_EQ(0u, OrvelSimLogCount());
-    }
-    EXPECT_EQ(0xEE, byte);
-    EXPECT_EQ(OVBC_RNG_10V, range);
-    EXPECT_EQ(0xDEADBEEFu, word);
-    EXPECT_EQ(ORVEL_GPIO_PIN_27, pin);
-
-    // Without a board address the converters and the GPIO start still work.
     mCtrl.i2cAddress = 0;
     EXPECT_EQ(0, OrvelAin8Aout2AdcRead(&mCtrl));
     EXPECT_EQ(0, OrvelAin8Aout2SetDacLoadAB(&mCtrl, 1, 2));
     EXPECT_EQ(
         0, OrvelAin8Aout2SetSamplingMode(&mCtrl, OVAD_ADC_START_GPIO, &mGpio, ORVEL_GPIO_PIN_23));
     EXPECT_TRUE(Transfers(kI2c).empty());
+    EXPECT_EQ(1u, Transfers(kAdcNode).size());
+    EXPECT_EQ(2u, Transfers(kDacNode).size());
 }
 
 // ---- ADC -------------------------------------------------------------------------------
@@ -456,16 +228,10 @@ TEST_F(Ain8Aout2Test, AllEightInputsReadInVoltsAfterTheRunAction)
     }
 }
 
-TEST_F(Ain8Aout2Test, AdcToEngScalesEachInputWithItsEntryOnceLoaded)
+TEST_F(Ain8Aout2Test, AdcToEngScalesEachInputWithItsOwnEntry)
 {
     Convert({32767, -32768, -1, 0, 100});
     ASSERT_EQ(0, OrvelAin8Aout2AdcRead(&mCtrl));
-    mCtrl.readings.engReading[0] = 123.0;
-    EXPECT_EQ(EINVAL, OrvelAin8Aout2AdcToEng(&mCtrl)) << "calibrations not loaded";
-    EXPECT_EQ(123.0, mCtrl.readings.engReading[0]);
-    mCtrl.calibrationsLoadedFlg = 2;
-    EXPECT_EQ(EINVAL, OrvelAin8Aout2AdcToEng(&mCtrl)) << "only 1 counts as loaded";
-
     ASSERT_EQ(0, OrvelAin8Aout2DefaultCalibrations(&mCtrl));
     ASSERT_EQ(0, OrvelAin8Aout2SetCalibration(&mCtrl, 4, -50.0f, 0.5f));
     ASSERT_EQ(0, OrvelAin8Aout2AdcToEng(&mCtrl));
@@ -544,10 +310,6 @@ TEST_F(Ain8Aout2Test, EngToDacUsesTheOutputEntriesWithoutLimitingTheCode)
     EXPECT_EQ(1600u, code);
     EXPECT_EQ(0, OrvelAin8Aout2EngToDac(&mCtrl, 0, 1.0, &code));
     EXPECT_EQ(13107u, code);
-
-    code = 0xDEADBEEF;
-    EXPECT_EQ(EINVAL, OrvelAin8Aout2EngToDac(&mCtrl, 2, 1.0, &code));
-    EXPECT_EQ(0xDEADBEEFu, code);
     EXPECT_EQ(0u, OrvelSimLogCount());
 }
 
@@ -674,19 +436,18 @@ TEST_F(Ain8Aout2Test, ByteSettingsAreWrittenAndReadAsGiven)
         NackOn(c.reg);
         EXPECT_EQ(EREMOTEIO, c.set(&mCtrl, 1));
     }
-    ExpectAdapterClosed();
+    ExpectAllClosed(kI2c);
 }
 
-TEST_F(Ain8Aout2Test, OversamplingAboveSixIsRefusedWithoutTraffic)
+TEST_F(Ain8Aout2Test, OversamplingRunsFromZeroToSix)
 {
-    for (uint8_t value : {uint8_t{7}, uint8_t{255}})
+    for (uint8_t value : {uint8_t{0}, uint8_t{6}})
     {
-        EXPECT_EQ(EINVAL, OrvelAin8Aout2SetAdcOsBits(&mCtrl, value)) << int(value);
+        OrvelSimLogClear();
+        ASSERT_EQ(0, OrvelAin8Aout2SetAdcOsBits(&mCtrl, value));
+        ExpectSingleWrite(kActOs, {value});
+        EXPECT_EQ(value, Value("oversampling"));
     }
-    EXPECT_EQ(0u, OrvelSimLogCount());
-    EXPECT_EQ(0, Value("oversampling"));
-    ASSERT_EQ(0, OrvelAin8Aout2SetAdcOsBits(&mCtrl, 0));
-    ExpectSingleWrite(kActOs, {0});
 }
 
 TEST_F(Ain8Aout2Test, RangesAreTenVoltsOnlyForTheValueOne)
@@ -796,7 +557,7 @@ TEST_F(Ain8Aout2Test, RunStopAndSaveAreWrittenToTheirActions)
     EXPECT_EQ(0x3C, Value("ext_port"));
     NackOn(kActSave);
     EXPECT_EQ(EREMOTEIO, OrvelAin8Aout2SaveSettings(&mCtrl));
-    ExpectAdapterClosed();
+    ExpectAllClosed(kI2c);
 }
 
 // ---- Timed sampling ----------------------------------------------------------------------
@@ -832,21 +593,7 @@ TEST_F(Ain8Aout2Test, TimedSamplingChoosesTheFinestPrescalerThatReachesTheInterv
         ExpectSingleWrite(kActTimed, c.record);
         EXPECT_EQ(c.periodUs, Value("timed.period_us"));
     }
-    ExpectAdapterClosed();
-}
-
-TEST_F(Ain8Aout2Test, TimedSamplingRefusesBadIntervalsAndPinsWithoutTraffic)
-{
-    const std::pair<uint32_t, int> cases[] = {
-        {15, 0},    {0, 0},     {1048577, 0}, {0xFFFFFFFF, 0}, {1000, 4},  {1000, 1},
-        {1000, 22}, {1000, 26}, {1000, 27},   {1000, 28},      {1000, 31},
-    };
-    for (const auto& [us, pin] : cases)
-    {
-        EXPECT_EQ(EINVAL, OrvelAin8Aout2SetTimedAdc(&mCtrl, us, static_cast<OrvelGpioPin_t>(pin)))
-            << us << " us, pin " << pin;
-    }
-    EXPECT_EQ(0u, OrvelSimLogCount());
+    ExpectAllClosed(kI2c);
 }
 
 TEST_F(Ain8Aout2Test, GetTimedAdcReadsBackThePeriodAndPin)
@@ -892,16 +639,6 @@ TEST_F(Ain8Aout2Test, SamplingModeStartsAndStopsWithTheRunAction)
     ASSERT_EQ(0, OrvelAin8Aout2SetSamplingMode(&mCtrl, OVAD_ADC_STOP, &mGpio, ORVEL_GPIO_PIN_27));
     ExpectSingleWrite(kActRun, {0});
     EXPECT_EQ(0, Value("running"));
-
-    OrvelSimLogClear();
-    for (int action : {int{OVAD_ADC_CONTINUOUS}, int{OVANL_ADC_SA_MAX}, 7})
-    {
-        EXPECT_EQ(EINVAL,
-                  OrvelAin8Aout2SetSamplingMode(&mCtrl, static_cast<OrvelAdcStartAction_t>(action),
-                                                &mGpio, ORVEL_GPIO_PIN_23))
-            << action;
-    }
-    EXPECT_EQ(0u, OrvelSimLogCount());
 }
 
 TEST_F(Ain8Aout2Test, GpioStartPulsesTheLineLowThenHigh)
@@ -987,7 +724,7 @@ TEST_F(Ain8Aout2Test, CeDecodeWritesCe0ForTheAdcThenCe1ForTheDac)
         EXPECT_EQ(c.ce1, transfers[1].out);
         EXPECT_EQ(c.ce0, BoardBytes(1, kBoard, "ce0"));
         EXPECT_EQ(c.ce1, BoardBytes(1, kBoard, "ce1"));
-        ExpectAdapterClosed();
+        ExpectAllClosed(kI2c);
     }
 
     OrvelSimLogClear();
@@ -996,7 +733,7 @@ TEST_F(Ain8Aout2Test, CeDecodeWritesCe0ForTheAdcThenCe1ForTheDac)
     EXPECT_TRUE(OnAction(kActCe1).empty()) << "CE1 is not written after CE0 failed";
     Fault(kI2c, ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, ETIMEDOUT, 1, kBoard, kActCe1);
     EXPECT_EQ(ETIMEDOUT, OrvelAin8Aout2SetCeDecode(&mCtrl, 1, 0, 2, 0, ids));
-    ExpectAdapterClosed();
+    ExpectAllClosed(kI2c);
 }
 
 TEST_F(Ain8Aout2Test, IrqRoutesToIrq0WithItsOutputOptions)
@@ -1021,181 +758,7 @@ TEST_F(Ain8Aout2Test, IrqRoutesToIrq0WithItsOutputOptions)
     EXPECT_EQ(EREMOTEIO, OrvelAin8Aout2SetIrq(&mCtrl, 1, 0, 0));
 }
 
-// ---- Calibrations --------------------------------------------------------------------------
-
-TEST_F(Ain8Aout2Test, GetCalibrationsReadsEntriesZeroToNineInOrder)
-{
-    // User calibrations on entries 3 and 9; entry 12 is not this board's and is not read.
-    for (const auto& [number, zero, span] :
-         {std::tuple{3, 2.0, 0.0002}, std::tuple{9, -40.0, 13000.0}, std::tuple{12, 1.0, 2.0}})
-    {
-        SetValue(Name("calibration", number, "zero"), zero);
-        SetValue(Name("calibration", number, "span"), span);
-        SetValue(Name("calibration", number, "set"), 1);
-    }
-    std::memset(&mCtrl.calibrations, 0x5A, sizeof mCtrl.calibrations);
-    ASSERT_EQ(0, OrvelAin8Aout2GetCalibrations(&mCtrl));
-    EXPECT_EQ(1u, mCtrl.calibrationsLoadedFlg);
-
-    std::vector<Logged> transfers = Transfers(kI2c);
-    ASSERT_EQ(20u, transfers.size());
-    for (uint8_t number = 0; number < 10; ++number)
-    {
-        SCOPED_TRACE(testing::Message() << "entry " << int(number));
-        const Logged& select = transfers[2 * number];
-        const Logged& values = transfers[2 * number + 1];
-        EXPECT_FALSE(select.read);
-        EXPECT_EQ(kActCalibNumber, select.reg);
-        EXPECT_EQ(Bytes{number}, select.out);
-        EXPECT_TRUE(values.read);
-        EXPECT_EQ(kActCalibValues, values.reg);
-        EXPECT_EQ(number, values.in.at(0));
-    }
-    for (uint8_t number = 0; number < 10; ++number)
-    {
-        if (number == 3)
-        {
-            ExpectEntry(3, 1, bitsOf(2.0f), bitsOf(0.0002f));
-        }
-        else if (number == 9)
-        {
-            ExpectEntry(9, 1, bitsOf(-40.0f), bitsOf(13000.0f));
-        }
-        else
-        {
-            ExpectDefaultEntry(number);
-        }
-    }
-    for (uint8_t number = 10; number < 16; ++number)
-    {
-        ExpectEntry(number, 0, 0, 0);
-    }
-    ExpectAdapterClosed();
-}
-
-TEST_F(Ain8Aout2Test, AFailedReloadKeepsThePreviousTableAndLoadedFlag)
-{
-    SetValue("calibration.1.zero", 5.0);
-    for (bool loadedBefore : {false, true})
-    {
-        SCOPED_TRACE(loadedBefore ? "loaded before" : "fresh record");
-        if (loadedBefore)
-        {
-            ASSERT_EQ(0, OrvelAin8Aout2GetCalibrations(&mCtrl));
-            // The board's entry changes after the load; a failed reload must not take it.
-            SetValue("calibration.1.zero", 6.0);
-        }
-        const OrvelAnlCalibs_t before = mCtrl.calibrations;
-        OrvelSimLogClear();
-        // The values read of entry 3 is not acknowledged.
-        NackOn(kActCalibValues, 1, 3);
-        EXPECT_EQ(EREMOTEIO, OrvelAin8Aout2GetCalibrations(&mCtrl));
-        EXPECT_EQ(loadedBefore ? 1u : 0u, mCtrl.calibrationsLoadedFlg);
-
-        std::vector<Logged> transfers = Transfers(kI2c);
-        ASSERT_EQ(8u, transfers.size()) << "nothing after the failed read";
-        EXPECT_EQ(Bytes{3}, transfers[6].out);
-        EXPECT_LT(transfers[7].result, 0);
-        EXPECT_EQ(0, std::memcmp(&before, &mCtrl.calibrations, sizeof before));
-        ExpectAdapterClosed();
-    }
-    ExpectEntry(1, 0, bitsOf(5.0f), kInputSpanBits);
-    Fault(kI2c, ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, ETIMEDOUT, 1, kBoard, kActCalibNumber);
-    EXPECT_EQ(ETIMEDOUT, OrvelAin8Aout2GetCalibrations(&mCtrl));
-}
-
-TEST_F(Ain8Aout2Test, SetCalibrationUpdatesTheHostEntryThenTheBoard)
-{
-    ASSERT_EQ(0, OrvelAin8Aout2SetCalibration(&mCtrl, 9, 10.0f, 13000.0f));
-    ExpectEntry(9, 1, bitsOf(10.0f), bitsOf(13000.0f));
-    EXPECT_EQ(0u, mCtrl.calibrationsLoadedFlg) << "a single entry loads no table";
-    EXPECT_EQ(10.0, Value("calibration.9.zero"));
-    EXPECT_EQ(13000.0, Value("calibration.9.span"));
-    EXPECT_EQ(1, Value("calibration.9.set"));
-    std::vector<Logged> transfers = Transfers(kI2c);
-    ASSERT_EQ(2u, transfers.size());
-    EXPECT_EQ(kActCalibSetBits, transfers[0].reg);
-    EXPECT_EQ(kActCalibValues, transfers[1].reg);
-    EXPECT_EQ(9, transfers[1].out.at(0));
-
-    OrvelSimLogClear();
-    EXPECT_EQ(EINVAL, OrvelAin8Aout2SetCalibration(&mCtrl, 10, 1.0f, 1.0f));
-    EXPECT_EQ(0u, OrvelSimLogCount());
-    ExpectEntry(10, 0, 0, 0);
-
-    // The board does not take the write; the host entry keeps the new values anyway.
-    NackOn(kActCalibValues);
-    EXPECT_EQ(EREMOTEIO, OrvelAin8Aout2SetCalibration(&mCtrl, 0, -3.0f, 0.5f));
-    ExpectEntry(0, 1, bitsOf(-3.0f), bitsOf(0.5f));
-    EXPECT_EQ(0.0, Value("calibration.0.zero"));
-    EXPECT_EQ(0, Value("calibration.0.set"));
-    ExpectAdapterClosed();
-}
-
-TEST_F(Ain8Aout2Test, DefaultCalibrationRestoresTheEntryOnHostAndBoard)
-{
-    SetValue("calibration.mask", 0x1104); // user entries 2, 8 and 12
-    SetValue("calibration.8.zero", 7.0);
-    SetValue("calibration.8.span", 12000.0);
-    mCtrl.calibrations.calibration[8] = OrvelAnlCalib_t{1, 7.0f, 12000.0f};
-
-    ASSERT_EQ(0, OrvelAin8Aout2DefaultCalibration(&mCtrl, 8));
-    ExpectDefaultEntry(8);
-    EXPECT_EQ(1u, mCtrl.calibrationsLoadedFlg);
-    EXPECT_EQ(0x1004, Value("calibration.mask")) << "only the entry's own bit is cleared";
-    EXPECT_EQ(0.0, Value("calibration.8.zero"));
-    EXPECT_EQ(13107.0, Value("calibration.8.span"));
-
-    OrvelAin8Aout2Ctrl_t fresh = mCtrl;
-    fresh.calibrationsLoadedFlg = 0;
-    OrvelSimLogClear();
-    EXPECT_EQ(EINVAL, OrvelAin8Aout2DefaultCalibration(&fresh, 10));
-    EXPECT_EQ(0u, fresh.calibrationsLoadedFlg);
-    EXPECT_EQ(0u, OrvelSimLogCount());
-
-    // A failed board write still leaves the host entry at its default and the table usable.
-    fresh.calibrations.calibration[2] = OrvelAnlCalib_t{1, 1.0f, 1.0f};
-    NackOn(kActCalibValues);
-    EXPECT_EQ(EREMOTEIO, OrvelAin8Aout2DefaultCalibration(&fresh, 2));
-    EXPECT_EQ(1u, fresh.calibrationsLoadedFlg);
-    EXPECT_EQ(0u, fresh.calibrations.calibration[2].setFlg);
-    EXPECT_EQ(kInputSpanBits, bitsOf(fresh.calibrations.calibration[2].span));
-    EXPECT_EQ(0x1004, Value("calibration.mask"));
-}
-
-TEST_F(Ain8Aout2Test, DefaultCalibrationsResetsAllTenEntriesInOrder)
-{
-    SetValue("calibration.mask", 0xFFFF);
-    for (int number = 0; number < 12; ++number)
-    {
-        SetValue(Name("calibration", number, "zero"), 3.0);
-        mCtrl.calibrations.calibration[number] = OrvelAnlCalib_t{1, 3.0f, 3.0f};
-    }
-    ASSERT_EQ(0, OrvelAin8Aout2DefaultCalibrations(&mCtrl));
-    EXPECT_EQ(1u, mCtrl.calibrationsLoadedFlg);
-    EXPECT_EQ(0xFC00, Value("calibration.mask"));
-    std::vector<Logged> writes = OnAction(kActCalibValues);
-    ASSERT_EQ(10u, writes.size());
-    for (uint8_t number = 0; number < 10; ++number)
-    {
-        EXPECT_EQ(number, writes[number].out.at(0));
-        ExpectDefaultEntry(number);
-        EXPECT_EQ(0.0, Value(Name("calibration", number, "zero")));
-    }
-    EXPECT_EQ(3.0, Value("calibration.10.zero")) << "entries beyond 9 are not this board's";
-    ExpectEntry(10, 1, bitsOf(3.0f), bitsOf(3.0f));
-
-    // The write of entry 4 fails: entries 5 to 9 are left as they were.
-    SetValue("calibration.mask", 0x03FF);
-    SetValue("calibration.7.zero", 3.0);
-    OrvelSimLogClear();
-    NackOn(kActCalibValues, 1, 4);
-    EXPECT_EQ(EREMOTEIO, OrvelAin8Aout2DefaultCalibrations(&mCtrl));
-    EXPECT_EQ(5u, OnAction(kActCalibValues).size());
-    EXPECT_EQ(0x03F0, Value("calibration.mask"));
-    EXPECT_EQ(3.0, Value("calibration.7.zero"));
-    ExpectAdapterClosed();
-}
+// ---- Calibration defaults ------------------------------------------------------------------
 
 TEST(Ain8Aout2Defaults, InputsReadVoltsOverTenVoltsAndOutputsTakeVoltsOverFive)
 {
@@ -1207,8 +770,236 @@ TEST(Ain8Aout2Defaults, InputsReadVoltsOverTenVoltsAndOutputsTakeVoltsOverFive)
         OrvelAnlCalib_t entry{1, 9.0f, 9.0f};
         OrvelAin8Aout2GetDefaultCalibration(static_cast<uint8_t>(number), &entry);
         EXPECT_EQ(0u, entry.setFlg) << number;
-        EXPECT_EQ(0u, bitsOf(entry.zero)) << number;
-        EXPECT_EQ(spanBits, bitsOf(entry.span)) << number;
+        EXPECT_EQ(0u, BitsOf(entry.zero)) << number;
+        EXPECT_EQ(spanBits, BitsOf(entry.span)) << number;
     }
 }
 } // namespace
+
+// ---- The shared board-driver suites ------------------------------------------------------
+
+// What the shared suites need to know of this driver (see BoardDriverTest.hpp).
+struct Ain8Aout2Driver
+{
+    using Ctrl = OrvelAin8Aout2Ctrl_t;
+
+    static std::string Board(int address) { return ain8Aout2Json(address); }
+    static std::vector<uint8_t> Types() { return {OVBC_TYP_AIN8_AOUT2}; }
+    static int_t Construct(Ctrl* p, uint_t channel, uint16_t address)
+    {
+        return OrvelAin8Aout2Construct(p, channel, address);
+    }
+    static int_t Destroy(Ctrl* p) { return OrvelAin8Aout2Destroy(p); }
+
+    struct Outputs
+    {
+        uint8_t byte = 0xEE;
+        OrvelBcRange_t range = OVBC_RNG_10V;
+        uint32_t word = 0xDEADBEEF;
+        OrvelGpioPin_t pin = ORVEL_GPIO_PIN_27;
+        const uint8_t ids[4] = {1, 2, 3, 4};
+        const OrvelGpioCtrl_t gpio{}; // unmapped: only refusals reach it
+
+        bool Untouched() const
+        {
+            return byte == 0xEE && range == OVBC_RNG_10V && word == 0xDEADBEEF &&
+                   pin == ORVEL_GPIO_PIN_27;
+        }
+    };
+
+    static std::vector<BoardOperation<Ctrl>> Operations(Outputs& o)
+    {
+        return {
+            {"SetAdcRange", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetAdcRange(p, OVBC_RNG_10V);
+             }},
+            {"GetAdcRange", true,
+             [&o](Ctrl* p) {
+                 return OrvelAin8Aout2GetAdcRange(p, &o.range);
+             }},
+            {"SetDacRange", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetDacRange(p, OVBC_RNG_10V);
+             }},
+            {"GetDacRange", true,
+             [&o](Ctrl* p) {
+                 return OrvelAin8Aout2GetDacRange(p, &o.range);
+             }},
+            {"SetAdcOsBits", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetAdcOsBits(p, 3);
+             }},
+            {"GetAdcOsBits", true,
+             [&o](Ctrl* p) {
+                 return OrvelAin8Aout2GetAdcOsBits(p, &o.byte);
+             }},
+            {"SetAdcConvstSource", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetAdcConvstSource(p, 1);
+             }},
+            {"GetAdcConvstSource", true,
+             [&o](Ctrl* p) {
+                 return OrvelAin8Aout2GetAdcConvstSource(p, &o.byte);
+             }},
+            {"SetExtPort", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetExtPort(p, 1);
+             }},
+            {"GetExtPort", true,
+             [&o](Ctrl* p) {
+                 return OrvelAin8Aout2GetExtPort(p, &o.byte);
+             }},
+            {"SetAdcRunStop", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetAdcRunStop(p, 1);
+             }},
+            {"GetAdcReady", true,
+             [&o](Ctrl* p) {
+                 return OrvelAin8Aout2GetAdcReady(p, &o.byte);
+             }},
+            {"SetTimedAdc", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetTimedAdc(p, 1000, ORVEL_GPIO_PIN_NONE);
+             }},
+            {"GetTimedAdc", true,
+             [&o](Ctrl* p) {
+                 return OrvelAin8Aout2GetTimedAdc(p, &o.word, &o.pin);
+             }},
+            {"SetSamplingMode start", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetSamplingMode(p, OVAD_ADC_START, nullptr, {});
+             }},
+            {"SetSamplingMode stop", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetSamplingMode(p, OVAD_ADC_STOP, nullptr, {});
+             }},
+            {"SaveSettings", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SaveSettings(p);
+             }},
+            {"SetCeDecode", true,
+             [&o](Ctrl* p) {
+                 return OrvelAin8Aout2SetCeDecode(p, 1, 0, 2, 0, o.ids);
+             }},
+            {"SetIrq", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetIrq(p, 1, 0, 0);
+             }},
+            {"GetCalibrations", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2GetCalibrations(p);
+             }},
+            {"SetCalibration", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetCalibration(p, 0, 1.0f, 2.0f);
+             }},
+            {"DefaultCalibration", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2DefaultCalibration(p, 0);
+             }},
+            {"DefaultCalibrations", true,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2DefaultCalibrations(p);
+             }},
+            {"AdcRead", false,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2AdcRead(p);
+             }},
+            {"AdcToEng", false,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2AdcToEng(p);
+             }},
+            {"EngToDac", false,
+             [&o](Ctrl* p) {
+                 return OrvelAin8Aout2EngToDac(p, 0, 1.0, &o.word);
+             }},
+            {"SetDacLoadA", false,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetDacLoadA(p, 1);
+             }},
+            {"SetDacLoadB", false,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetDacLoadB(p, 1);
+             }},
+            {"SetDacLoadAB", false,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetDacLoadAB(p, 1, 2);
+             }},
+            {"SetSamplingMode gpio", false,
+             [&o](Ctrl* p) {
+                 return OrvelAin8Aout2SetSamplingMode(p, OVAD_ADC_START_GPIO, &o.gpio,
+                                                      ORVEL_GPIO_PIN_23);
+             }},
+            {"Destroy", false,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2Destroy(p);
+             }},
+        };
+    }
+
+    static std::vector<BadArgument<Ctrl>> BadArguments(Outputs& o)
+    {
+        std::vector<BadArgument<Ctrl>> bad = {
+            {"oversampling 7", EINVAL,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetAdcOsBits(p, 7);
+             }},
+            {"oversampling 255", EINVAL,
+             [](Ctrl* p) {
+                 return OrvelAin8Aout2SetAdcOsBits(p, 255);
+             }},
+            {"DAC channel 2", EINVAL,
+             [&o](Ctrl* p) {
+                 return OrvelAin8Aout2EngToDac(p, 2, 1.0, &o.word);
+             }},
+        };
+        for (int action : {int{OVAD_ADC_CONTINUOUS}, int{OVANL_ADC_SA_MAX}, 7})
+        {
+            bad.push_back({"sampling action 3, 4 or 7", EINVAL, [&o, action](Ctrl* p) {
+                               return OrvelAin8Aout2SetSamplingMode(
+                                   p, static_cast<OrvelAdcStartAction_t>(action), &o.gpio,
+                                   ORVEL_GPIO_PIN_23);
+                           }});
+        }
+        // Timed sampling: 16 us to 1048576 us, on no pin or one of the board's lines.
+        const std::pair<uint32_t, int> timed[] = {
+            {15, 0},    {0, 0},     {1048577, 0}, {0xFFFFFFFF, 0}, {1000, 4},  {1000, 1},
+            {1000, 22}, {1000, 26}, {1000, 27},   {1000, 28},      {1000, 31},
+        };
+        for (const auto& [us, pin] : timed)
+        {
+            bad.push_back({"timed sampling interval or pin", EINVAL, [us = us, pin = pin](Ctrl* p) {
+                               return OrvelAin8Aout2SetTimedAdc(p, us,
+                                                                static_cast<OrvelGpioPin_t>(pin));
+                           }});
+        }
+        return bad;
+    }
+
+    static constexpr uint8_t kCalibEntries = 10;
+    static bool_t* LoadedFlag(Ctrl& c) { return &c.calibrationsLoadedFlg; }
+    static constexpr bool kLoadSetsLoadedFlag = true;
+    static constexpr bool kDefaultSetsLoadedFlag = true;
+    static int_t GetCalibrations(Ctrl* p) { return OrvelAin8Aout2GetCalibrations(p); }
+    static int_t SetCalibration(Ctrl* p, uint8_t number, float_t zero, float_t span)
+    {
+        return OrvelAin8Aout2SetCalibration(p, number, zero, span);
+    }
+    static int_t DefaultCalibration(Ctrl* p, uint8_t number)
+    {
+        return OrvelAin8Aout2DefaultCalibration(p, number);
+    }
+    static int_t DefaultCalibrations(Ctrl* p) { return OrvelAin8Aout2DefaultCalibrations(p); }
+    static void GetDefaultCalibration(uint8_t number, OrvelAnlCalib_t* pEntry)
+    {
+        OrvelAin8Aout2GetDefaultCalibration(number, pEntry);
+    }
+    static constexpr bool kScalingNeedsLoad = true;
+    static int_t Scale(Ctrl* p) { return OrvelAin8Aout2AdcToEng(p); }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Ain8Aout2, BoardConstructTest, Ain8Aout2Driver);
+INSTANTIATE_TYPED_TEST_SUITE_P(Ain8Aout2, BoardCalibrationTest, Ain8Aout2Driver);
+INSTANTIATE_TYPED_TEST_SUITE_P(Ain8Aout2, BoardRefusalTest, Ain8Aout2Driver);
+INSTANTIATE_TYPED_TEST_SUITE_P(Ain8Aout2, BoardDescriptorTest, Ain8Aout2Driver);

@@ -1,13 +1,14 @@
 // Calibration store and engineering scaling: the calibration records on the wire in both
 // directions against a simulated board, what a failure leaves behind, and the precision
 // and saturation rules of the scaling functions.
+#include "CalibrationChecks.hpp"
+#include "RecordBytes.hpp"
 #include "SimTest.hpp"
 
 #include "OrvelAnalogueIo.h"
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <linux/i2c-dev.h>
 
@@ -21,38 +22,6 @@ constexpr int kNumberReg = 22;
 constexpr int kMaskReg = 23;
 constexpr int kValuesReg = 24;
 const char* const kNode = "/dev/i2c-1";
-
-uint32_t bitsOf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float floatOf(uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-Bytes le32(uint32_t value)
-{
-    return Bytes{static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                 static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-}
-
-// The 13-byte calibration record: number, mask, zero, span, all little-endian.
-Bytes record(uint8_t number, uint32_t mask, uint32_t zeroBits, uint32_t spanBits)
-{
-    Bytes bytes{number};
-    for (uint32_t word : {mask, zeroBits, spanBits})
-    {
-        Bytes part = le32(word);
-        bytes.insert(bytes.end(), part.begin(), part.end());
-    }
-    return bytes;
-}
 
 // A LOOP-IN16 board whose entry 3 holds a user calibration (zero 1.5, span 0.25).
 class AnalogueIoTest : public SimTest
@@ -75,33 +44,9 @@ class AnalogueIoTest : public SimTest
         return static_cast<uint32_t>(BoardValue(1, kBoard, "calibration.mask"));
     }
 
-    static std::string Entry(int number, const char* field)
-    {
-        return "calibration." + std::to_string(number) + "." + field;
-    }
-
-    static void ExpectEntry(const OrvelAnlCalib_t& entry, uint_t setFlg, uint32_t zeroBits,
-                            uint32_t spanBits)
-    {
-        EXPECT_EQ(setFlg, entry.setFlg);
-        EXPECT_EQ(zeroBits, bitsOf(entry.zero)) << entry.zero;
-        EXPECT_EQ(spanBits, bitsOf(entry.span)) << entry.span;
-    }
-
     static void ExpectIdentity(const OrvelAnlCalib_t& entry)
     {
-        ExpectEntry(entry, 0, bitsOf(0.0f), bitsOf(1.0f));
-    }
-
-    // Every descriptor opened on the adapter node has been given back.
-    static void ExpectAllClosed()
-    {
-        size_t opened = 0;
-        for (const Logged& open : Log(kNode, ORVELSIM_OP_OPEN))
-        {
-            opened += open.result >= 0 ? 1 : 0;
-        }
-        EXPECT_EQ(opened, Log(kNode, ORVELSIM_OP_CLOSE).size());
+        ExpectEntry(entry, 0, BitsOf(0.0f), BitsOf(1.0f));
     }
 };
 
@@ -112,7 +57,7 @@ TEST_F(AnalogueIoTest, GetCalibrationSelectsTheNumberThenReadsTheRecord)
 {
     OrvelAnlCalib_t entry = kSentinel;
     ASSERT_EQ(0, OrvelAnlIoGetCalibration(kChannel, kBoard, 3, &entry));
-    ExpectEntry(entry, 1, bitsOf(1.5f), bitsOf(0.25f));
+    ExpectEntry(entry, 1, BitsOf(1.5f), BitsOf(0.25f));
 
     std::vector<Logged> transfers = Transfers(kNode);
     ASSERT_EQ(2u, transfers.size());
@@ -121,7 +66,7 @@ TEST_F(AnalogueIoTest, GetCalibrationSelectsTheNumberThenReadsTheRecord)
     EXPECT_EQ(Bytes{3}, transfers[0].out);
     EXPECT_TRUE(transfers[1].read);
     EXPECT_EQ(kValuesReg, transfers[1].reg);
-    EXPECT_EQ(record(3, 0x08, 0x3FC00000, 0x3E800000), transfers[1].in);
+    EXPECT_EQ(CalibrationRecord(3, 0x08, 0x3FC00000, 0x3E800000), transfers[1].in);
     for (const Logged& t : transfers)
     {
         EXPECT_EQ(kBoard, t.address);
@@ -136,7 +81,7 @@ TEST_F(AnalogueIoTest, GetCalibrationSelectsTheNumberThenReadsTheRecord)
             EXPECT_EQ(0u, request.argument);
         }
     }
-    ExpectAllClosed();
+    ExpectAllClosed(kNode);
 }
 
 TEST_F(AnalogueIoTest, GetCalibrationTakesStoredValuesWhetherOrNotTheBitIsSet)
@@ -145,7 +90,7 @@ TEST_F(AnalogueIoTest, GetCalibrationTakesStoredValuesWhetherOrNotTheBitIsSet)
     ASSERT_EQ(0, OrvelSimBoardSetValue(1, kBoard, "calibration.15.span", 3.0));
     OrvelAnlCalib_t entry = kSentinel;
     ASSERT_EQ(0, OrvelAnlIoGetCalibration(kChannel, kBoard, 15, &entry));
-    ExpectEntry(entry, 0, bitsOf(-2.0f), bitsOf(3.0f));
+    ExpectEntry(entry, 0, BitsOf(-2.0f), BitsOf(3.0f));
 
     // Bit 15 set is read from the mask; bit 3 of another entry does not leak into it.
     SetMask(0x8000);
@@ -161,16 +106,16 @@ TEST_F(AnalogueIoTest, FloatsTravelBitForBitInBothDirections)
     // trip unchanged: no arithmetic touches them on the way.
     const uint32_t zeroBits = 0x80000000;
     const uint32_t spanBits = 0x7FC12345;
-    OrvelAnlCalib_t odd{1, floatOf(zeroBits), floatOf(spanBits)};
+    OrvelAnlCalib_t odd{1, FloatOf(zeroBits), FloatOf(spanBits)};
     ASSERT_EQ(0, OrvelAnlIoSetCalibration(kChannel, kBoard, 9, &odd));
-    EXPECT_EQ(record(9, 0x208, zeroBits, spanBits), Transfers(kNode).back().out);
+    EXPECT_EQ(CalibrationRecord(9, 0x208, zeroBits, spanBits), Transfers(kNode).back().out);
 
-    ASSERT_EQ(0, OrvelSimBoardSetValue(1, kBoard, "calibration.10.span", floatOf(0x00000001)));
+    ASSERT_EQ(0, OrvelSimBoardSetValue(1, kBoard, "calibration.10.span", FloatOf(0x00000001)));
     OrvelAnlCalib_t entry{};
     ASSERT_EQ(0, OrvelAnlIoGetCalibration(kChannel, kBoard, 9, &entry));
     ExpectEntry(entry, 1, zeroBits, spanBits);
     ASSERT_EQ(0, OrvelAnlIoGetCalibration(kChannel, kBoard, 10, &entry));
-    ExpectEntry(entry, 0, bitsOf(0.0f), 0x00000001);
+    ExpectEntry(entry, 0, BitsOf(0.0f), 0x00000001);
 }
 
 TEST_F(AnalogueIoTest, CalibrationNumbersAboveFifteenAreRefusedWithoutTraffic)
@@ -180,7 +125,7 @@ TEST_F(AnalogueIoTest, CalibrationNumbersAboveFifteenAreRefusedWithoutTraffic)
         SCOPED_TRACE(static_cast<int>(number));
         OrvelAnlCalib_t entry = kSentinel;
         EXPECT_EQ(EINVAL, OrvelAnlIoGetCalibration(kChannel, kBoard, number, &entry));
-        ExpectEntry(entry, 1, bitsOf(kSentinel.zero), bitsOf(kSentinel.span));
+        ExpectEntry(entry, 1, BitsOf(kSentinel.zero), BitsOf(kSentinel.span));
         EXPECT_EQ(EINVAL, OrvelAnlIoSetCalibration(kChannel, kBoard, number, &kSentinel));
         EXPECT_EQ(EINVAL, OrvelAnlIoDefaultCalibration(kChannel, kBoard, number));
     }
@@ -198,7 +143,7 @@ TEST_F(AnalogueIoTest, AnEchoOfAnotherNumberLeavesTheIdentity)
     EXPECT_EQ(EINVAL, OrvelAnlIoGetCalibration(kChannel, kBoard, 7, &entry));
     ExpectIdentity(entry);
     EXPECT_EQ(3, Transfers(kNode).back().in.at(0));
-    ExpectAllClosed();
+    ExpectAllClosed(kNode);
 }
 
 TEST_F(AnalogueIoTest, GetCalibrationFailuresReportTheErrorAndStopThere)
@@ -242,10 +187,10 @@ TEST_F(AnalogueIoTest, GetCalibrationFailuresReportTheErrorAndStopThere)
         }
         else
         {
-            ExpectEntry(entry, 1, bitsOf(kSentinel.zero), bitsOf(kSentinel.span));
+            ExpectEntry(entry, 1, BitsOf(kSentinel.zero), BitsOf(kSentinel.span));
         }
         EXPECT_EQ(c.transfers, Transfers(kNode).size());
-        ExpectAllClosed();
+        ExpectAllClosed(kNode);
     }
 }
 
@@ -276,15 +221,16 @@ TEST_F(AnalogueIoTest, SetCalibrationChangesOnlyTheEntrysOwnBit)
         ASSERT_EQ(2u, transfers.size());
         EXPECT_TRUE(transfers[0].read);
         EXPECT_EQ(kMaskReg, transfers[0].reg);
-        EXPECT_EQ(le32(c.mask), transfers[0].in);
+        EXPECT_EQ(Le32(c.mask), transfers[0].in);
         EXPECT_FALSE(transfers[1].read);
         EXPECT_EQ(kValuesReg, transfers[1].reg);
-        EXPECT_EQ(record(c.number, c.written, bitsOf(-12.5f), bitsOf(0.001f)), transfers[1].out);
+        EXPECT_EQ(CalibrationRecord(c.number, c.written, BitsOf(-12.5f), BitsOf(0.001f)),
+                  transfers[1].out);
 
         EXPECT_EQ(c.written, BoardMask());
-        EXPECT_FLOAT_EQ(-12.5f, BoardValue(1, kBoard, Entry(c.number, "zero").c_str()));
-        EXPECT_FLOAT_EQ(0.001f, BoardValue(1, kBoard, Entry(c.number, "span").c_str()));
-        ExpectAllClosed();
+        EXPECT_FLOAT_EQ(-12.5f, BoardValue(1, kBoard, BoardEntryField(c.number, "zero").c_str()));
+        EXPECT_FLOAT_EQ(0.001f, BoardValue(1, kBoard, BoardEntryField(c.number, "span").c_str()));
+        ExpectAllClosed(kNode);
     }
 }
 
@@ -300,7 +246,7 @@ TEST_F(AnalogueIoTest, DefaultCalibrationWritesTheIdentityAndClearsTheBit)
     EXPECT_EQ(0x07u, BoardMask());
     EXPECT_EQ(0.0, BoardValue(1, kBoard, "calibration.3.zero"));
     EXPECT_EQ(1.0, BoardValue(1, kBoard, "calibration.3.span"));
-    ExpectAllClosed();
+    ExpectAllClosed(kNode);
 
     // The identity record also clears a bit that a user entry had set, entry 15 included.
     SetMask(0xFFFFFFFF);
@@ -344,7 +290,7 @@ TEST_F(AnalogueIoTest, WriteFailuresReportTheErrorAndLeaveTheBoardAsItWas)
             EXPECT_EQ(0x08u, BoardMask());
             EXPECT_EQ(1.5, BoardValue(1, kBoard, "calibration.3.zero"));
             EXPECT_EQ(0.25, BoardValue(1, kBoard, "calibration.3.span"));
-            ExpectAllClosed();
+            ExpectAllClosed(kNode);
         }
     }
 }

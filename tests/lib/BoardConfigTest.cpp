@@ -1,12 +1,12 @@
 // The board-config register protocol against a simulated board: the exact records on the
 // wire in both directions, the error rules of every record operation, and the one-shot
 // operations that open and close the adapter around each of them.
+#include "RecordBytes.hpp"
 #include "SimTest.hpp"
 
 #include "OrvelBoardConfig.h"
 #include "OrvelConfig.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -29,18 +29,6 @@ constexpr uint8_t kIrqs = 20;
 constexpr uint8_t kSpecific = 21;
 const char* const kNode = "/dev/i2c-1";
 
-// Fills a record with a pattern, so that a test sees which bytes an operation wrote.
-template <typename T> void Scribble(T& record, uint8_t pattern = 0xA5)
-{
-    std::memset(&record, pattern, sizeof record);
-}
-
-template <typename T> bool AllZero(const T& record)
-{
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
-    return std::all_of(bytes, bytes + sizeof record, [](uint8_t b) { return b == 0; });
-}
-
 class BoardConfigTest : public SimTest
 {
   protected:
@@ -62,17 +50,6 @@ class BoardConfigTest : public SimTest
     {
         ASSERT_EQ(0, OrvelSimBoardSetBytes(1, kBoard, name, bytes.data(), bytes.size()))
             << OrvelSimLastError();
-    }
-
-    // Every descriptor that was opened on the node has been closed again.
-    static void ExpectAllClosed()
-    {
-        size_t opened = 0;
-        for (const Logged& open : Log(kNode, ORVELSIM_OP_OPEN))
-        {
-            opened += open.result >= 0 ? 1 : 0;
-        }
-        EXPECT_EQ(opened, Log(kNode, ORVELSIM_OP_CLOSE).size());
     }
 
     // The information record of a board that fills every byte of both texts.
@@ -110,7 +87,7 @@ TEST_F(BoardConfigTest, InitialiseOpensTheBoardWithSevenBitAddressingAndCloseGiv
 
     EXPECT_EQ(0, OrvelConfigClose(&mCtrl));
     EXPECT_EQ(-1, mCtrl.i2cCtrl.handle);
-    ExpectAllClosed();
+    ExpectAllClosed(kNode);
 }
 
 TEST_F(BoardConfigTest, InitialiseFailuresAreThoseOfTheOpen)
@@ -584,7 +561,7 @@ TEST_F(BoardConfigOneShotTest, FailuresAreReturnedAndTheAdapterIsClosedEveryTime
         EXPECT_EQ(0, shot.call(1, kBoard)) << "the close result is not the operation's";
     }
     EXPECT_TRUE(Transfers("/dev/i2c-2").empty());
-    ExpectAllClosed();
+    ExpectAllClosed(kNode);
 }
 
 TEST_F(BoardConfigOneShotTest, GetsClearTheRecordAlsoWhenTheBoardCannotBeOpened)
@@ -665,6 +642,6 @@ TEST_F(BoardConfigOneShotTest, AFailedReadLeavesTheRecordClear)
     Scribble(mInfo);
     EXPECT_EQ(EREMOTEIO, OrvelBoardConfigGetInfo(1, kNobody, &mInfo));
     EXPECT_TRUE(AllZero(mInfo));
-    ExpectAllClosed();
+    ExpectAllClosed(kNode);
 }
 } // namespace

@@ -39,17 +39,6 @@ class I2cTest : public SimTest
         OrvelSimLogClear();
     }
 
-    // Every descriptor that was opened on the node has been closed again.
-    static void ExpectAllClosed(const std::string& node = "/dev/i2c-1")
-    {
-        size_t opened = 0;
-        for (const Logged& open : Log(node, ORVELSIM_OP_OPEN))
-        {
-            opened += open.result >= 0 ? 1 : 0;
-        }
-        EXPECT_EQ(opened, Log(node, ORVELSIM_OP_CLOSE).size());
-    }
-
     OrvelI2cCtrl_t mCtrl{};
 };
 
@@ -117,7 +106,7 @@ TEST_F(I2cTest, OnlyExactlyOneSelectsTenBitAddressing)
             EXPECT_EQ(0u, request.argument);
         }
     }
-    ExpectAllClosed();
+    ExpectAllClosed("/dev/i2c-1");
 }
 
 TEST_F(I2cTest, OpenFailuresGiveTheirErrorAndLeaveNothingOpen)
@@ -150,7 +139,7 @@ TEST_F(I2cTest, OpenFailuresGiveTheirErrorAndLeaveNothingOpen)
         }
         EXPECT_EQ(c.expected, OrvelI2cOpen(&mCtrl, c.channel, kBoard, c.tenBit));
         EXPECT_EQ(-1, mCtrl.handle);
-        ExpectAllClosed();
+        ExpectAllClosed("/dev/i2c-1");
     }
 }
 
@@ -190,7 +179,7 @@ TEST_F(I2cTest, ConstructOrOpenOnAnOpenRecordGivesTheOldDescriptorBack)
     ASSERT_EQ(0, OrvelI2cConstruct(&mCtrl));
     EXPECT_EQ(-1, mCtrl.handle);
     EXPECT_EQ(1u, mCtrl.configuredFlg);
-    ExpectAllClosed();
+    ExpectAllClosed("/dev/i2c-1");
     EXPECT_EQ(2u, Log("/dev/i2c-1", ORVELSIM_OP_CLOSE).size());
 }
 
@@ -305,7 +294,7 @@ TEST_F(I2cTest, OneShotTransfersOpenTransferAndClose)
     EXPECT_EQ(ORVELSIM_OP_OPEN, log[0].op);
     EXPECT_EQ(ORVELSIM_OP_TRANSFER, log[4].op);
     EXPECT_EQ(ORVELSIM_OP_CLOSE, log[5].op);
-    ExpectAllClosed();
+    ExpectAllClosed("/dev/i2c-1");
 }
 
 TEST_F(I2cTest, OneShotFailuresAreNegatedAndCloseTheDescriptor)
@@ -322,7 +311,7 @@ TEST_F(I2cTest, OneShotFailuresAreNegatedAndCloseTheDescriptor)
     Fault("/dev/i2c-1", ORVELSIM_OP_IOCTL, ORVELSIM_FAULT_ERRNO, EIO, 1, -1, -1, I2C_FUNCS);
     EXPECT_EQ(-EINVAL, OrvelI2cWrite(ORVEL_I2C_CHAN_1, kBoard, kCe0, data, 6, 0));
     EXPECT_EQ(-EOPNOTSUPP, OrvelI2cRead(ORVEL_I2C_CHAN_1, kBoard, kInfo, data, 32, 1));
-    ExpectAllClosed();
+    ExpectAllClosed("/dev/i2c-1");
     ExpectAllClosed("/dev/i2c-2");
 }
 } // namespace

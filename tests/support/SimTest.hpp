@@ -122,6 +122,17 @@ class SimTest : public ::testing::Test
         ASSERT_EQ(0, OrvelSimFaultAdd(&fault)) << OrvelSimLastError();
     }
 
+    // Every descriptor opened on the node has been given back, on failure paths too.
+    static void ExpectAllClosed(const std::string& node)
+    {
+        size_t opened = 0;
+        for (const Logged& open : Log(node, ORVELSIM_OP_OPEN))
+        {
+            opened += open.result >= 0 ? 1 : 0;
+        }
+        EXPECT_EQ(opened, Log(node, ORVELSIM_OP_CLOSE).size()) << node;
+    }
+
     static double BoardValue(int adapter, int address, const char* name)
     {
         double value = -1;
