@@ -55,16 +55,6 @@
     ((1u << 0) | (1u << 5) | (1u << 6) | (1u << 12) | (1u << 13) | (1u << 19) | (1u << 20) |       \
      (1u << 21) | (1u << 25))
 
-/* Chip-select decoding: the polarity byte always carries bit 7, and bit 7 of the used
- * byte is shared by the two chip enables. */
-#define ORVEL_AIN8_AOUT2_CE_POL_FIXED 0x80u
-#define ORVEL_AIN8_AOUT2_CE_POL_MASK  0x0Fu
-#define ORVEL_AIN8_AOUT2_CE_SHARED    0x80u
-
-/* Interrupt output control: bit 0 IRQ0 active high, bit 2 IRQ0 open drain. */
-#define ORVEL_AIN8_AOUT2_IRQ0_ACTIVE_HIGH 0x01u
-#define ORVEL_AIN8_AOUT2_IRQ0_OPEN_DRAIN  0x04u
-
 /* Status byte: bit 0 is set while the ADC converts. */
 #define ORVEL_AIN8_AOUT2_STATUS_BUSY 0x01u
 
@@ -482,43 +472,27 @@ int_t OrvelAin8Aout2SetCeDecode(const OrvelAin8Aout2Ctrl_t* pCtrl, uint8_t usedA
                                 uint8_t polAdcMask, uint8_t usedDacMask, uint8_t polDacMask,
                                 const uint8_t* pAdrIds)
 {
-    int_t result = orvelAin8Aout2CheckBoard(pCtrl);
+    const int_t result = orvelAin8Aout2CheckBoard(pCtrl);
     if (result != 0)
     {
         return result;
     }
     /* The ADC is selected through CE0, the DAC through CE1. */
-    OrvelBcCeSettings_t ce;
-    memcpy(ce.ceDecodeAdrId, pAdrIds, sizeof ce.ceDecodeAdrId);
-    ce.ceDecodePol =
-        (uint8_t)(ORVEL_AIN8_AOUT2_CE_POL_FIXED | (polAdcMask & ORVEL_AIN8_AOUT2_CE_POL_MASK));
-    ce.ceDecodeUsed = (uint8_t)(usedAdcMask | (usedDacMask & ORVEL_AIN8_AOUT2_CE_SHARED));
-    result = OrvelBoardConfigSetCe0(pCtrl->i2cChannel, pCtrl->i2cAddress, &ce);
-    if (result != 0)
-    {
-        return result;
-    }
-    ce.ceDecodePol =
-        (uint8_t)(ORVEL_AIN8_AOUT2_CE_POL_FIXED | (polDacMask & ORVEL_AIN8_AOUT2_CE_POL_MASK));
-    ce.ceDecodeUsed = (uint8_t)(usedDacMask | (usedAdcMask & ORVEL_AIN8_AOUT2_CE_SHARED));
-    return OrvelBoardConfigSetCe1(pCtrl->i2cChannel, pCtrl->i2cAddress, &ce);
+    return orvelBoardSetCeDecode2(pCtrl->i2cChannel, pCtrl->i2cAddress, usedAdcMask, polAdcMask,
+                                  usedDacMask, polDacMask, pAdrIds);
 }
 
 int_t OrvelAin8Aout2SetIrq(const OrvelAin8Aout2Ctrl_t* pCtrl, uint16_t usedMask,
                            bool_t activeLowFlg, bool_t openDrainFlg)
 {
-    int_t result = orvelAin8Aout2CheckBoard(pCtrl);
+    const int_t result = orvelAin8Aout2CheckBoard(pCtrl);
     if (result != 0)
     {
         return result;
     }
     /* The board has one interrupt output, IRQ0. */
-    OrvelBcIrqSettings_t irqs;
-    memset(&irqs, 0, sizeof irqs);
-    irqs.irq0Used = usedMask;
-    irqs.irqOutControl = (uint8_t)((activeLowFlg != 1 ? ORVEL_AIN8_AOUT2_IRQ0_ACTIVE_HIGH : 0u) |
-                                   (openDrainFlg == 1 ? ORVEL_AIN8_AOUT2_IRQ0_OPEN_DRAIN : 0u));
-    return OrvelBoardConfigSetIrqs(pCtrl->i2cChannel, pCtrl->i2cAddress, &irqs);
+    const orvelBoardIrqOutput_t irq0 = {usedMask, activeLowFlg, openDrainFlg};
+    return orvelBoardSetIrqs(pCtrl->i2cChannel, pCtrl->i2cAddress, &irq0, NULL);
 }
 
 int_t OrvelAin8Aout2GetCalibrations(OrvelAin8Aout2Ctrl_t* pCtrl)

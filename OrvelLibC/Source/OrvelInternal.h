@@ -193,6 +193,91 @@ static inline int_t orvelBoardCheckType(uint_t i2cChannel, uint16_t i2cAddress,
     return type >= (uint_t)firstType && type <= (uint_t)lastType ? 0 : ENODEV;
 }
 
+/* ---- Chip-enable decoding and interrupt routing ------------------------------------------ */
+
+/* A board decodes the Pi's chip enables CE0 and CE1, each with a sub-address, into the
+ * select lines of its chips. The polarity byte always carries bit 7 above the four
+ * polarity bits, and bit 7 of the used byte, when either chip enable asks for it, is set
+ * in both records. */
+#define ORVEL_BOARD_CE_POL_FIXED 0x80u
+#define ORVEL_BOARD_CE_POL_MASK  0x0Fu
+#define ORVEL_BOARD_CE_SHARED    0x80u
+
+/* The decode record of one chip enable. */
+static inline OrvelBcCeSettings_t orvelBoardCeRecord(uint8_t usedMask, uint8_t polMask,
+                                                     const uint8_t* pAdrIds)
+{
+    OrvelBcCeSettings_t ce;
+    ce.ceDecodePol = (uint8_t)(ORVEL_BOARD_CE_POL_FIXED | (polMask & ORVEL_BOARD_CE_POL_MASK));
+    ce.ceDecodeUsed = usedMask;
+    memcpy(ce.ceDecodeAdrId, pAdrIds, sizeof ce.ceDecodeAdrId);
+    return ce;
+}
+
+/* Sends the decoding of a board with one chip on CE0. */
+static inline int_t orvelBoardSetCeDecode1(uint_t i2cChannel, uint16_t i2cAddress, uint8_t usedMask,
+                                           uint8_t polMask, const uint8_t* pAdrIds)
+{
+    const OrvelBcCeSettings_t ce = orvelBoardCeRecord(usedMask, polMask, pAdrIds);
+    return OrvelBoardConfigSetCe0(i2cChannel, i2cAddress, &ce);
+}
+
+/* Sends the decoding of a board with chips on CE0 and CE1: the CE0 record first, the CE1
+ * record only once that succeeded; the same four sub-address identifiers in both. */
+static inline int_t orvelBoardSetCeDecode2(uint_t i2cChannel, uint16_t i2cAddress,
+                                           uint8_t usedCe0Mask, uint8_t polCe0Mask,
+                                           uint8_t usedCe1Mask, uint8_t polCe1Mask,
+                                           const uint8_t* pAdrIds)
+{
+    const OrvelBcCeSettings_t ce0 = orvelBoardCeRecord(
+        (uint8_t)(usedCe0Mask | (usedCe1Mask & ORVEL_BOARD_CE_SHARED)), polCe0Mask, pAdrIds);
+    const int_t result = OrvelBoardConfigSetCe0(i2cChannel, i2cAddress, &ce0);
+    if (result != 0)
+    {
+        return result;
+    }
+    const OrvelBcCeSettings_t ce1 = orvelBoardCeRecord(
+        (uint8_t)(usedCe1Mask | (usedCe0Mask & ORVEL_BOARD_CE_SHARED)), polCe1Mask, pAdrIds);
+    return OrvelBoardConfigSetCe1(i2cChannel, i2cAddress, &ce1);
+}
+
+/* Output control bits of the interrupt routing record. */
+#define ORVEL_BOARD_IRQ0_ACTIVE_HIGH 0x01u
+#define ORVEL_BOARD_IRQ1_ACTIVE_HIGH 0x02u
+#define ORVEL_BOARD_IRQ0_OPEN_DRAIN  0x04u
+#define ORVEL_BOARD_IRQ1_OPEN_DRAIN  0x08u
+
+/* One interrupt output as a driver's caller asks for it: the sources routed to it, and
+ * its electrical options (each counts only when exactly 1). */
+typedef struct
+{
+    uint16_t usedMask;
+    bool_t activeLowFlg;
+    bool_t openDrainFlg;
+} orvelBoardIrqOutput_t;
+
+/* Sends the interrupt routing of IRQ0 and, on a board that has it, IRQ1 (pIrq1 null: the
+ * board has one output, and its fields and bits stay 0). An output is active high unless
+ * asked to be active low. */
+static inline int_t orvelBoardSetIrqs(uint_t i2cChannel, uint16_t i2cAddress,
+                                      const orvelBoardIrqOutput_t* pIrq0,
+                                      const orvelBoardIrqOutput_t* pIrq1)
+{
+    OrvelBcIrqSettings_t irqs;
+    memset(&irqs, 0, sizeof irqs);
+    irqs.irq0Used = pIrq0->usedMask;
+    irqs.irqOutControl = (uint8_t)((pIrq0->activeLowFlg != 1 ? ORVEL_BOARD_IRQ0_ACTIVE_HIGH : 0u) |
+                                   (pIrq0->openDrainFlg == 1 ? ORVEL_BOARD_IRQ0_OPEN_DRAIN : 0u));
+    if (pIrq1 != NULL)
+    {
+        irqs.irq1Used = pIrq1->usedMask;
+        irqs.irqOutControl |=
+            (uint8_t)((pIrq1->activeLowFlg != 1 ? ORVEL_BOARD_IRQ1_ACTIVE_HIGH : 0u) |
+                      (pIrq1->openDrainFlg == 1 ? ORVEL_BOARD_IRQ1_OPEN_DRAIN : 0u));
+    }
+    return OrvelBoardConfigSetIrqs(i2cChannel, i2cAddress, &irqs);
+}
+
 /* ---- Calibration table ------------------------------------------------------------------ */
 
 /* A driver's default entry for a calibration number (its GetDefaultCalibration). */
