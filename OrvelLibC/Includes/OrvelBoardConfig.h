@@ -4,7 +4,9 @@
  * of OrvelConfig.h and closes the record again, also when the operation failed.
  *
  * Results are those of the record operation, or the open's error unchanged (22 for a
- * channel above 5, 2 when the adapter node is missing, ...) without any transfer.
+ * channel above 5, 2 when the adapter node is missing, ...) without any transfer. A Get
+ * operation clears its output record first, so that it is all zero also when the board
+ * cannot be opened.
  */
 #ifndef ORVEL_BOARD_CONFIG_H
 #define ORVEL_BOARD_CONFIG_H

@@ -39,7 +39,7 @@ typedef struct orvelI2cCtrl_t
     int_t handle;         /* descriptor of the open adapter, -1 when none */
     uint_t address;       /* slave address of the last successful Open */
     uint_t channel;       /* adapter of the last successful Open */
-    uint_t tenBitAddr;    /* addressing mode of the last successful Open (1 = 10-bit) */
+    uint_t tenBitAddr;    /* addressing mode the last successful Open selected (1 = 10-bit) */
     ulong_t functions;    /* adapter functionality bits read during Open */
 } OrvelI2cCtrl_t;
 
@@ -49,7 +49,8 @@ int_t OrvelI2cConstruct(OrvelI2cCtrl_t* pCtrl);
 /* Closes the descriptor if one is open and unconstructs the record. */
 int_t OrvelI2cDestroy(OrvelI2cCtrl_t* pCtrl);
 
-/* Opens adapter `channel` (0 to 5) and binds the slave address. */
+/* Opens adapter `channel` (0 to 5) and binds the slave address, with 10-bit addressing
+ * when tenBitAddr is exactly 1 and 7-bit addressing for any other value. */
 int_t OrvelI2cOpen(OrvelI2cCtrl_t* pCtrl, uint_t channel, uint16_t address, uint_t tenBitAddr);
 
 /* Closes the descriptor if one is open; the record can be opened again. */
