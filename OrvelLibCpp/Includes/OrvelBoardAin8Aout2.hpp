@@ -18,6 +18,7 @@
 #include "OrvelBoardAioGeneric.hpp"
 #include "OrvelBoardCommon.h"
 #include "OrvelDataTypes.h"
+#include "OrvelEnumCode.hpp"
 #include "OrvelGpio.h"
 #include "OrvelPiGpio.hpp"
 #include "OrvelSpi.h"
@@ -366,14 +367,15 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
     }
 
     /* The timed-sampling interval and the number of the GPIO line it signals on (one
-     * byte); either pointer may be null. */
+     * byte, as the board holds it, also one that names no pin); either pointer may be
+     * null. */
     int_t GetTimedAdc(uint32_t* pTimeBetweenUs, uint8_t* pGpioPin)
     {
         OrvelGpioPin_t gpioPin = ORVEL_GPIO_PIN_NONE;
         int_t result = OrvelAin8Aout2GetTimedAdc(&mBoardControl, pTimeBetweenUs, &gpioPin);
         if (result == 0 && pGpioPin != nullptr)
         {
-            *pGpioPin = static_cast<uint8_t>(gpioPin);
+            *pGpioPin = static_cast<uint8_t>(orvelEnumCode(gpioPin));
         }
         return result;
     }

@@ -6,6 +6,7 @@
 #define ORVEL_PI_INFO_HPP
 
 #include "OrvelDataTypes.h"
+#include "OrvelEnumCode.hpp"
 #include "OrvelInfo.h"
 #include "OrvelPi.h"
 
@@ -18,12 +19,13 @@ class OrvelPiInfo
     int_t GetConstructResult() const { return mConstructResult; }
 
     /* The fields of the revision code; 0 where it was not read or not decoded (an
-     * old-style code leaves everything but the code itself at 0). */
+     * old-style code leaves everything but the code itself at 0). Maker and model are
+     * the codes as read, also those that name no maker or model. */
     int_t GetCpuInfoRevision() const { return static_cast<int_t>(mPiInfo.cpuInfoRevision); }
     int_t GetProcessor() const { return static_cast<int_t>(mPiInfo.processor); }
     int_t GetRevision() const { return static_cast<int_t>(mPiInfo.revision); }
-    int_t GetManufacture() const { return static_cast<int_t>(mPiInfo.manufacture); }
-    int_t GetModel() const { return static_cast<int_t>(mPiInfo.model); }
+    int_t GetManufacture() const { return static_cast<int_t>(orvelEnumCode(mPiInfo.manufacture)); }
+    int_t GetModel() const { return static_cast<int_t>(orvelEnumCode(mPiInfo.model)); }
 
     /* Memory in megabytes; 2 when the code was not decoded. */
     int_t GetMemSize() const { return OrvelInfoGetMemSize(&mPiInfo); }

@@ -14,10 +14,10 @@ class OrvelSpiInterface
     /* Prepares a channel record on busId with a delay of usecsDelay after each transfer;
      * a bus above 1 leaves the construct result 22. */
     OrvelSpiInterface(uint8_t busId, uint16_t usecsDelay)
-        : mChannel(ORVEL_SPI_CHAN_NONE), mConstructResult(0),
-          mBusId(static_cast<OrvelSpiBus_t>(busId)), mSpiControl{}
+        : mChannel(ORVEL_SPI_CHAN_NONE), mConstructResult(0), mBusId(busId), mSpiControl{}
     {
-        mConstructResult = OrvelSpiConstruct(&mSpiControl, mBusId, usecsDelay, nullptr);
+        mConstructResult =
+            OrvelSpiConstruct(&mSpiControl, static_cast<OrvelSpiBus_t>(busId), usecsDelay, nullptr);
     }
 
     /* Releases the record, closing the node if it is still open. */
@@ -49,8 +49,8 @@ class OrvelSpiInterface
         return OrvelSpiWriteRead(&mSpiControl, pDataIn, pDataOut, length);
     }
 
-    /* The bus given to the constructor. */
-    OrvelSpiBus_t GetBus() const { return mBusId; }
+    /* The bus number given to the constructor, also one that names no bus. */
+    uint8_t GetBus() const { return mBusId; }
 
     /* The SPI control record, for drivers that take one. */
     OrvelSpiCtrl_t* GetControl() { return &mSpiControl; }
@@ -61,7 +61,7 @@ class OrvelSpiInterface
   protected:
     uint8_t mChannel; /* chip select of the last Open */
     int_t mConstructResult;
-    OrvelSpiBus_t mBusId;
+    uint8_t mBusId; /* as given: a number that names no bus does not fit OrvelSpiBus_t */
     OrvelSpiCtrl_t mSpiControl;
 };
 

@@ -1,6 +1,7 @@
 // The AIN8-AOUT2 board object against the simulated board: its construction, the two
 // SPI channels, conversions and outputs on the wire, the settings held by the board's
 // management microcontroller, the calibration table and the GPIO ready line.
+#include "RawDevices.hpp"
 #include "SimTest.hpp"
 
 #include "OrvelBoardAin8Aout2.hpp"
@@ -708,6 +709,19 @@ TEST_F(BoardAin8Aout2Test, SettingsAreReadBackFromTheBoard)
     EXPECT_EQ((Bytes{0xEE, 5, 0xEE, 0xEE}), Bytes(bytes, bytes + 4));
     EXPECT_EQ(0, board->GetTimedAdc(nullptr, static_cast<uint8_t*>(nullptr)));
     EXPECT_EQ(2u, I2c(38, true).size());
+}
+
+// Another program may have left any pin byte in the timed record; it is handed on as the
+// board holds it.
+TEST_F(BoardAin8Aout2Test, TheTimedPinByteIsReportedAsTheBoardHoldsIt)
+{
+    auto board = Make();
+    ASSERT_EQ(0, RawI2c("/dev/i2c-1", kAddress).Write(38, {0x08, 0x00, 0x01, 0xFF}));
+    uint32_t interval = 0;
+    uint8_t pin = 0;
+    EXPECT_EQ(0, board->GetTimedAdc(&interval, &pin));
+    EXPECT_EQ(16u, interval);
+    EXPECT_EQ(255, pin);
 }
 
 TEST_F(BoardAin8Aout2Test, OperationsTheBoardLacksAnswerEnosysWithoutBusTraffic)

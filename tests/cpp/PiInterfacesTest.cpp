@@ -50,6 +50,8 @@ TEST_F(PiInfoTest, ReportsTheDecodedRevisionCode)
         {R"({"revision": "c03111"})", 0, 0xc03111, 3, 1, 0, 17, 4096, "Pi 4B"},
         {R"({"revision": "a22082"})", 0, 0xa22082, 2, 2, 2, 8, 1024, "Pi 3"},
         {R"({"revision": "000e"})", 0, 0x0e, 0, 0, 0, 0, ENOENT, "Unknown"}, // old style
+        // Maker 15 and model 255 lie outside the named codes; they are reported as read.
+        {R"({"revision": "cf3ff1"})", 0, 0xcf3ff1, 3, 1, 15, 255, 4096, "Unknown"},
         {R"({"cpuinfo": null})", ENOENT, 0, 0, 0, 0, 0, ENOENT, "Unknown"},
     };
     for (const Case& c : cases)
@@ -258,7 +260,7 @@ TEST_F(SpiInterfaceTest, AFailedOpenKeepsTheChannelAndGivesTheErrno)
 
 TEST_F(SpiInterfaceTest, AfterAFailedConstructionNothingIsOpened)
 {
-    for (uint8_t bus : {uint8_t{2}, uint8_t{3}})
+    for (uint8_t bus : {uint8_t{2}, uint8_t{3}, uint8_t{4}, uint8_t{255}})
     {
         SCOPED_TRACE(int(bus));
         ObservedSpi spi(bus, 1);

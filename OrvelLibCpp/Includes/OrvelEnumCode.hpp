@@ -1,0 +1,24 @@
+/*
+ * The integer code held by an enumeration-typed object that the library filled in.
+ *
+ * The library's records keep what /proc/cpuinfo or a board reported in enumeration-typed
+ * fields: a model code of 255, a maker code of 15, a pin byte of 255. In C those are plain
+ * integers, but a C++ enumeration only holds the values of its enumerators' bit range,
+ * and loading such an object as the enumeration is undefined. The object layer therefore
+ * reads these fields through their bytes, as the enumeration's underlying integer type.
+ */
+#ifndef ORVEL_ENUM_CODE_HPP
+#define ORVEL_ENUM_CODE_HPP
+
+#include <cstring>
+#include <type_traits>
+
+template <typename Enum> std::underlying_type_t<Enum> orvelEnumCode(const Enum& object)
+{
+    static_assert(std::is_enum_v<Enum>, "an enumeration-typed object");
+    std::underlying_type_t<Enum> code;
+    std::memcpy(&code, &object, sizeof code);
+    return code;
+}
+
+#endif /* ORVEL_ENUM_CODE_HPP */
