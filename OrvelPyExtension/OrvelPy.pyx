@@ -11,4 +11,6 @@ from libc.stdlib cimport abs as c_abs
 from OrvelPyWrapper cimport *
 
 include "OrvelPyFamilies.pxi"
+
+# One file per class, in the order of registration.
 include "PyOrvelBoardAin8Aout2.pxi"

@@ -1,5 +1,26 @@
-# The method families that behave alike in every board class: they work on the board's
-# object-layer interfaces and the instance's scratch fields.
+# The steps that behave alike in every class of the module: the method families of the
+# board classes, typed on the object layer's base classes, and the conversions into an
+# instance's fixed scratch fields. A class's methods convert their arguments, call one of
+# these or the owned object, and hand back the result; nothing here allocates but the
+# results it returns.
+
+# The boards whose GetValues pair (raw counts, engineering values) the readings family
+# reads: the analogue interface, and any board class with GetValues of its own.
+ctypedef fused ReadingsBoard:
+    OrvelBoardAioGeneric
+
+
+cdef int refusePickling() except -1:
+    """Pickling and copying are refused: an instance owns open devices and mappings."""
+    raise TypeError("no default __reduce__ due to non-trivial __cinit__")
+
+
+cdef object calibration(OrvelBoardCalib* pBoard, int calibNumber, float_t* pZero,
+                        float_t* pSpan):
+    """(result, zeroValue, spanValue); the values repeat the last ones after a failure."""
+    cdef int_t result = pBoard.GetCalibration(<uint8_t>calibNumber, pZero, pSpan)
+    return (result, pZero[0], pSpan[0])
+
 
 cdef object readingsOne(OrvelBoardAioGeneric* pBoard, int inputId, int32_t* pRaw,
                         double_t* pEng):
@@ -13,9 +34,10 @@ cdef object readingsOne(OrvelBoardAioGeneric* pBoard, int inputId, int32_t* pRaw
     return (0, pRaw[0], pEng[0])
 
 
-cdef object readingsAll(OrvelBoardAioGeneric* pBoard, int32_t* pRaw, double_t* pEng,
-                        int count):
-    """(0, [raw], [engineered]) of all inputs, or (code, 0) when a read fails."""
+cdef object readingsAll(ReadingsBoard* pBoard, int32_t* pRaw, double_t* pEng,
+                        Py_ssize_t count):
+    """(0, [raw], [engineered]) of the first count readings, or (code, 0) when a read
+    fails; the engineering read is not made when the raw one failed."""
     cdef int_t result = pBoard.GetValues(pRaw)
     if result != 0:
         return (c_abs(result), 0)
@@ -26,15 +48,10 @@ cdef object readingsAll(OrvelBoardAioGeneric* pBoard, int32_t* pRaw, double_t* p
     return (0, raw, [pEng[i] for i in range(count)])
 
 
-cdef object calibration(OrvelBoardCalib* pBoard, int calibNumber, float_t* pZero,
-                        float_t* pSpan):
-    """(result, zeroValue, spanValue); the values repeat the last ones after a failure."""
-    cdef int_t result = pBoard.GetCalibration(<uint8_t>calibNumber, pZero, pSpan)
-    return (result, pZero[0], pSpan[0])
-
-
 cdef int addressList(object adrIds, uint8_t* pValues8) except -1:
-    """The chip-select address list into the four scratch entries, unused ones 0."""
+    """The chip-select address list into the four scratch entries, unused ones 0. Each
+    item is an unsigned char; a list longer than four is refused before anything is
+    written."""
     cdef Py_ssize_t count = len(adrIds)
     cdef unsigned char adrId
     cdef Py_ssize_t i
@@ -46,3 +63,51 @@ cdef int addressList(object adrIds, uint8_t* pValues8) except -1:
         adrId = adrIds[i]
         pValues8[i] = adrId
     return 0
+
+
+cdef int_t setOutput(OrvelBoardAioGeneric* pBoard, int output, object value) except? -1:
+    """Sets one output: a float (or float subclass) is a value in engineering units,
+    anything else a raw DAC code."""
+    cdef double_t engValue
+    cdef int rawValue
+    if isinstance(value, float):
+        engValue = value
+        return pBoard.SetValue(<uint8_t>output, engValue)
+    rawValue = value
+    return pBoard.SetValue(<uint8_t>output, <int32_t>rawValue)
+
+
+cdef bint holdsAFloat(object value, Py_ssize_t count) except -1:
+    """Whether one of the first count items is a float (or of a float subclass)."""
+    cdef Py_ssize_t i
+    for i in range(count):
+        if isinstance(value[i], float):
+            return True
+    return False
+
+
+cdef int_t setOutputs(OrvelBoardAioGeneric* pBoard, object value, int32_t* pCodes,
+                      double_t* pEng, Py_ssize_t outputs, Py_ssize_t capacity) except? -1:
+    """Sets every output together from the sequence value, item i for output i. A float
+    among the items makes them all values in engineering units, else they are raw DAC
+    codes; the outputs without an item get 0. The items are converted straight into the
+    scratch entries (capacity of them, at least outputs), so a sequence longer than the
+    scratch is refused, and the first item that fails to convert raises before anything
+    is loaded."""
+    cdef Py_ssize_t count = len(value)
+    cdef Py_ssize_t i
+    cdef int rawValue
+    if count > capacity:
+        raise ValueError("value holds at most %d items (%d given)" % (capacity, count))
+    if holdsAFloat(value, count):
+        for i in range(outputs):
+            pEng[i] = 0.0
+        for i in range(count):
+            pEng[i] = value[i]
+        return pBoard.SetValues(pEng)
+    for i in range(outputs):
+        pCodes[i] = 0
+    for i in range(count):
+        rawValue = value[i]
+        pCodes[i] = rawValue
+    return pBoard.SetValues(pCodes)

@@ -18,37 +18,39 @@ cdef extern from "OrvelBoardCalib.hpp":
         int_t SetCalibration(uint8_t calibNumber, float_t zeroValue, float_t spanValue)
 
 cdef extern from "OrvelBoardAioGeneric.hpp":
+    # The analogue interface (virtual: each board class answers for itself, 38 for an
+    # operation it does not have).
     cdef cppclass OrvelBoardAioGeneric(OrvelBoardCalib):
         int_t AdcRead(int32_t* pValues, double_t* pValuesEng)
         int_t Close()
+        int_t GetAdcConvstSource(uint8_t* pSrcValue)
+        int_t GetAdcOsBits(uint8_t* pOsValue)
+        int_t GetInputRange(int_t* pRange)
+        int_t GetOutputRange(int* pRange)
         int_t GetValue(uint8_t input, int32_t* pValue)
         int_t GetValue(uint8_t input, double_t* pValue)
         int_t GetValues(int32_t* pValues)
         int_t GetValues(double_t* pValues)
+        int_t Initialise(uint8_t channel0, uint8_t channel1, uint32_t speedHz)
         int_t IsAdcReady(uint8_t* pReady)
         int_t SaveSettings()
+        int_t SetAdcConvstSource(uint8_t srcValue)
+        int_t SetAdcOsBits(uint8_t osValue)
+        int_t SetInputRange(int range)
+        int_t SetOutputRange(int range)
+        int_t SetValue(uint8_t outputId, int32_t value)
+        int_t SetValue(uint8_t outputId, double_t value)
+        int_t SetValues(int32_t* pValues)
+        int_t SetValues(double_t* pValues)
 
 cdef extern from "OrvelBoardAin8Aout2.hpp":
     cdef cppclass OrvelBoardAin8Aout2(OrvelBoardAioGeneric):
         # The constructor's further parameters (usecsDelay, pGpioCtrl) keep their defaults.
         OrvelBoardAin8Aout2(uint_t i2cChannel, uint_t i2cAddress, uint8_t busId) except +
-        int_t GetAdcConvstSource(uint8_t* pSrcValue)
-        int_t GetAdcOsBits(uint8_t* pOsValue)
-        int_t GetInputRange(int_t* pRange)
-        int_t GetOutputRange(int* pRange)
         int_t GetTimedAdc(uint32_t* pTimeBetweenUs, uint8_t* pGpioPin)
-        int_t Initialise(uint8_t channel0, uint8_t channel1, uint32_t speedHz)
         int_t IsAdcReady(uint8_t* pReady, int_t gpioPin)
-        int_t SetAdcConvstSource(uint8_t srcValue)
-        int_t SetAdcOsBits(uint8_t osValue)
         int_t SetCeDecode(uint8_t usedAdcMask, uint8_t polAdcMask, uint8_t usedDacMask,
                           uint8_t polDacMask, uint8_t* pAdrIds)
-        int_t SetInputRange(int range)
         int_t SetIrq(uint16_t usedMask, bool_t activeLowFlg, bool_t openDrainFlg)
-        int_t SetOutputRange(int range)
         int_t SetSamplingMode(int_t action, uint8_t gpioPin)
         int_t SetTimedAdc(uint32_t timeBetweenUs, uint8_t gpioPin)
-        int_t SetValue(uint8_t outputId, int32_t value)
-        int_t SetValue(uint8_t outputId, double_t value)
-        int_t SetValues(int32_t* pValues)
-        int_t SetValues(double_t* pValues)

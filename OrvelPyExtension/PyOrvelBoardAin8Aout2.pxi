@@ -1,3 +1,5 @@
+# The AIN8-AOUT2 board: eight analogue inputs on one ADC, outputs A and B on one DAC.
+
 cdef class PyOrvelBoardAin8Aout2:
     """Orvel board AIN8-AOUT2 object."""
 
@@ -142,34 +144,16 @@ cdef class PyOrvelBoardAin8Aout2:
 
     def SetValue(self, int output, value):
         """Set the DAC 'A' or 'B' value."""
-        # A float is a value in engineering units, anything else a raw DAC code.
-        cdef double_t engValue
-        cdef int rawValue
-        if isinstance(value, float):
-            engValue = value
-            return self.pThis.SetValue(<uint8_t>output, engValue)
-        rawValue = value
-        return self.pThis.SetValue(<uint8_t>output, <int32_t>rawValue)
+        return setOutput(self.pThis, output, value)
 
     def SetValues(self, value):
         """Set the DAC 'A' and 'B' values."""
-        # value holds the A value, then the B value; a float among the items makes them
-        # all values in engineering units, else they are raw DAC codes. A missing B is 0.
-        cdef Py_ssize_t count = len(value)
-        cdef Py_ssize_t i
-        cdef int rawValue
-        if count > 8:
-            raise ValueError("value holds at most 8 items (%d given)" % count)
-        items = [value[i] for i in range(count)]
-        if any(isinstance(item, float) for item in items):
-            self.valuesDbl[0] = 0.0
-            self.valuesDbl[1] = 0.0
-            for i in range(count):
-                self.valuesDbl[i] = items[i]
-            return self.pThis.SetValues(self.valuesDbl)
-        self.values32[0] = 0
-        self.values32[1] = 0
-        for i in range(count):
-            rawValue = items[i]
-            self.values32[i] = rawValue
-        return self.pThis.SetValues(self.values32)
+        # value holds the A value, then the B value; a missing B is 0. Up to eight items
+        # fit the scratch entries; those after the second are not used.
+        return setOutputs(self.pThis, value, self.values32, self.valuesDbl, 2, 8)
+
+    def __reduce__(self):
+        refusePickling()
+
+    def __setstate__(self, state):
+        refusePickling()
