@@ -1,15 +1,11 @@
-"""Fixtures of the module tests: the simulated Pi (preloaded) and an AIN8-AOUT2 board."""
-
-import json
-import os
+"""Fixtures of the module tests: the simulated Pi (preloaded) and a board of each board
+class, on the board of its type in the default stack."""
 
 import pytest
 
 import orvelsim
 
-DEFAULT_SCENARIO = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "OrvelSim",
-                                "scenarios", "default.json")
-BOARD_ADDRESS = 0x20
+from board_classes import BOARD_CLASSES, DEFAULT_SCENARIO
 
 
 @pytest.fixture
@@ -21,21 +17,18 @@ def sim():
     simulator.stop()
 
 
-@pytest.fixture
-def model(sim):
-    """The simulated AIN8-AOUT2 board of the default stack."""
-    return sim.board(1, BOARD_ADDRESS)
+@pytest.fixture(params=BOARD_CLASSES, ids=repr)
+def board_class(request):
+    """Each board class in turn; a test file of one board class overrides it."""
+    return request.param
 
 
 @pytest.fixture
-def board(sim):
-    import OrvelPy
-    return OrvelPy.PyOrvelBoardAin8Aout2(1, BOARD_ADDRESS, 0)
+def model(sim, board_class):
+    """The simulated board that the board class drives."""
+    return sim.board(board_class.adapter, board_class.address)
 
 
-def scenario_with(**board_fields):
-    """The default stack with the AIN8-AOUT2 board's description changed."""
-    with open(DEFAULT_SCENARIO) as file:
-        scenario = json.load(file)
-    scenario["boards"][0].update(board_fields)
-    return scenario
+@pytest.fixture
+def board(sim, board_class):
+    return board_class.make()

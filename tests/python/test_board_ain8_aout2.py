@@ -1,16 +1,20 @@
-"""PyOrvelBoardAin8Aout2 on the simulated stack: what each method does on the wire, what
-it hands back, and how its arguments are converted."""
+"""PyOrvelBoardAin8Aout2 on the simulated stack: what each of its own methods does on the
+wire, what it hands back, and how its arguments are converted. The families and
+conventions it shares with the other board classes are checked in test_module_frame.py and
+test_board_families.py."""
 
-import struct
+import tracemalloc
 
 import pytest
 
 import orvelsim
 import OrvelPy
 
-from conftest import BOARD_ADDRESS, scenario_with
+from board_classes import board_class_named, scenario_with
 
-I2C = "/dev/i2c-1"
+AIN8_AOUT2 = board_class_named("PyOrvelBoardAin8Aout2")
+BOARD_ADDRESS = AIN8_AOUT2.address
+I2C = "/dev/i2c-%d" % AIN8_AOUT2.adapter
 ADC = "/dev/spidev0.0"
 DAC = "/dev/spidev0.1"
 DEFAULT_VOLTS = [-4.5, -2.5, -1.0, 0.0, 0.5, 1.25, 3.3, 4.9]
@@ -24,6 +28,11 @@ def board_writes(sim, reg):
 
 def dac_frames(sim):
     return [t.out for t in sim.log(device=DAC, op=orvelsim.OP_TRANSFER)]
+
+
+@pytest.fixture
+def board_class():
+    return AIN8_AOUT2
 
 
 @pytest.fixture
@@ -47,12 +56,6 @@ def test_reads_the_eight_inputs_in_volts(ready, sim):
     assert raw == [round(v / VOLTS_PER_COUNT) for v in DEFAULT_VOLTS]
     assert volts == pytest.approx(DEFAULT_VOLTS, abs=VOLTS_PER_COUNT)
     assert ready.GetValue(6) == (0, raw[6], volts[6])
-
-
-def test_readings_before_any_conversion_and_out_of_range_inputs(board):
-    assert board.GetValue(7) == (0, 0, 0.0)
-    assert board.GetValue(8) == (22, 0)
-    assert board.GetValue(264) == (22, 0)  # only the low 8 bits reach the board: 8
 
 
 def test_initialise_opens_both_channels_at_the_given_speed(board, sim):
@@ -138,23 +141,14 @@ def test_a_failed_getter_repeats_the_previous_outputs(sim):
     assert fresh.GetTimedAdc() == (121, 16, 5)
 
 
-def test_calibrations_through_the_board(board, sim, model):
+def test_calibrations_default_to_the_inputs_and_outputs_full_scale(board, model):
+    # Inputs: 10 V over 65536 counts; outputs: 13107 codes per volt.
     assert board.GetCalibration(0) == (0, 0.0, pytest.approx(10 / 65536))
     assert board.GetCalibration(9) == (0, 0.0, 13107.0)
-    assert board.GetCalibration(10)[0] == 22
     assert board.SetCalibration(channel=3, zeroValue=1.5, spanValue=0.25) == 0
     assert model.get("calibration.3.zero") == 1.5
-    assert model.get("calibration.3.set") == 1
     assert board.DefaultCalibration(3) == 0
-    assert model.get("calibration.3.set") == 0
     assert board.GetCalibration(3) == (0, 0.0, pytest.approx(10 / 65536))
-    assert board.DefaultCalibrations() == 0
-    assert board.GetCalibrations() == 0
-
-
-def test_a_new_instance_asked_for_a_missing_calibration(sim):
-    fresh = OrvelPy.PyOrvelBoardAin8Aout2(1, BOARD_ADDRESS, 0)
-    assert fresh.GetCalibration(10) == (22, 0.0, 0.0)
 
 
 def test_sampling_mode_pulses_the_convst_line(board, sim, model):
@@ -179,7 +173,79 @@ def test_ready_from_the_board_and_from_its_ready_line(board, sim):
 
 
 def test_a_board_of_another_type_answers_with_codes(sim):
-    sim.start(scenario_with(type="LOOP-IN8"))
+    sim.start(scenario_with("AIN8-AOUT2", type="LOOP-IN8"))
     other = OrvelPy.PyOrvelBoardAin8Aout2(1, BOARD_ADDRESS, 0)
     assert other.GetAdcOsBits() == (5, 0)
     assert other.GetValues() == (0, [0] * 8, [0.0] * 8)
+
+
+def test_set_values_allocates_nothing_but_its_result(ready):
+    # The items go straight into the scratch entries: no copy of the sequence is made.
+    for values in ([1.0, 2.0], [100, 200], (0.5,)):
+        assert ready.SetValues(values) == 0
+        tracemalloc.start()
+        try:
+            before = tracemalloc.get_traced_memory()[0]
+            result = ready.SetValues(values)
+            peak = tracemalloc.get_traced_memory()[1]
+        finally:
+            tracemalloc.stop()
+        assert result == 0
+        assert peak == before, values
+
+
+@pytest.mark.parametrize("method, docstring", [
+    ("Close", "Close the the board's SPI channels."),
+    ("GetAdcConvstSource", "Get the CONVST source value."),
+    ("GetAdcOsBits", "Get the ADC oversampling bits."),
+    ("GetInputRange", "Get the ADC 10V range."),
+    ("GetOutputRange", "Get the DAC 10V range."),
+    ("GetTimedAdc", "Get the timed repeat sampling ADC timebase settings."),
+    ("GetValues", "Get all values, raw and engineered."),
+    ("Initialise", "Initialise the board's ADC & DAC channels."),
+    ("IsAdcReady", "Get the ADC ready status."),
+    ("IsAdcReadyGpio", "Get the ADC ready status."),
+    ("SetAdcConvstSource", "Set the CONVST source value."),
+    ("SetAdcOsBits", "Set the ADC oversampling bits."),
+    ("SetInputRange", "Set the ADC 10V range."),
+    ("SetOutputRange", "Set the DAC 10V range."),
+    ("SetSamplingMode", "Start the ADC conversion, also start and stop timed mode."),
+    ("SetTimedAdc", "Set the timed repeat ADC timebase settings."),
+    ("SetValue", "Set the DAC 'A' or 'B' value."),
+    ("SetValues", "Set the DAC 'A' and 'B' values."),
+])
+def test_methods_carry_their_docstrings(method, docstring):
+    assert getattr(OrvelPy.PyOrvelBoardAin8Aout2, method).__doc__ == docstring
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda b: b.Initialise(0), TypeError,
+     "Initialise() takes at least 2 positional arguments (1 given)"),
+    (lambda b: b.Initialise(0, 1, 2, 3), TypeError,
+     "Initialise() takes at most 3 positional arguments (4 given)"),
+    (lambda b: b.Initialise(channel1=1), TypeError,
+     "Initialise() takes at least 2 positional arguments (0 given)"),
+    (lambda b: b.SetValues(3.0), TypeError, "object of type 'float' has no len()"),
+])
+def test_argument_errors_raise_with_their_exact_text(board, call, error, message):
+    with pytest.raises(error) as raised:
+        call(board)
+    assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("call", [
+    lambda b: b.IsAdcReady(5),
+    lambda b: b.SetValues(value=[1, 2]),
+    lambda b: b.SetAdcOsBits(),
+])
+def test_calling_forms_are_the_interpreters(board, call):
+    # No-argument methods take nothing; one-argument methods take it positionally only.
+    with pytest.raises(TypeError):
+        call(board)
+
+
+def test_out_of_range_integers_overflow(board):
+    with pytest.raises(OverflowError):
+        board.SetAdcOsBits(2 ** 31)
+    with pytest.raises(OverflowError):
+        board.SetAdcOsBits(2 ** 70)

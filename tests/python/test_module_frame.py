@@ -1,5 +1,6 @@
-"""The module's Python face: import, classes, calling forms, argument conversion, result
-shapes and the refusal of pickling, each checked for its type and exact text."""
+"""The module's Python face: import, classes, calling forms, argument conversion, docstrings
+and the refusal of pickling, each checked for its type and exact text, on every board
+class."""
 
 import copy
 import importlib
@@ -8,14 +9,52 @@ import sys
 
 import pytest
 
+import orvelsim
 import OrvelPy
 
-BOARD = "OrvelPy.PyOrvelBoardAin8Aout2"
+from board_classes import BOARD_CLASSES
+
+# The module's seventeen classes in the order it registers them.
+CLASS_ORDER = [
+    "PyOrvelPiInfo", "PyOrvelPiGpio", "PyOrvelI2cInterface", "PyOrvelSpiInterface",
+    "PyOrvelCanInterface", "PyOrvelSerialInterface", "PyOrvelBoardAin8Aout2",
+    "PyOrvelBoardCanUart", "PyOrvelBoardTwinCan", "PyOrvelBoardLogic16_24V",
+    "PyOrvelBoardLoopIn8", "PyOrvelBoardLoopIn16", "PyOrvelBoardEthPower",
+    "PyOrvelBoardProbe4", "PyOrvelBoardProbe8", "PyOrvelBoardLoopOut8",
+    "PyOrvelBoardLoopOut16",
+]
+
+# Methods of the families that carry the same docstring in every class that has them.
+FAMILY_DOCSTRINGS = {
+    "AdcRead": "Read the values from the ADC.",
+    "DefaultCalibration": "Default a calibration.",
+    "DefaultCalibrations": "Default a calibrations.",
+    "GetCalibration": "Get the boards calibration.",
+    "GetCalibrations": "Get the boards calibrations.",
+    "GetValue": "Get a single value raw and engineered.",
+    "SaveSettings": "Save the current settings to EEprom.",
+    "SetCalibration": "Set a calibration.",
+    "SetCeDecode": "Set the board CE decoding.",
+    "SetIrq": "Set the IRQ mapping value.",
+}
+NO_ARGUMENT_FAMILIES = ["AdcRead", "Close", "DefaultCalibrations", "GetCalibrations",
+                        "GetValues", "IsAdcReady", "SaveSettings"]
+ONE_ARGUMENT_FAMILIES = ["DefaultCalibration", "GetCalibration", "GetValue"]
+CALIBRATED = [board_class for board_class in BOARD_CLASSES if board_class.calibrations]
+WITH_CE_DECODE = [board_class for board_class in BOARD_CLASSES if board_class.ce_masks]
 
 
-def test_import_registers_the_classes_and_nothing_else():
-    public = [name for name in dir(OrvelPy) if not name.startswith("__")]
-    assert public == ["PyOrvelBoardAin8Aout2"]
+def with_methods(names):
+    """(board class, method) for every method of names that a board class has."""
+    return [pytest.param(board_class, name, id="%s.%s" % (board_class, name))
+            for board_class in BOARD_CLASSES for name in names
+            if hasattr(board_class.cls, name)]
+
+
+def test_import_registers_the_classes_in_order_and_nothing_else():
+    public = [name for name in vars(OrvelPy) if not name.startswith("__")]
+    assert public == [name for name in CLASS_ORDER if name in public]
+    assert {board_class.name for board_class in BOARD_CLASSES} <= set(public)
     assert OrvelPy.__name__ == "OrvelPy"
 
 
@@ -39,10 +78,10 @@ def test_a_second_interpreter_cannot_import_it():
         subinterpreters.destroy(interpreter)
 
 
-def test_classes_are_plain_types_named_after_the_module(board):
-    cls = OrvelPy.PyOrvelBoardAin8Aout2
-    assert cls.__doc__ == "Orvel board AIN8-AOUT2 object."
-    assert repr(board).startswith("<" + BOARD + " object at 0x")
+def test_classes_are_plain_types_named_after_the_module(board_class, board):
+    cls = board_class.cls
+    assert cls.__doc__ == board_class.docstring
+    assert repr(board).startswith("<OrvelPy.%s object at 0x" % board_class.name)
     assert not hasattr(board, "__dict__")
     with pytest.raises(AttributeError):
         board.anything = 1
@@ -50,7 +89,13 @@ def test_classes_are_plain_types_named_after_the_module(board):
     class Subclass(cls):
         pass
 
-    assert isinstance(Subclass(1, 0x20, 0), cls)
+    assert isinstance(Subclass(*board_class.arguments()), cls)
+    assert isinstance(cls(**dict(zip(board_class.parameters, board_class.arguments()))), cls)
+
+
+@pytest.mark.parametrize("board_class, method", with_methods(FAMILY_DOCSTRINGS))
+def test_family_methods_carry_the_family_docstring(board_class, method):
+    assert getattr(board_class.cls, method).__doc__ == FAMILY_DOCSTRINGS[method]
 
 
 @pytest.mark.parametrize("operation", [
@@ -58,6 +103,7 @@ def test_classes_are_plain_types_named_after_the_module(board):
     copy.copy,
     copy.deepcopy,
     lambda board: board.__reduce__(),
+    lambda board: board.__reduce_ex__(2),
     lambda board: board.__setstate__(None),
 ])
 def test_pickling_and_copying_are_refused(board, operation):
@@ -66,71 +112,111 @@ def test_pickling_and_copying_are_refused(board, operation):
     assert str(raised.value) == "no default __reduce__ due to non-trivial __cinit__"
 
 
+def test_the_pickling_methods_are_the_classes_own(board_class, board):
+    # Their argument errors name them, not helpers of the binding.
+    with pytest.raises(TypeError, match=r"\b__reduce__\(\) takes no arguments \(1 given\)"):
+        board.__reduce__(1)
+    with pytest.raises(TypeError,
+                       match=r"\b__setstate__\(\) takes exactly one argument \(0 given\)"):
+        board.__setstate__()
+    assert not [name for name in dir(board_class.cls) if "cython" in name]
+
+
 class NotAnInt:
     def __int__(self):
         return "seven"
 
 
-@pytest.mark.parametrize("call, error, message", [
-    (lambda b: OrvelPy.PyOrvelBoardAin8Aout2(1, 0x20), TypeError,
-     "__cinit__() takes exactly 3 positional arguments (2 given)"),
-    (lambda b: OrvelPy.PyOrvelBoardAin8Aout2(1, 0x20, 0, 4), TypeError,
-     "__cinit__() takes exactly 3 positional arguments (4 given)"),
-    (lambda b: OrvelPy.PyOrvelBoardAin8Aout2(1, 0x20, spiBus=0, bus=1), TypeError,
-     "__cinit__() got an unexpected keyword argument 'bus'"),
-    (lambda b: OrvelPy.PyOrvelBoardAin8Aout2(1, 0x20, 0, i2cChannel=1), TypeError,
-     "__cinit__() got multiple values for keyword argument 'i2cChannel'"),
-    (lambda b: OrvelPy.PyOrvelBoardAin8Aout2("1", 0x20, 0), TypeError,
-     "an integer is required"),
-    (lambda b: OrvelPy.PyOrvelBoardAin8Aout2(NotAnInt(), 0x20, 0), TypeError,
-     "__int__ returned non-int (type str)"),
-    (lambda b: b.SetCalibration(1, 2.0), TypeError,
+def test_constructor_argument_errors_raise_with_their_exact_text(board_class, sim):
+    cls = board_class.cls
+    arguments = board_class.arguments()
+    count = len(arguments)
+    first = board_class.parameters[0]
+    cases = [
+        (arguments[:-1], {}, TypeError,
+         "__cinit__() takes exactly %d positional arguments (%d given)" % (count, count - 1)),
+        (arguments + (4,), {}, TypeError,
+         "__cinit__() takes exactly %d positional arguments (%d given)" % (count, count + 1)),
+        (arguments, {"bus": 1}, TypeError, "__cinit__() got an unexpected keyword argument 'bus'"),
+        (arguments, {first: 1}, TypeError,
+         "__cinit__() got multiple values for keyword argument '%s'" % first),
+        (("1",) + arguments[1:], {}, TypeError, "an integer is required"),
+        ((NotAnInt(),) + arguments[1:], {}, TypeError, "__int__ returned non-int (type str)"),
+        ((2 ** 31,) + arguments[1:], {}, OverflowError, None),
+    ]
+    for positional, keywords, error, message in cases:
+        with pytest.raises(error) as raised:
+            cls(*positional, **keywords)
+        if message is not None:
+            assert str(raised.value) == message
+
+
+@pytest.mark.parametrize("board_class", CALIBRATED, ids=repr)
+@pytest.mark.parametrize("call, message", [
+    (lambda b: b.SetCalibration(1, 2.0),
      "SetCalibration() takes exactly 3 positional arguments (2 given)"),
-    (lambda b: b.SetCalibration(1, 2.0, spanValue=1.0, **{"zero": 0}), TypeError,
+    (lambda b: b.SetCalibration(1, 2.0, spanValue=1.0, **{"zero": 0}),
      "SetCalibration() got an unexpected keyword argument 'zero'"),
-    (lambda b: b.SetCalibration(1, 2.0, 3.0, **{1: 2}), TypeError,
+    (lambda b: b.SetCalibration(1, 2.0, 3.0, **{1: 2}),
      "SetCalibration() keywords must be strings"),
-    (lambda b: b.Initialise(0), TypeError,
-     "Initialise() takes at least 2 positional arguments (1 given)"),
-    (lambda b: b.Initialise(0, 1, 2, 3), TypeError,
-     "Initialise() takes at most 3 positional arguments (4 given)"),
-    (lambda b: b.Initialise(channel1=1), TypeError,
-     "Initialise() takes at least 2 positional arguments (0 given)"),
-    (lambda b: b.SetCeDecode(1, 0, 2, 0, [256]), OverflowError,
-     "value too large to convert to unsigned char"),
-    (lambda b: b.SetCeDecode(1, 0, 2, 0, [-1]), OverflowError,
-     "can't convert negative value to unsigned char"),
-    (lambda b: b.SetCeDecode(1, 0, 2, 0, 5), TypeError, "object of type 'int' has no len()"),
-    (lambda b: b.SetValues(3.0), TypeError, "object of type 'float' has no len()"),
+    (lambda b: b.SetCalibration(1, 2.0, 3.0, channel=1),
+     "SetCalibration() got multiple values for keyword argument 'channel'"),
+    (lambda b: b.SetCalibration(zeroValue=1.0, spanValue=2.0),
+     "SetCalibration() takes exactly 3 positional arguments (0 given)"),
+    (lambda b: b.SetCalibration(1, "2.0", 3.0), None),  # the interpreter's own text
 ])
-def test_argument_errors_raise_with_their_exact_text(board, call, error, message):
-    with pytest.raises(error) as raised:
+def test_calibration_argument_errors_raise_with_their_exact_text(board, call, message):
+    with pytest.raises(TypeError) as raised:
         call(board)
-    assert str(raised.value) == message
+    if message is not None:
+        assert str(raised.value) == message
 
 
-@pytest.mark.parametrize("call", [
-    lambda b: b.Close(1),
-    lambda b: b.IsAdcReady(5),
-    lambda b: b.GetValue(inputId=3),
-    lambda b: b.GetValue(),
-    lambda b: b.SetValues(value=[1, 2]),
-])
-def test_calling_forms_are_the_interpreters(board, call):
-    # No-argument methods take nothing; one-argument methods take it positionally only.
+@pytest.mark.parametrize("board_class, method", with_methods(NO_ARGUMENT_FAMILIES))
+def test_no_argument_methods_refuse_any_argument(board, method):
     with pytest.raises(TypeError):
-        call(board)
+        getattr(board, method)(1)
 
 
-def test_out_of_range_integers_overflow(board):
-    with pytest.raises(OverflowError):
-        board.SetAdcOsBits(2 ** 31)
-    with pytest.raises(OverflowError):
-        board.SetAdcOsBits(2 ** 70)
+@pytest.mark.parametrize("board_class, method", with_methods(ONE_ARGUMENT_FAMILIES))
+def test_one_argument_methods_take_it_positionally_only(board, method):
+    parameter = "inputId" if method == "GetValue" else "calibNumber"
+    for call in (lambda: getattr(board, method)(**{parameter: 3}),
+                 lambda: getattr(board, method)(),
+                 lambda: getattr(board, method)(1, 2)):
+        with pytest.raises(TypeError):
+            call()
 
 
-def test_board_constructor_does_not_report_the_construct_result(sim):
-    missing = OrvelPy.PyOrvelBoardAin8Aout2(1, 0x30, 0)  # nothing at this address
-    assert missing.GetCalibrations() == 5  # the unconstructed driver answers later calls
-    other = OrvelPy.PyOrvelBoardAin8Aout2(1, 0x21, 0)  # a PROBE8
-    assert other.SaveSettings() == 5
+@pytest.mark.parametrize("board_class, method", with_methods(ONE_ARGUMENT_FAMILIES))
+def test_integers_beyond_32_bits_overflow_before_anything_is_sent(board, sim, method):
+    sim.clear_log()
+    for value in (2 ** 31, -2 ** 31 - 1, 2 ** 70):
+        with pytest.raises(OverflowError):
+            getattr(board, method)(value)
+    assert sim.log(op=orvelsim.OP_TRANSFER) == []
+
+
+@pytest.mark.parametrize("board_class", WITH_CE_DECODE, ids=repr)
+@pytest.mark.parametrize("adr_ids, error, message", [
+    ([256], OverflowError, "value too large to convert to unsigned char"),
+    ([1, -1], OverflowError, "can't convert negative value to unsigned char"),
+    (5, TypeError, "object of type 'int' has no len()"),
+    ([1, 2, 3, 4, 5], ValueError, "adrIds holds at most 4 sub-addresses (5 given)"),
+])
+def test_address_list_errors_raise_before_anything_is_sent(board_class, board, sim, adr_ids,
+                                                           error, message):
+    sim.clear_log()
+    with pytest.raises(error) as raised:
+        board.SetCeDecode(*([1] * board_class.ce_masks), adr_ids)
+    assert str(raised.value) == message
+    assert sim.log(op=orvelsim.OP_TRANSFER) == []
+
+
+def test_board_constructor_does_not_report_the_construct_result(board_class, sim):
+    missing = board_class.make(board_class.free_address())
+    other = board_class.make(board_class.other_board_address())
+    for instance in (missing, other):
+        assert board_class.unconstructed_call(instance) == 5
+        if board_class.calibrations:
+            assert instance.GetCalibrations() == 5

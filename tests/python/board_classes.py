@@ -1,0 +1,86 @@
+"""The board classes of OrvelPy that the shared checks run on, each with where the default
+stack holds its board. A board class joins every shared check with one entry in
+BOARD_CLASSES."""
+
+import json
+import os
+
+DEFAULT_SCENARIO = os.path.join(os.path.dirname(__file__), os.pardir, os.pardir, "OrvelSim",
+                                "scenarios", "default.json")
+
+with open(DEFAULT_SCENARIO) as _file:
+    STACK = json.load(_file)["boards"]
+
+
+def _address(description):
+    return int(str(description["address"]), 0)
+
+
+class BoardClass:
+    """A board class of the module and what its shared methods need to be driven."""
+
+    def __init__(self, name, board_type, spi_bus, unconstructed_call, calibrations=0,
+                 inputs=0, ce_masks=0):
+        self.name = name
+        self.board_type = board_type
+        self.spi_bus = spi_bus                        # the constructor takes spiBus
+        self.unconstructed_call = unconstructed_call  # answers 5 on an unconstructed board
+        self.calibrations = calibrations              # entries of the calibration family
+        self.inputs = inputs                          # inputs of the readings families
+        self.ce_masks = ce_masks                      # masks SetCeDecode takes before adrIds
+        description = next(board for board in STACK if board["type"] == board_type)
+        self.adapter = description["adapter"]
+        self.address = _address(description)
+
+    def __repr__(self):
+        return self.name
+
+    @property
+    def cls(self):
+        import OrvelPy
+        return getattr(OrvelPy, self.name)
+
+    @property
+    def docstring(self):
+        return "Orvel board %s object." % self.board_type
+
+    @property
+    def parameters(self):
+        return ("i2cChannel", "i2cAddress") + (("spiBus",) if self.spi_bus else ())
+
+    def arguments(self, address=None):
+        """Constructor arguments for the board of the stack, or for another address."""
+        return ((self.adapter, self.address if address is None else address)
+                + ((0,) if self.spi_bus else ()))
+
+    def make(self, address=None):
+        return self.cls(*self.arguments(address))
+
+    def other_board_address(self):
+        """The address of a board of another type on the same adapter."""
+        return next(_address(board) for board in STACK
+                    if board["type"] != self.board_type and board["adapter"] == self.adapter)
+
+    def free_address(self):
+        """An address on the adapter where no board answers."""
+        taken = {_address(board) for board in STACK if board["adapter"] == self.adapter}
+        return next(address for address in range(0x30, 0x78) if address not in taken)
+
+
+BOARD_CLASSES = [
+    BoardClass("PyOrvelBoardAin8Aout2", "AIN8-AOUT2", spi_bus=True,
+               unconstructed_call=lambda board: board.SaveSettings(),
+               calibrations=10, inputs=8, ce_masks=4),
+]
+
+
+def board_class_named(name):
+    return next(board_class for board_class in BOARD_CLASSES if board_class.name == name)
+
+
+def scenario_with(board_type, **board_fields):
+    """The default stack with the description of the board of board_type changed."""
+    with open(DEFAULT_SCENARIO) as file:
+        scenario = json.load(file)
+    next(board for board in scenario["boards"] if board["type"] == board_type).update(board_fields)
+    return scenario

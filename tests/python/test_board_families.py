@@ -1,0 +1,83 @@
+"""The method families that recur across the board classes, on the simulated stack and on
+every board class that has them: the calibration family and the readings of the inputs."""
+
+import pytest
+
+import orvelsim
+
+from board_classes import BOARD_CLASSES
+
+CALIBRATED = [board_class for board_class in BOARD_CLASSES if board_class.calibrations]
+WITH_INPUTS = [board_class for board_class in BOARD_CLASSES if board_class.inputs]
+
+
+def transfers(sim):
+    return sim.log(op=orvelsim.OP_TRANSFER)
+
+
+def entry(model, number):
+    """(zeroValue, spanValue) of a calibration entry as the board holds it."""
+    return (model.get("calibration.%d.zero" % number), model.get("calibration.%d.span" % number))
+
+
+@pytest.mark.parametrize("board_class", CALIBRATED, ids=repr)
+def test_get_calibration_gives_the_boards_entries_as_floats(board_class, board, model, sim):
+    sim.clear_log()
+    for number in range(board_class.calibrations):
+        result, zero, span = board.GetCalibration(number)
+        assert result == 0
+        assert isinstance(zero, float) and isinstance(span, float)
+        assert (zero, span) == entry(model, number)
+    assert board.GetCalibration(256) == board.GetCalibration(0)  # only the low 8 bits count
+    assert transfers(sim) == [], "the table read when the board was built is used"
+
+
+@pytest.mark.parametrize("board_class", CALIBRATED, ids=repr)
+def test_calibration_numbers_the_board_lacks_are_refused_without_traffic(board_class, sim):
+    fresh = board_class.make()
+    sim.clear_log()
+    lacking = board_class.calibrations
+    assert fresh.GetCalibration(lacking) == (22, 0.0, 0.0)
+    assert fresh.GetCalibration(16) == (22, 0.0, 0.0)
+    assert fresh.SetCalibration(lacking, 1.0, 2.0) == 22
+    assert fresh.DefaultCalibration(lacking) == 22
+    assert transfers(sim) == []
+    result, zero, span = fresh.GetCalibration(lacking - 1)
+    assert result == 0
+    assert fresh.GetCalibration(lacking) == (22, zero, span), "the last outputs repeated"
+
+
+@pytest.mark.parametrize("board_class", CALIBRATED, ids=repr)
+def test_set_and_default_calibrations_reach_the_board(board_class, board, model):
+    last = board_class.calibrations - 1
+    assert board.SetCalibration(channel=last, zeroValue=1.5, spanValue=0.25) == 0
+    assert entry(model, last) == (1.5, 0.25)
+    assert model.get("calibration.%d.set" % last) == 1
+    assert board.GetCalibration(last) == (0, 1.5, 0.25)
+    assert board.SetCalibration(last, 0.1, 3) == 0  # narrowed to single precision
+    zero = board.GetCalibration(last)[1]
+    assert zero != 0.1 and zero == pytest.approx(0.1, rel=1e-7)
+    assert board.DefaultCalibration(last) == 0
+    assert model.get("calibration.%d.set" % last) == 0
+    assert board.GetCalibration(last) == (0,) + entry(model, last)
+    assert board.SetCalibration(0, 2.0, 4.0) == 0
+    assert board.DefaultCalibrations() == 0
+    assert model.get("calibration.0.set") == 0
+    assert board.GetCalibrations() == 0
+    assert board.GetCalibration(0) == (0,) + entry(model, 0)
+
+
+@pytest.mark.parametrize("board_class", WITH_INPUTS, ids=repr)
+def test_readings_before_any_conversion_and_inputs_the_board_lacks(board_class, board, sim):
+    inputs = board_class.inputs
+    sim.clear_log()
+    assert board.GetValue(inputs - 1) == (0, 0, 0.0)
+    assert board.GetValue(256) == (0, 0, 0.0)         # only the low 8 bits count: input 0
+    assert board.GetValue(inputs) == (22, 0)
+    assert board.GetValue(inputs + 256) == (22, 0)
+    assert transfers(sim) == [], "stored readings need no bus"
+    result, raw, engineered = board.GetValues()
+    assert result == 0
+    assert len(raw) == len(engineered) == inputs
+    assert all(isinstance(code, int) for code in raw)
+    assert all(isinstance(value, float) for value in engineered)
