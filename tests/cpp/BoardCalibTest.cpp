@@ -1,6 +1,8 @@
 // The board base classes: the calibration mixin's checks and lazily loaded table, and the
 // 38 (ENOSYS) answers of the analogue and digital interfaces. These are rules of the
 // classes themselves, so a board double that counts its hook calls stands in for a driver.
+#include "AnalogueInterfaceCalls.hpp"
+
 #include "OrvelBoard.hpp"
 #include "OrvelBoardAioGeneric.hpp"
 #include "OrvelBoardCalib.hpp"
@@ -9,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -254,174 +255,12 @@ TEST(BoardAioGenericTest, OperationsABoardLacksAnswerEnosysAndTouchNothing)
 {
     OrvelAnlCalibs_t table{};
     CountingBoard board(10, &table);
-    OrvelBoardAioGeneric& aio = board;
-
-    int32_t raw[16];
-    double_t eng[16];
-    uint8_t byte;
-    int_t number;
-    OrvelBcRange_t range;
-    uint32_t interval;
-    OrvelGpioPin_t pin;
-    const auto fill = [&] {
-        std::memset(raw, 0xA5, sizeof raw);
-        std::memset(eng, 0xA5, sizeof eng);
-        byte = 0xA5;
-        number = -5;
-        range = static_cast<OrvelBcRange_t>(2);
-        interval = 0xA5A5A5A5u;
-        pin = ORVEL_GPIO_PIN_27;
-    };
-    const std::pair<const char*, std::function<int_t()>> operations[] = {
-        {"AdcRead(adcId)",
-         [&] {
-             return aio.AdcRead(1, raw, eng);
-         }},
-        {"AdcRead",
-         [&] {
-             return aio.AdcRead(raw, eng);
-         }},
-        {"GetAdcConvstSource",
-         [&] {
-             return aio.GetAdcConvstSource(&byte);
-         }},
-        {"GetAdcOsBits",
-         [&] {
-             return aio.GetAdcOsBits(&byte);
-         }},
-        {"GetExtPort",
-         [&] {
-             return aio.GetExtPort(&byte);
-         }},
-        {"GetInputRange(int)",
-         [&] {
-             return aio.GetInputRange(&number);
-         }},
-        {"GetInputRange(range)",
-         [&] {
-             return aio.GetInputRange(&range);
-         }},
-        {"GetOutputRange(int)",
-         [&] {
-             return aio.GetOutputRange(&number);
-         }},
-        {"GetOutputRange(range)",
-         [&] {
-             return aio.GetOutputRange(&range);
-         }},
-        {"GetTimedAdc",
-         [&] {
-             return aio.GetTimedAdc(&interval, &pin);
-         }},
-        {"GetValue(raw)",
-         [&] {
-             return aio.GetValue(0, &raw[0]);
-         }},
-        {"GetValue(eng)",
-         [&] {
-             return aio.GetValue(0, &eng[0]);
-         }},
-        {"GetValues(raw)",
-         [&] {
-             return aio.GetValues(raw);
-         }},
-        {"GetValues(eng)",
-         [&] {
-             return aio.GetValues(eng);
-         }},
-        {"Initialise(channel)",
-         [&] {
-             return aio.Initialise(0, 1000000);
-         }},
-        {"IsAdcReady(adcId)",
-         [&] {
-             return aio.IsAdcReady(&byte, uint8_t{0});
-         }},
-        {"IsAdcReady(pin)",
-         [&] {
-             return aio.IsAdcReady(&byte, ORVEL_GPIO_PIN_24);
-         }},
-        {"IsAdcReady",
-         [&] {
-             return aio.IsAdcReady(&byte);
-         }},
-        {"SaveSettings",
-         [&] {
-             return aio.SaveSettings();
-         }},
-        {"SetAdcConvstSource",
-         [&] {
-             return aio.SetAdcConvstSource(1);
-         }},
-        {"SetAdcOsBits",
-         [&] {
-             return aio.SetAdcOsBits(1);
-         }},
-        {"SetExtPort",
-         [&] {
-             return aio.SetExtPort(1);
-         }},
-        {"SetInputRange(int)",
-         [&] {
-             return aio.SetInputRange(1);
-         }},
-        {"SetInputRange(range)",
-         [&] {
-             return aio.SetInputRange(OVBC_RNG_10V);
-         }},
-        {"SetInputType",
-         [&] {
-             return aio.SetInputType(0, OVANL_IPS_THERMOCOUPLE, OVCVT_TC_TYPE_K);
-         }},
-        {"SetOutputRange(int)",
-         [&] {
-             return aio.SetOutputRange(1);
-         }},
-        {"SetOutputRange(range)",
-         [&] {
-             return aio.SetOutputRange(OVBC_RNG_10V);
-         }},
-        {"SetTimedAdc",
-         [&] {
-             return aio.SetTimedAdc(1000, ORVEL_GPIO_PIN_5);
-         }},
-        {"SetValue(raw)",
-         [&] {
-             return aio.SetValue(0, int32_t{100});
-         }},
-        {"SetValue(eng)",
-         [&] {
-             return aio.SetValue(0, 1.0);
-         }},
-        {"SetValues(raw)",
-         [&] {
-             return aio.SetValues(raw);
-         }},
-        {"SetValues(eng)",
-         [&] {
-             return aio.SetValues(eng);
-         }},
-        {"SetSamplingMode",
-         [&] {
-             return aio.SetSamplingMode(OVAD_ADC_START, ORVEL_GPIO_PIN_NONE);
-         }},
-    };
-    for (const auto& [name, operation] : operations)
+    for (const orveltest::AnalogueCall& operation : orveltest::AnalogueCalls())
     {
-        SCOPED_TRACE(name);
-        fill();
-        EXPECT_EQ(ENOSYS, operation());
-        int32_t rawBefore[16];
-        double_t engBefore[16];
-        std::memset(rawBefore, 0xA5, sizeof rawBefore);
-        std::memset(engBefore, 0xA5, sizeof engBefore);
-        EXPECT_EQ(0, std::memcmp(rawBefore, raw, sizeof raw));
-        EXPECT_EQ(0, std::memcmp(engBefore, eng, sizeof eng));
-        EXPECT_EQ(0xA5, byte);
-        EXPECT_EQ(-5, number);
-        EXPECT_EQ(2, static_cast<int>(range));
-        EXPECT_EQ(0xA5A5A5A5u, interval);
-        EXPECT_EQ(ORVEL_GPIO_PIN_27, pin);
+        SCOPED_TRACE(operation.name);
+        orveltest::AnalogueScratch outputs;
+        EXPECT_EQ(ENOSYS, operation.call(board, outputs));
+        EXPECT_TRUE(outputs.Untouched());
         EXPECT_EQ(0, board.HookCalls());
     }
 }
