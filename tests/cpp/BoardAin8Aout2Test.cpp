@@ -1,12 +1,16 @@
 // The AIN8-AOUT2 board object against the simulated board: its construction, the two
 // SPI channels, conversions and outputs on the wire, the settings held by the board's
-// management microcontroller, the calibration table and the GPIO ready line.
+// management microcontroller and the GPIO ready line. What it shares with the other board
+// classes (type check, calibration table, defaulted operations, refused numbers,
+// descriptor balance) runs in the suites of BoardClassSuites.hpp, joined at the end.
+#include "BoardClassSuites.hpp"
 #include "RawDevices.hpp"
 #include "SimTest.hpp"
 
 #include "OrvelBoardAin8Aout2.hpp"
 #include "OrvelGpio.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -44,7 +48,60 @@ double Volts(int n)
     return kCodes[n] * (10.0 / 65536.0);
 }
 
-class BoardAin8Aout2Test : public SimTest
+// The class as the board-class suites drive it.
+struct Ain8Aout2Class
+{
+    using Board = OrvelBoardAin8Aout2;
+    static constexpr const char* kType = "AIN8-AOUT2";
+    static constexpr std::array<std::pair<int, int>, 2> kSpiChannels = {{{0, 0}, {0, 1}}};
+    static constexpr uint8_t kCalibrations = 10;
+    static constexpr uint8_t kInputs = 8;
+    static constexpr uint8_t kOutputs = 2;
+    static constexpr std::array<const char*, 6> kLacks = {
+        "AdcRead(adcId)", "Initialise(channel)", "IsAdcReady(adcId)",
+        "SetInputType",   "GetTimedAdc",         "SetTimedAdc"};
+
+    static std::string Description(int address, const std::string& extra)
+    {
+        return ain8Aout2Json(address, extra);
+    }
+    static std::unique_ptr<Board> Make(uint_t address)
+    {
+        return std::make_unique<Board>(1, address, 0, 1, nullptr);
+    }
+    static int_t Initialise(Board& board) { return board.Initialise(0, 1, kSpeedHz); }
+    static int_t InitialiseOn(Board& board, uint8_t channel)
+    {
+        return board.Initialise(channel, channel, kSpeedHz);
+    }
+    static std::vector<BoardCall<Board>> NeedingTheBoard()
+    {
+        return {
+            {"SetInputRange",
+             [](Board& b) {
+                 return b.SetInputRange(OVBC_RNG_10V);
+             }},
+            {"Initialise",
+             [](Board& b) {
+                 return b.Initialise(0, 1, kSpeedHz);
+             }},
+            {"AdcRead",
+             [](Board& b) {
+                 return b.AdcRead(nullptr, nullptr);
+             }},
+            {"SetValue",
+             [](Board& b) {
+                 return b.SetValue(0, 1.0);
+             }},
+            {"GetCalibrations",
+             [](Board& b) {
+                 return b.GetCalibrations();
+             }},
+        };
+    }
+};
+
+class BoardAin8Aout2Test : public BoardClassFixture<Ain8Aout2Class>
 {
   protected:
     void SetUp() override { Start(pi4Scenario(kBoard)); }
@@ -53,20 +110,6 @@ class BoardAin8Aout2Test : public SimTest
                                                      uint_t address = kAddress, uint8_t busId = 0)
     {
         return std::make_unique<OrvelBoardAin8Aout2>(1, address, busId, 1, pGpio);
-    }
-
-    // The I2C transfers of one action, reads or writes.
-    static std::vector<Logged> I2c(int action, bool read)
-    {
-        std::vector<Logged> selected;
-        for (const Logged& entry : Transfers("/dev/i2c-1"))
-        {
-            if (entry.reg == action && entry.read == read)
-            {
-                selected.push_back(entry);
-            }
-        }
-        return selected;
     }
 
     // The board writes as (action, data) pairs, in order.
@@ -83,9 +126,6 @@ class BoardAin8Aout2Test : public SimTest
         return writes;
     }
 
-    // Reads of calibration values: ten for every read of the table.
-    static size_t TableReads() { return I2c(24, true).size(); }
-
     static std::vector<Bytes> Frames(const char* node)
     {
         std::vector<Bytes> frames;
@@ -95,8 +135,6 @@ class BoardAin8Aout2Test : public SimTest
         }
         return frames;
     }
-
-    static double Value(const char* name) { return BoardValue(1, kAddress, name); }
 
     // Starts a conversion of the eight inputs.
     static void Convert(OrvelBoardAin8Aout2& board)
@@ -115,7 +153,7 @@ TEST_F(BoardAin8Aout2Test, ConstructionChecksTheBoardAndReadsItsTenCalibrations)
     ASSERT_FALSE(i2c.empty());
     EXPECT_EQ(16, i2c[0].reg) << "the information record first";
     EXPECT_TRUE(i2c[0].read);
-    std::vector<Logged> selects = I2c(22, false);
+    std::vector<Logged> selects = ActionTransfers(22, false);
     ASSERT_EQ(10u, selects.size());
     for (uint8_t n = 0; n < 10; ++n)
     {
@@ -138,61 +176,7 @@ TEST_F(BoardAin8Aout2Test, ConstructionChecksTheBoardAndReadsItsTenCalibrations)
     EXPECT_EQ(13107.0f, span);
     ASSERT_EQ(0, board->GetCalibration(0, &zero, &span));
     EXPECT_EQ(10.0f / 65536.0f, span);
-    EXPECT_EQ(EINVAL, board->GetCalibration(10, &zero, &span)) << "ten entries";
-    EXPECT_EQ(EINVAL, board->GetCalibration(16, &zero, &span));
     EXPECT_EQ(0u, OrvelSimLogCount()) << "the table read by the constructor is used";
-}
-
-TEST_F(BoardAin8Aout2Test, ConstructionKeepsTheFirstError)
-{
-    struct Case
-    {
-        const char* what;
-        std::string scenario;
-        uint_t address;
-        bool failTableRead;
-        int result;
-        size_t tableReads;
-    };
-    const Case cases[] = {
-        {"another board type",
-         pi4Scenario(boardJson("PROBE4", kAddress),
-                     R"("spi": {"nodes": [{"bus": 0, "cs": 0}, {"bus": 0, "cs": 1}]})"),
-         kAddress, false, ENODEV, 0},
-        {"no board there", pi4Scenario(kBoard), 0x21, false, EREMOTEIO, 0},
-        {"the table cannot be read", pi4Scenario(kBoard), kAddress, true, ETIMEDOUT, 1},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        Start(c.scenario);
-        if (c.failTableRead)
-        {
-            Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, ETIMEDOUT, 1, kAddress,
-                  24);
-        }
-        auto board = Make(nullptr, c.address);
-        EXPECT_EQ(c.result, board->GetConstructResult());
-        EXPECT_EQ(c.tableReads, TableReads());
-        if (c.failTableRead)
-        {
-            // The table was not marked valid: the next use reads it again.
-            float_t zero = 0;
-            float_t span = 0;
-            EXPECT_EQ(0, board->GetCalibration(2, &zero, &span));
-            EXPECT_EQ(16.0f, zero);
-            EXPECT_EQ(11u, TableReads());
-        }
-        else
-        {
-            // Later calls fail in the driver, on an unconstructed record.
-            EXPECT_EQ(EIO, board->SetInputRange(OVBC_RNG_10V));
-            EXPECT_EQ(EIO, board->Initialise(0, 1, kSpeedHz));
-            EXPECT_EQ(EIO, board->AdcRead(nullptr, nullptr));
-            EXPECT_EQ(EIO, board->SetValue(0, 1.0));
-            EXPECT_EQ(EIO, board->GetCalibrations());
-        }
-    }
 }
 
 TEST_F(BoardAin8Aout2Test, InitialiseOpensTheAdcAndDacChannelsInMode0)
@@ -367,25 +351,22 @@ TEST_F(BoardAin8Aout2Test, AFailedAdcReadCopiesAndStoresNothing)
     EXPECT_EQ(6554, board->GetValuesPtr()->rawReading[0]);
 }
 
-// Every input number a caller can pass: 0 to 7 read, everything above is refused without
-// reaching past the readings.
-TEST_F(BoardAin8Aout2Test, GetValueAcceptsOnlyTheEightInputs)
+TEST_F(BoardAin8Aout2Test, GetValueGivesEachOfTheEightInputsOfTheLastConversion)
 {
     auto board = Make();
     ASSERT_EQ(0, board->Initialise(0, 1, kSpeedHz));
     Convert(*board);
     ASSERT_EQ(0, board->AdcRead(nullptr, nullptr));
     OrvelSimLogClear();
-    for (int input = 0; input <= 255; ++input)
+    for (uint8_t input = 0; input < 8; ++input)
     {
-        SCOPED_TRACE(input);
+        SCOPED_TRACE(int(input));
         int32_t raw = -7;
         double_t volts = -7.0;
-        const int expected = input < 8 ? 0 : EINVAL;
-        EXPECT_EQ(expected, board->GetValue(static_cast<uint8_t>(input), &raw));
-        EXPECT_EQ(expected, board->GetValue(static_cast<uint8_t>(input), &volts));
-        EXPECT_EQ(input < 8 ? kCodes[input] : -7, raw);
-        EXPECT_EQ(input < 8 ? board->GetValuesPtr()->engReading[input] : -7.0, volts);
+        EXPECT_EQ(0, board->GetValue(input, &raw));
+        EXPECT_EQ(0, board->GetValue(input, &volts));
+        EXPECT_EQ(kCodes[input], raw);
+        EXPECT_EQ(board->GetValuesPtr()->engReading[input], volts);
     }
     EXPECT_EQ(0u, OrvelSimLogCount());
 }
@@ -425,20 +406,14 @@ TEST_F(BoardAin8Aout2Test, SetValueLoadsOneOutputFrame)
     }
 }
 
-// Every output number above 1, as a code or in volts: refused, nothing sent.
-TEST_F(BoardAin8Aout2Test, SetValueRefusesOutputsOtherThanAAndB)
+// Outputs other than A and B have no DAC code.
+TEST_F(BoardAin8Aout2Test, EngToDacGivesNoCodeForOutputsOtherThanAAndB)
 {
     auto board = Make();
-    ASSERT_EQ(0, board->Initialise(0, 1, kSpeedHz));
-    OrvelSimLogClear();
     for (int output = 2; output <= 255; ++output)
     {
-        SCOPED_TRACE(output);
-        EXPECT_EQ(EINVAL, board->SetValue(static_cast<uint8_t>(output), 1.0));
-        EXPECT_EQ(EINVAL, board->SetValue(static_cast<uint8_t>(output), int32_t{100}));
-        EXPECT_EQ(0u, board->EngToDac(static_cast<uint8_t>(output), 1.0));
+        EXPECT_EQ(0u, board->EngToDac(static_cast<uint8_t>(output), 1.0)) << output;
     }
-    EXPECT_EQ(0u, OrvelSimLogCount());
     EXPECT_EQ(0, Value("dac_frames"));
 }
 
@@ -521,20 +496,6 @@ TEST_F(BoardAin8Aout2Test, CloseClosesBothChannelsAndReportsTheAdcFirst)
     EXPECT_EQ(0, board->SetValue(1, int32_t{1}));
 }
 
-TEST_F(BoardAin8Aout2Test, DestructionGivesBackTheChannelsAndItsOwnGpioMapping)
-{
-    {
-        auto board = Make();
-        ASSERT_EQ(0, board->Initialise(0, 1, kSpeedHz));
-        EXPECT_TRUE(Log("/dev/mem", ORVELSIM_OP_MUNMAP).empty());
-    }
-    EXPECT_EQ(1u, Log(kAdcNode, ORVELSIM_OP_CLOSE).size());
-    EXPECT_EQ(1u, Log(kDacNode, ORVELSIM_OP_CLOSE).size());
-    EXPECT_EQ(5u, Log("/dev/mem", ORVELSIM_OP_MUNMAP).size());
-    EXPECT_EQ(Log("/dev/i2c-1", ORVELSIM_OP_OPEN).size(),
-              Log("/dev/i2c-1", ORVELSIM_OP_CLOSE).size());
-}
-
 TEST_F(BoardAin8Aout2Test, AGpioControlOfAnotherOwnerIsUsedAndKept)
 {
     OrvelGpioCtrl_t gpio{};
@@ -600,7 +561,7 @@ TEST_F(BoardAin8Aout2Test, IsAdcReadyWithoutAPinAsksTheBoard)
     ASSERT_EQ(0, OrvelSimBoardSetBusy(1, kAddress, 1));
     EXPECT_EQ(0, board->IsAdcReady(&ready));
     EXPECT_EQ(0, ready);
-    EXPECT_EQ(2u, I2c(41, true).size());
+    EXPECT_EQ(2u, ActionTransfers(41, true).size());
 }
 
 TEST_F(BoardAin8Aout2Test, SettingsAreWrittenToTheManagementMicrocontroller)
@@ -708,7 +669,7 @@ TEST_F(BoardAin8Aout2Test, SettingsAreReadBackFromTheBoard)
     EXPECT_EQ(131068u, interval);
     EXPECT_EQ((Bytes{0xEE, 5, 0xEE, 0xEE}), Bytes(bytes, bytes + 4));
     EXPECT_EQ(0, board->GetTimedAdc(nullptr, static_cast<uint8_t*>(nullptr)));
-    EXPECT_EQ(2u, I2c(38, true).size());
+    EXPECT_EQ(2u, ActionTransfers(38, true).size());
 }
 
 // Another program may have left any pin byte in the timed record; it is handed on as the
@@ -724,79 +685,26 @@ TEST_F(BoardAin8Aout2Test, TheTimedPinByteIsReportedAsTheBoardHoldsIt)
     EXPECT_EQ(255, pin);
 }
 
-TEST_F(BoardAin8Aout2Test, OperationsTheBoardLacksAnswerEnosysWithoutBusTraffic)
+// A defaulted entry is the full scale of its converter again: 10 V over 65536 counts for
+// an input, 13107 codes per volt for an output.
+TEST_F(BoardAin8Aout2Test, DefaultsAreTheConvertersFullScale)
 {
     auto board = Make();
-    ASSERT_EQ(0, board->Initialise(0, 1, kSpeedHz));
-    OrvelSimLogClear();
-    int32_t raw[8] = {};
-    double_t volts[8] = {};
-    uint8_t ready = 7;
-    uint32_t interval = 7;
-    OrvelGpioPin_t pin = ORVEL_GPIO_PIN_27;
-    EXPECT_EQ(ENOSYS, board->AdcRead(0, raw, volts));
-    EXPECT_EQ(ENOSYS, board->Initialise(0, kSpeedHz));
-    EXPECT_EQ(ENOSYS, board->IsAdcReady(&ready, uint8_t{0}));
-    EXPECT_EQ(ENOSYS, board->SetInputType(0, OVANL_IPS_RAW, OVCVT_TC_TYPE_K));
-    EXPECT_EQ(ENOSYS, board->GetTimedAdc(&interval, &pin));
-    EXPECT_EQ(ENOSYS, board->SetTimedAdc(1000, ORVEL_GPIO_PIN_5));
-    EXPECT_EQ(7, ready);
-    EXPECT_EQ(7u, interval);
-    EXPECT_EQ(ORVEL_GPIO_PIN_27, pin);
-    EXPECT_EQ(0u, OrvelSimLogCount());
-}
-
-TEST_F(BoardAin8Aout2Test, TheTableIsReadAgainOnlyAfterADefault)
-{
-    auto board = Make();
-    OrvelSimLogClear();
-    float_t zero = 0;
-    float_t span = 0;
-    ASSERT_EQ(0, board->GetCalibration(2, &zero, &span));
-    ASSERT_EQ(0, board->GetCalibration(2, &zero, &span));
-    EXPECT_EQ(0u, TableReads());
-
-    // A user calibration reaches the board and the host table, which stays valid.
-    ASSERT_EQ(0, board->SetCalibration(3, 0.5f, 0.0003f));
-    EXPECT_FLOAT_EQ(0.5f, static_cast<float>(Value("calibration.3.zero")));
-    EXPECT_FLOAT_EQ(0.0003f, static_cast<float>(Value("calibration.3.span")));
-    ASSERT_EQ(0, board->GetCalibration(3, &zero, &span));
-    EXPECT_EQ(0.5f, zero);
-    EXPECT_EQ(0.0003f, span);
-    EXPECT_EQ(0u, TableReads());
-
+    ASSERT_EQ(0, board->SetCalibration(9, 50.0f, 13000.0f));
     ASSERT_EQ(0, board->DefaultCalibration(2));
     EXPECT_FLOAT_EQ(10.0f / 65536.0f, static_cast<float>(Value("calibration.2.span")));
+    float_t zero = -1;
+    float_t span = -1;
     ASSERT_EQ(0, board->GetCalibration(2, &zero, &span));
     EXPECT_EQ(0.0f, zero);
     EXPECT_EQ(10.0f / 65536.0f, span);
-    EXPECT_EQ(10u, TableReads()) << "the whole table once more";
-    ASSERT_EQ(0, board->GetCalibration(3, &zero, &span));
-    EXPECT_EQ(0.5f, zero) << "what the board holds";
-    EXPECT_EQ(10u, TableReads());
-
     ASSERT_EQ(0, board->DefaultCalibrations());
-    EXPECT_FLOAT_EQ(0.0f, static_cast<float>(Value("calibration.3.zero")));
-    ASSERT_EQ(0, board->GetCalibrations());
-    ASSERT_EQ(0, board->GetCalibration(3, &zero, &span));
+    ASSERT_EQ(0, board->GetCalibration(9, &zero, &span));
     EXPECT_EQ(0.0f, zero);
-    EXPECT_EQ(20u, TableReads());
+    EXPECT_EQ(13107.0f, span);
 }
 
-TEST_F(BoardAin8Aout2Test, SetCalibrationWithoutATableWritesNothing)
-{
-    Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, ETIMEDOUT, -1, kAddress, 24);
-    auto board = Make();
-    EXPECT_EQ(ETIMEDOUT, board->GetConstructResult());
-    OrvelSimLogClear();
-    EXPECT_EQ(ETIMEDOUT, board->SetCalibration(1, 0.5f, 0.0003f));
-    EXPECT_TRUE(I2c(24, false).empty()) << "no calibration written";
-    EXPECT_FLOAT_EQ(0.0f, static_cast<float>(Value("calibration.1.zero")));
-
-    OrvelSimFaultClear();
-    OrvelSimLogClear();
-    EXPECT_EQ(0, board->SetCalibration(1, 0.5f, 0.0003f));
-    EXPECT_EQ(10u, TableReads());
-    EXPECT_FLOAT_EQ(0.5f, static_cast<float>(Value("calibration.1.zero")));
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(Ain8Aout2, BoardClassTest, Ain8Aout2Class);
+INSTANTIATE_TYPED_TEST_SUITE_P(Ain8Aout2, CalibratedBoardClassTest, Ain8Aout2Class);
+INSTANTIATE_TYPED_TEST_SUITE_P(Ain8Aout2, AnalogueBoardClassTest, Ain8Aout2Class);
 } // namespace
