@@ -43,7 +43,7 @@ class OrvelSpiInterface
     int_t Close() { return OrvelSpiClose(&mSpiControl); }
 
     /* One full-duplex transfer: pDataOut is sent while pDataIn receives. The byte count,
-     * or a negated errno (-22 for a record that is not constructed). */
+     * or a negated errno (-22 when the channel was not constructed or is not open). */
     int_t WriteRead(uint8_t* pDataIn, uint8_t* pDataOut, uint8_t length)
     {
         return OrvelSpiWriteRead(&mSpiControl, pDataIn, pDataOut, length);

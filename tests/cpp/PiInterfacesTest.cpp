@@ -270,7 +270,7 @@ TEST_F(SpiInterfaceTest, AfterAFailedConstructionNothingIsOpened)
         EXPECT_EQ(EINVAL, spi.Open(1, 1000000, 0));
         EXPECT_EQ(0x5A, spi.Channel()) << "the channel is not touched";
         uint8_t byte = 0;
-        EXPECT_EQ(-EINVAL, spi.WriteRead(&byte, &byte, 1));
+        EXPECT_EQ(-EINVAL, spi.WriteRead(&byte, &byte, 1)) << "nothing moved, as a byte count says";
         EXPECT_EQ(EIO, spi.Close());
     }
     EXPECT_EQ(0u, OrvelSimLogCount()) << "no node opened";

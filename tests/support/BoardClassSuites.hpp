@@ -36,8 +36,8 @@
 #include <cerrno>
 #include <dirent.h>
 #include <functional>
-#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,23 +135,18 @@ template <typename Class> class BoardClassFixture : public SimTest
         return "calibration." + std::to_string(number) + "." + field;
     }
 
-    // Success when every device node the log shows opened was closed again, every mapping
-    // unmapped, and the process holds as many descriptors as it did before. (Files such
-    // as /proc/cpuinfo are read through a stream, whose closing the log does not show.)
-    static testing::AssertionResult Balanced(size_t descriptorsBefore)
+    // Every device node the log shows opened was closed again, every mapping unmapped,
+    // and the process holds as many descriptors as it did before. (Files such as
+    // /proc/cpuinfo are read through a stream, whose closing the log does not show.)
+    static void ExpectBalanced(size_t descriptorsBefore)
     {
-        std::map<std::string, int> open;
+        std::set<std::string> nodes;
         int mappings = 0;
         for (const Logged& entry : Log())
         {
-            const bool node = entry.device.rfind("/dev/", 0) == 0;
-            if (node && entry.op == ORVELSIM_OP_OPEN && entry.result >= 0)
+            if (entry.op == ORVELSIM_OP_OPEN && entry.device.rfind("/dev/", 0) == 0)
             {
-                ++open[entry.device];
-            }
-            else if (node && entry.op == ORVELSIM_OP_CLOSE)
-            {
-                --open[entry.device];
+                nodes.insert(entry.device);
             }
             else if (entry.op == ORVELSIM_OP_MMAP && entry.result == 0)
             {
@@ -162,23 +157,12 @@ template <typename Class> class BoardClassFixture : public SimTest
                 --mappings;
             }
         }
-        for (const auto& [device, count] : open)
+        for (const std::string& node : nodes)
         {
-            if (count != 0)
-            {
-                return testing::AssertionFailure() << device << " left open " << count << " times";
-            }
+            ExpectAllClosed(node);
         }
-        if (mappings != 0)
-        {
-            return testing::AssertionFailure() << mappings << " mappings left";
-        }
-        if (OpenDescriptors() != descriptorsBefore)
-        {
-            return testing::AssertionFailure()
-                   << OpenDescriptors() << " descriptors held, " << descriptorsBefore << " before";
-        }
-        return testing::AssertionSuccess();
+        EXPECT_EQ(0, mappings) << "mappings left";
+        EXPECT_EQ(descriptorsBefore, OpenDescriptors());
     }
 };
 
@@ -261,7 +245,7 @@ TYPED_TEST_P(BoardClassTest, DestructionLeavesNoDescriptorOrMappingBehind)
                 EXPECT_EQ(refuseLast ? EBUSY : 0, result);
             }
         }
-        EXPECT_TRUE(this->Balanced(descriptors));
+        this->ExpectBalanced(descriptors);
     }
 }
 
