@@ -44,7 +44,7 @@
 
 namespace orveltest
 {
-// A named call of a board object and what it answers.
+// A named call of a board object.
 template <typename Board> using BoardCall = std::pair<const char*, std::function<int_t(Board&)>>;
 
 // Every board type a scenario can hold.
