@@ -4,7 +4,8 @@
  * libOrvelSim.so stands in place of the kernel drivers and the hardware. Loaded with
  * LD_PRELOAD, or linked into a test executable, it answers the libc calls that reach
  * the Pi's device nodes (/dev/i2c-N, /dev/spidevB.C, /dev/mem, /dev/gpiomem,
- * /proc/cpuinfo) from the models of a scenario, and passes every other call through.
+ * /proc/cpuinfo, /dev/ttySCN) and its SocketCAN interfaces (canN) from the models of a
+ * scenario, and passes every other call through.
  * With no scenario started it is inert.
  *
  * This plain C interface is shared by C and C++ tests and by the Python wrapper
@@ -52,7 +53,13 @@ typedef enum OrvelSimOp
     ORVELSIM_OP_TRANSFER = 4, /* an I2C transfer or one SPI transfer */
     ORVELSIM_OP_MMAP = 5,     /* a mapping of a register page; argument = physical offset */
     ORVELSIM_OP_MUNMAP = 6,   /* removal of such a mapping; argument = its physical offset */
-    ORVELSIM_OP_CLOCK = 7     /* CLOCK_MONOTONIC reads (faults only; they are not logged) */
+    ORVELSIM_OP_CLOCK = 7,    /* CLOCK_MONOTONIC reads (faults only; they are not logged) */
+    ORVELSIM_OP_SEND = 8,     /* a write to a serial port or a CAN socket (faults only; what
+                                 crossed is logged as a transfer) */
+    ORVELSIM_OP_RECEIVE = 9,  /* a read from a serial port or a CAN socket (faults only) */
+    ORVELSIM_OP_BIND = 10,    /* bind of a CAN socket; argument = interface index */
+    ORVELSIM_OP_SOCKOPT = 11  /* setsockopt of a CAN socket at level SOL_CAN_RAW; request =
+                                 option, out = the option's bytes */
 } OrvelSimOp;
 
 /* One simulated system call or transfer. Pointers stay valid until the log is cleared
@@ -61,7 +68,8 @@ typedef struct OrvelSimLogEntry
 {
     uint64_t sequence;     /* increases by one per entry since the start */
     int op;                /* OrvelSimOp */
-    const char* device;    /* node path, e.g. "/dev/i2c-1", "/dev/spidev0.1", "/dev/mem" */
+    const char* device;    /* node path, e.g. "/dev/i2c-1", "/dev/spidev0.1", "/dev/mem", or
+                              a CAN interface ("can0"; "can" for an unbound socket) */
     unsigned long request; /* ioctl request number (ORVELSIM_OP_IOCTL, _TRANSFER), else 0 */
     uint64_t argument;     /* ioctl argument value, open flags or physical offset */
     int address;           /* I2C slave address, or SPI sub-address; -1 when none */
@@ -71,7 +79,7 @@ typedef struct OrvelSimLogEntry
     size_t outLen;
     const uint8_t* in; /* bytes from the device to the Pi */
     size_t inLen;
-    uint32_t speedHz;    /* SPI clock of the transfer */
+    uint32_t speedHz;    /* SPI clock of the transfer; a serial port's baud rate */
     uint16_t delayUsecs; /* SPI delay after the transfer */
     uint8_t bitsPerWord; /* SPI word size of the transfer */
     uint8_t mode;        /* SPI mode of the descriptor at the transfer */
@@ -159,6 +167,50 @@ int OrvelSimBoardGetBytes(int adapter, int address, const char* name, uint8_t* p
                           size_t capacity, size_t* pLength);
 int OrvelSimBoardSetBytes(int adapter, int address, const char* name, const uint8_t* pBuffer,
                           size_t length);
+
+/* ---- Serial ports (/dev/ttySCN) -------------------------------------------------------
+ *
+ * Each port of the scenario is a real pseudo-terminal: termios, VMIN/VTIME, FIONREAD,
+ * tcflush, select and poll are the kernel's. The modem lines and the RS-485 settings are
+ * the simulator's. What the program sends is logged as a transfer of the port (out = the
+ * bytes, speedHz = the baud rate, argument = c_cflag at that moment) and kept for
+ * OrvelSimSerialTake; injected bytes are logged as a transfer with in = the bytes. */
+
+typedef struct OrvelSimSerialLine
+{
+    uint32_t baud;  /* output speed in bits per second (0 for B0) */
+    uint32_t iflag; /* the termios flags the program set */
+    uint32_t oflag;
+    uint32_t cflag;
+    uint32_t lflag;
+    uint8_t vmin; /* c_cc[VMIN] and c_cc[VTIME] */
+    uint8_t vtime;
+    int modemLines;      /* TIOCM_* bits: DTR and RTS as set, CTS, DSR and CD asserted */
+    uint32_t rs485Flags; /* the serial_rs485 record last set with TIOCSRS485 */
+    uint32_t rs485DelayBefore;
+    uint32_t rs485DelayAfter;
+} OrvelSimSerialLine;
+
+/* Bytes arrive at port `port` as if its far end had sent them. */
+int OrvelSimSerialInject(int port, const uint8_t* pData, size_t length);
+
+/* Takes up to `capacity` of the bytes the program sent on the port, waiting at most
+ * timeoutMs for `capacity` bytes to be there; *pLength receives the count taken. */
+int OrvelSimSerialTake(int port, uint8_t* pBuffer, size_t capacity, int timeoutMs, size_t* pLength);
+
+/* The line settings the program chose, and the modem and RS-485 state. */
+int OrvelSimSerialGetLine(int port, OrvelSimSerialLine* pLine);
+
+/* ---- CAN interfaces (canN) ------------------------------------------------------------
+ *
+ * socket(PF_CAN, SOCK_RAW, CAN_RAW) gives one end of a socket pair, so that blocking
+ * reads, SO_RCVTIMEO and poll are the kernel's. Frames the program sends are logged as a
+ * transfer of the interface (out = the 16 bytes of the can_frame); frames delivered to a
+ * socket as a transfer with readFlg 1 and in = the 16 bytes. */
+
+/* A frame arrives on the bus of interface `interfaceName` ("can0") as if a node on that
+ * bus had sent it: every interface of the bus receives it. frame: a 16-byte can_frame. */
+int OrvelSimCanInject(const char* interfaceName, const uint8_t* pFrame);
 
 #ifdef __cplusplus
 }

@@ -73,6 +73,18 @@ int checkPin(Simulator::Call& call, int pin)
     }
     return 0;
 }
+// Runs `body` on one serial port; ENODEV when the scenario has no such port.
+template <typename Body> int withSerialPort(int port, Body&& body)
+{
+    return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+        std::shared_ptr<SerialPort> serial = simulation.serial().port(port);
+        if (!serial)
+        {
+            return fail(call, ENODEV, "no serial port /dev/ttySC" + std::to_string(port));
+        }
+        return body(call, serial);
+    });
+}
 } // namespace
 
 extern "C" {
@@ -370,6 +382,79 @@ int OrvelSimBoardSetBytes(int adapter, int address, const char* name, const uint
                         std::string("the board cannot take ") + std::to_string(length) +
                             " bytes as \"" + (name ? name : "") + "\"");
         }
+        return 0;
+    });
+}
+
+int OrvelSimSerialInject(int port, const uint8_t* pData, size_t length)
+{
+    return withSerialPort(port, [&](Simulator::Call& call, std::shared_ptr<SerialPort>& serial) {
+        if (pData == nullptr && length != 0)
+        {
+            return fail(call, EINVAL, "no bytes given");
+        }
+        if (serial->inject(Bytes(pData, pData + length)) != 0)
+        {
+            return fail(call, ENOTCONN, "nothing is connected to " + serial->path());
+        }
+        return 0;
+    });
+}
+
+int OrvelSimSerialTake(int port, uint8_t* pBuffer, size_t capacity, int timeoutMs, size_t* pLength)
+{
+    std::shared_ptr<SerialPort> serial;
+    const int found = withSerialPort(port, [&](Simulator::Call&, std::shared_ptr<SerialPort>& p) {
+        serial = p;
+        return 0;
+    });
+    if (found != 0)
+    {
+        return found;
+    }
+    if (pBuffer == nullptr && capacity != 0)
+    {
+        return EINVAL;
+    }
+    // Waits without the simulator's lock: the port's line must be able to log meanwhile.
+    const Bytes taken = serial->take(capacity, timeoutMs);
+    if (!taken.empty())
+    {
+        std::memcpy(pBuffer, taken.data(), taken.size());
+    }
+    if (pLength != nullptr)
+    {
+        *pLength = taken.size();
+    }
+    return 0;
+}
+
+int OrvelSimSerialGetLine(int port, OrvelSimSerialLine* pLine)
+{
+    return withSerialPort(port, [&](Simulator::Call& call, std::shared_ptr<SerialPort>& serial) {
+        if (pLine == nullptr)
+        {
+            return fail(call, EINVAL, "no line record given");
+        }
+        *pLine = serial->line();
+        return 0;
+    });
+}
+
+int OrvelSimCanInject(const char* interfaceName, const uint8_t* pFrame)
+{
+    return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+        std::optional<int> index =
+            interfaceName ? simulation.can().indexOf(interfaceName) : std::nullopt;
+        if (!index || pFrame == nullptr)
+        {
+            return fail(call, ENODEV,
+                        std::string("no CAN interface \"") + (interfaceName ? interfaceName : "") +
+                            "\"");
+        }
+        can_frame frame;
+        std::memcpy(&frame, pFrame, sizeof frame);
+        simulation.can().inject(*index, frame);
         return 0;
     });
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <sys/types.h>
 
 namespace orvelsim
@@ -62,6 +63,26 @@ class DeviceFile
     {
         return -ENODEV; // the node cannot be mapped
     }
+
+    // Socket calls; a node that is no socket answers them as the kernel does.
+    virtual Answer bind(const sockaddr* /*address*/, socklen_t /*length*/) { return -ENOTSOCK; }
+    virtual Answer setOption(int /*level*/, int /*name*/, const void* /*value*/,
+                             socklen_t /*length*/)
+    {
+        return -ENOTSOCK;
+    }
+    virtual Answer getOption(int /*level*/, int /*name*/, void* /*value*/, socklen_t* /*length*/)
+    {
+        return -ENOTSOCK;
+    }
+    // send(), sendto() and sendmsg() with one buffer; `address` may be null.
+    virtual Answer send(const void* /*buffer*/, size_t /*count*/, const sockaddr* /*address*/,
+                        socklen_t /*addressLength*/)
+    {
+        return -ENOTSOCK;
+    }
+    // recv(), recvfrom() and recvmsg(): the failure of an armed fault, or nothing.
+    virtual Answer receive() { return -ENOTSOCK; }
 
   private:
     std::string mPath;

@@ -12,8 +12,10 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 using orvelsim::Simulation;
 using orvelsim::Simulator;
@@ -377,6 +379,140 @@ sighandler_t signal(int number, sighandler_t handler) __THROW
         }
     }
     return orvelsim::real::signal(number, handler);
+}
+
+// Sockets: PF_CAN sockets are the simulator's (one end of a socket pair); their calls come
+// here, every other socket's pass through.
+int socket(int domain, int type, int protocol) __THROW
+{
+    if (simulating() && domain == PF_CAN)
+    {
+        Simulator::Call call;
+        if (Simulation* simulation = call.simulation())
+        {
+            const long result = *simulation->socket(domain, type, protocol);
+            if (result >= 0)
+            {
+                call.simulator().noteTracked(static_cast<int>(result), true);
+            }
+            return static_cast<int>(finish(result));
+        }
+    }
+    return orvelsim::real::socket(domain, type, protocol);
+}
+
+int bind(int fd, const struct sockaddr* address, socklen_t length) __THROW
+{
+    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            return simulation.device(fd).bind(address, length);
+        }))
+    {
+        return static_cast<int>(*result);
+    }
+    return orvelsim::real::bind(fd, address, length);
+}
+
+int setsockopt(int fd, int level, int name, const void* value, socklen_t length) __THROW
+{
+    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            return simulation.device(fd).setOption(level, name, value, length);
+        }))
+    {
+        return static_cast<int>(*result);
+    }
+    return orvelsim::real::setsockopt(fd, level, name, value, length);
+}
+
+int getsockopt(int fd, int level, int name, void* value, socklen_t* length) __THROW
+{
+    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            return simulation.device(fd).getOption(level, name, value, length);
+        }))
+    {
+        return static_cast<int>(*result);
+    }
+    return orvelsim::real::getsockopt(fd, level, name, value, length);
+}
+
+ssize_t send(int fd, const void* buffer, size_t count, int flags)
+{
+    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            return simulation.device(fd).send(buffer, count, nullptr, 0);
+        }))
+    {
+        return *result;
+    }
+    return orvelsim::real::send(fd, buffer, count, flags);
+}
+
+ssize_t sendto(int fd, const void* buffer, size_t count, int flags, const struct sockaddr* address,
+               socklen_t length)
+{
+    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            return simulation.device(fd).send(buffer, count, address, length);
+        }))
+    {
+        return *result;
+    }
+    return orvelsim::real::sendto(fd, buffer, count, flags, address, length);
+}
+
+ssize_t sendmsg(int fd, const struct msghdr* message, int flags)
+{
+    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            if (message == nullptr)
+            {
+                return orvelsim::DeviceFile::Answer(-EFAULT);
+            }
+            // A frame is one datagram: gather it from the message's pieces.
+            std::vector<uint8_t> bytes;
+            for (size_t i = 0; i < message->msg_iovlen; ++i)
+            {
+                const auto* base = static_cast<const uint8_t*>(message->msg_iov[i].iov_base);
+                bytes.insert(bytes.end(), base, base + message->msg_iov[i].iov_len);
+            }
+            return simulation.device(fd).send(bytes.data(), bytes.size(),
+                                              static_cast<const sockaddr*>(message->msg_name),
+                                              message->msg_namelen);
+        }))
+    {
+        return *result;
+    }
+    return orvelsim::real::sendmsg(fd, message, flags);
+}
+
+ssize_t recv(int fd, void* buffer, size_t count, int flags)
+{
+    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            return simulation.device(fd).receive();
+        }))
+    {
+        return *result;
+    }
+    return orvelsim::real::recv(fd, buffer, count, flags);
+}
+
+ssize_t recvfrom(int fd, void* buffer, size_t count, int flags, struct sockaddr* address,
+                 socklen_t* length)
+{
+    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            return simulation.device(fd).receive();
+        }))
+    {
+        return *result;
+    }
+    return orvelsim::real::recvfrom(fd, buffer, count, flags, address, length);
+}
+
+ssize_t recvmsg(int fd, struct msghdr* message, int flags)
+{
+    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+            return simulation.device(fd).receive();
+        }))
+    {
+        return *result;
+    }
+    return orvelsim::real::recvmsg(fd, message, flags);
 }
 
 } // extern "C"

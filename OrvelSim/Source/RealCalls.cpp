@@ -187,4 +187,66 @@ int mprotect(void* address, size_t length, int prot)
     ORVELSIM_NEXT(int (*)(void*, size_t, int), "mprotect");
     return function(address, length, prot);
 }
+
+int socket(int domain, int type, int protocol)
+{
+    ORVELSIM_NEXT(int (*)(int, int, int), "socket");
+    return function(domain, type, protocol);
+}
+
+int bind(int fd, const sockaddr* address, socklen_t length)
+{
+    ORVELSIM_NEXT(int (*)(int, const sockaddr*, socklen_t), "bind");
+    return function(fd, address, length);
+}
+
+int setsockopt(int fd, int level, int name, const void* value, socklen_t length)
+{
+    ORVELSIM_NEXT(int (*)(int, int, int, const void*, socklen_t), "setsockopt");
+    return function(fd, level, name, value, length);
+}
+
+int getsockopt(int fd, int level, int name, void* value, socklen_t* length)
+{
+    ORVELSIM_NEXT(int (*)(int, int, int, void*, socklen_t*), "getsockopt");
+    return function(fd, level, name, value, length);
+}
+
+ssize_t send(int fd, const void* buffer, size_t count, int flags)
+{
+    ORVELSIM_NEXT(ssize_t(*)(int, const void*, size_t, int), "send");
+    return function(fd, buffer, count, flags);
+}
+
+ssize_t sendto(int fd, const void* buffer, size_t count, int flags, const sockaddr* address,
+               socklen_t length)
+{
+    ORVELSIM_NEXT(ssize_t(*)(int, const void*, size_t, int, const sockaddr*, socklen_t), "sendto");
+    return function(fd, buffer, count, flags, address, length);
+}
+
+ssize_t sendmsg(int fd, const msghdr* message, int flags)
+{
+    ORVELSIM_NEXT(ssize_t(*)(int, const msghdr*, int), "sendmsg");
+    return function(fd, message, flags);
+}
+
+ssize_t recv(int fd, void* buffer, size_t count, int flags)
+{
+    ORVELSIM_NEXT(ssize_t(*)(int, void*, size_t, int), "recv");
+    return function(fd, buffer, count, flags);
+}
+
+ssize_t recvfrom(int fd, void* buffer, size_t count, int flags, sockaddr* address,
+                 socklen_t* length)
+{
+    ORVELSIM_NEXT(ssize_t(*)(int, void*, size_t, int, sockaddr*, socklen_t*), "recvfrom");
+    return function(fd, buffer, count, flags, address, length);
+}
+
+ssize_t recvmsg(int fd, msghdr* message, int flags)
+{
+    ORVELSIM_NEXT(ssize_t(*)(int, msghdr*, int), "recvmsg");
+    return function(fd, message, flags);
+}
 } // namespace orvelsim::real

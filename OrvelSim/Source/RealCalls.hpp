@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <sys/socket.h>
 #include <sys/types.h>
 
 namespace orvelsim::real
@@ -36,4 +37,16 @@ int usleep(useconds_t microseconds);
 int sigaction(int signal, const struct sigaction* pAction, struct sigaction* pOld);
 sighandler_t signal(int number, sighandler_t handler);
 int mprotect(void* address, size_t length, int prot);
+int socket(int domain, int type, int protocol);
+int bind(int fd, const sockaddr* address, socklen_t length);
+int setsockopt(int fd, int level, int name, const void* value, socklen_t length);
+int getsockopt(int fd, int level, int name, void* value, socklen_t* length);
+ssize_t send(int fd, const void* buffer, size_t count, int flags);
+ssize_t sendto(int fd, const void* buffer, size_t count, int flags, const sockaddr* address,
+               socklen_t length);
+ssize_t sendmsg(int fd, const msghdr* message, int flags);
+ssize_t recv(int fd, void* buffer, size_t count, int flags);
+ssize_t recvfrom(int fd, void* buffer, size_t count, int flags, sockaddr* address,
+                 socklen_t* length);
+ssize_t recvmsg(int fd, msghdr* message, int flags);
 } // namespace orvelsim::real

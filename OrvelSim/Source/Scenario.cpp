@@ -165,6 +165,8 @@ Scenario parseScenario(const std::string& text)
     {
         scenario.boards.push_back(board);
     }
+    scenario.serialPorts = root.value("serial", Json::array());
+    scenario.canBuses = root.value("can", Json::array());
     return scenario;
 }
 } // namespace orvelsim

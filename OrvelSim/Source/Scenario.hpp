@@ -56,6 +56,8 @@ struct Scenario
     SpiSpec spi;
     std::map<int, bool> gpioInputs; // initial levels of input pins
     std::vector<Json> boards;
+    Json serialPorts = Json::array(); // read by SerialPorts
+    Json canBuses = Json::array();    // read by CanNetwork
 };
 
 // Reads a scenario from JSON text; throws SimError saying what is wrong.

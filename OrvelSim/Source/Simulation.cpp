@@ -50,7 +50,9 @@ void receiveGpioStore(void* owner, uint32_t byteOffset, uint32_t value)
 Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder recorder)
     : mRecorder(recorder),
       mGpio(std::make_unique<GpioRegisters>(peripheralBase(scenario.pi.soc), lock)),
-      mSpi(std::make_unique<SpiBuses>(scenario.spi, *mGpio))
+      mSpi(std::make_unique<SpiBuses>(scenario.spi, *mGpio)),
+      mSerial(std::make_unique<SerialPorts>(scenario.serialPorts, lock, recorder)),
+      mCan(std::make_unique<CanNetwork>(scenario.canBuses, lock, recorder))
 {
     for (const Json& chip : scenario.spi.chips)
     {
@@ -79,6 +81,7 @@ Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder reco
     mFamilies.push_back(std::make_unique<CpuInfoFamily>(scenario.pi));
     mFamilies.push_back(std::make_unique<I2cFamily>(mAdapters, recorder));
     mFamilies.push_back(std::make_unique<SpiFamily>(*mSpi, recorder));
+    mFamilies.push_back(std::make_unique<SerialFamily>(*mSerial, recorder));
     mFamilies.push_back(std::make_unique<MemFamily>(*mGpio, scenario.pi.devMemOpenErrno,
                                                     scenario.pi.devGpiomemOpenErrno));
     for (const Json& board : scenario.boards)
@@ -92,6 +95,10 @@ Simulation::~Simulation()
     // The applier ticks the boards' models: it stops before anything goes. The models
     // then go before the buses and pins they are wired to (member order).
     mGpio->stopApplier();
+    // The serial lines and the periodic CAN nodes have threads of their own: they stop
+    // before the ports, sockets and buses they use go.
+    mSerial->stop();
+    mCan->stop();
 }
 
 void Simulation::addBoard(const Json& description)
@@ -168,6 +175,32 @@ std::optional<long> Simulation::open(const std::string& path, int flags)
         }
     }
     recordCall(ORVELSIM_OP_OPEN, path, static_cast<uint64_t>(flags), result);
+    return result;
+}
+
+std::optional<long> Simulation::socket(int domain, int type, int protocol)
+{
+    if (domain != PF_CAN)
+    {
+        return std::nullopt;
+    }
+    const std::string device = "can";
+    long result;
+    if (int error = mRecorder.faults.takeErrno({device, ORVELSIM_OP_OPEN}))
+    {
+        result = -error;
+    }
+    else
+    {
+        int refusal = 0;
+        std::unique_ptr<DeviceFile> socket = mCan->openSocket(type, protocol, refusal);
+        result = socket ? socket->createDescriptor(type) : -refusal;
+        if (result >= 0)
+        {
+            mFiles[static_cast<int>(result)] = std::move(socket);
+        }
+    }
+    recordCall(ORVELSIM_OP_OPEN, device, static_cast<uint64_t>(protocol), result);
     return result;
 }
 

@@ -8,8 +8,10 @@
 #include "Recorder.hpp"
 #include "Scenario.hpp"
 #include "boards/Board.hpp"
+#include "platform/CanNetwork.hpp"
 #include "platform/GpioRegisters.hpp"
 #include "platform/I2c.hpp"
+#include "platform/SerialPorts.hpp"
 #include "platform/Spi.hpp"
 
 #include <cstdio>
@@ -34,6 +36,8 @@ class Simulation
     // negated errno on failure; an empty result means the call is not the simulator's
     // and goes on to the real system.
     std::optional<long> open(const std::string& path, int flags);
+    // socket(): a descriptor or negated errno for a CAN socket; empty for other domains.
+    std::optional<long> socket(int domain, int type, int protocol);
     std::optional<FILE*> fopen(const std::string& path, const char* mode, int& error);
     bool tracks(int fd) const { return mFiles.count(fd) != 0; }
     long close(int fd);
@@ -52,6 +56,10 @@ class Simulation
 
     // Control side.
     GpioRegisters& gpio() { return *mGpio; }
+    SerialPorts& serial() { return *mSerial; }
+    CanNetwork& can() { return *mCan; }
+    // The simulated file behind a descriptor that tracks() says is one.
+    DeviceFile& device(int fd) const { return *file(fd); }
     void addBoard(const Json& description);
     bool removeBoard(int adapter, int address);
     Board* board(int adapter, int address);
@@ -86,6 +94,8 @@ class Simulation
     std::unique_ptr<GpioRegisters> mGpio;
     std::unique_ptr<SpiBuses> mSpi;
     std::map<int, I2cAdapter> mAdapters;
+    std::unique_ptr<SerialPorts> mSerial;
+    std::unique_ptr<CanNetwork> mCan;
     std::vector<std::unique_ptr<DeviceFamily>> mFamilies;
     std::map<int, std::unique_ptr<DeviceFile>> mFiles;
     std::map<void*, Mapping> mMappings;

@@ -19,12 +19,15 @@ import errno as _errno
 import json
 import os
 
-__all__ = ["Simulator", "Board", "Transaction", "SimulatorError",
+__all__ = ["Simulator", "Board", "SerialPort", "SerialLine", "Transaction", "SimulatorError",
            "OP_ANY", "OP_OPEN", "OP_CLOSE", "OP_IOCTL", "OP_TRANSFER", "OP_MMAP",
-           "OP_MUNMAP", "OP_CLOCK"]
+           "OP_MUNMAP", "OP_CLOCK", "OP_SEND", "OP_RECEIVE", "OP_BIND", "OP_SOCKOPT",
+           "can_frame", "parse_can_frame"]
 
-OP_ANY, OP_OPEN, OP_CLOSE, OP_IOCTL, OP_TRANSFER, OP_MMAP, OP_MUNMAP, OP_CLOCK = range(8)
-_OP_NAMES = ["any", "open", "close", "ioctl", "transfer", "mmap", "munmap", "clock"]
+(OP_ANY, OP_OPEN, OP_CLOSE, OP_IOCTL, OP_TRANSFER, OP_MMAP, OP_MUNMAP, OP_CLOCK, OP_SEND,
+ OP_RECEIVE, OP_BIND, OP_SOCKOPT) = range(12)
+_OP_NAMES = ["any", "open", "close", "ioctl", "transfer", "mmap", "munmap", "clock", "send",
+             "receive", "bind", "sockopt"]
 
 _FAULT_ERRNO, _FAULT_NACK, _FAULT_COUNT, _FAULT_DROP = 1, 2, 3, 4
 
@@ -67,6 +70,49 @@ class _Fault(ctypes.Structure):
         ("times", ctypes.c_int),
         ("skip", ctypes.c_int),
     ]
+
+
+class _SerialLine(ctypes.Structure):
+    _fields_ = [
+        ("baud", ctypes.c_uint32),
+        ("iflag", ctypes.c_uint32),
+        ("oflag", ctypes.c_uint32),
+        ("cflag", ctypes.c_uint32),
+        ("lflag", ctypes.c_uint32),
+        ("vmin", ctypes.c_uint8),
+        ("vtime", ctypes.c_uint8),
+        ("modem_lines", ctypes.c_int),
+        ("rs485_flags", ctypes.c_uint32),
+        ("rs485_delay_before", ctypes.c_uint32),
+        ("rs485_delay_after", ctypes.c_uint32),
+    ]
+
+
+class SerialLine:
+    """The line settings a program chose on a serial port, with its modem and RS-485
+    state: baud, iflag, oflag, cflag, lflag, vmin, vtime, modem_lines (TIOCM_* bits),
+    rs485_flags, rs485_delay_before, rs485_delay_after."""
+
+    def __init__(self, line):
+        for name, _ in _SerialLine._fields_:
+            setattr(self, name, getattr(line, name))
+
+    def __repr__(self):
+        return "<SerialLine %d baud cflag=0o%o lflag=0o%o vmin=%d vtime=%d>" % (
+            self.baud, self.cflag, self.lflag, self.vmin, self.vtime)
+
+
+def can_frame(identifier, data=b"", extended=False, remote=False, error=False):
+    """The 16 bytes of a SocketCAN can_frame."""
+    can_id = identifier | (0x80000000 if extended else 0) | (0x40000000 if remote else 0) | \
+        (0x20000000 if error else 0)
+    data = bytes(data)
+    return can_id.to_bytes(4, "little") + bytes([len(data), 0, 0, 0]) + data.ljust(8, b"\0")
+
+
+def parse_can_frame(frame):
+    """(can_id with its flag bits, data) of a 16-byte can_frame."""
+    return int.from_bytes(frame[:4], "little"), bytes(frame[8:8 + min(frame[4], 8)])
 
 
 class Transaction:
@@ -150,6 +196,11 @@ def _declare(lib):
                                             c.POINTER(c.c_size_t)]),
         "OrvelSimBoardSetBytes": (c.c_int, [c.c_int, c.c_int, c.c_char_p,
                                             c.POINTER(c.c_uint8), c.c_size_t]),
+        "OrvelSimSerialInject": (c.c_int, [c.c_int, c.c_char_p, c.c_size_t]),
+        "OrvelSimSerialTake": (c.c_int, [c.c_int, c.POINTER(c.c_uint8), c.c_size_t, c.c_int,
+                                         c.POINTER(c.c_size_t)]),
+        "OrvelSimSerialGetLine": (c.c_int, [c.c_int, c.POINTER(_SerialLine)]),
+        "OrvelSimCanInject": (c.c_int, [c.c_char_p, c.c_char_p]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)
@@ -218,6 +269,34 @@ class Board:
 
     def set_busy(self, busy):
         _check(self._lib.OrvelSimBoardSetBusy(self.adapter, self.address, int(bool(busy))))
+
+
+class SerialPort:
+    """One simulated serial port /dev/ttySCn: the far end of its line."""
+
+    def __init__(self, lib, number):
+        self._lib = lib
+        self.number = number
+
+    def inject(self, data):
+        """Bytes arrive at the port as if its far end had sent them."""
+        data = bytes(data)
+        _check(self._lib.OrvelSimSerialInject(self.number, data, len(data)))
+
+    def take(self, count, timeout=1.0):
+        """Up to `count` of the bytes the program sent, waiting at most `timeout` seconds
+        for that many."""
+        buffer = (ctypes.c_uint8 * max(count, 1))()
+        length = ctypes.c_size_t()
+        _check(self._lib.OrvelSimSerialTake(self.number, buffer, count, int(timeout * 1000),
+                                            ctypes.byref(length)))
+        return bytes(buffer[:length.value])
+
+    def line(self):
+        """The line settings the program chose (a SerialLine)."""
+        line = _SerialLine()
+        _check(self._lib.OrvelSimSerialGetLine(self.number, ctypes.byref(line)))
+        return SerialLine(line)
 
 
 class Simulator:
@@ -327,3 +406,22 @@ class Simulator:
 
     def remove_board(self, adapter, address):
         _check(self._lib.OrvelSimBoardRemove(adapter, address))
+
+    # -- serial ports and CAN ------------------------------------------------------------
+    def serial(self, number):
+        """The far end of serial port /dev/ttySC<number>."""
+        return SerialPort(self._lib, number)
+
+    def can_inject(self, interface, frame):
+        """A 16-byte can_frame (see can_frame()) arrives on the bus of `interface`
+        ("can0") as if a node on that bus had sent it."""
+        frame = bytes(frame)
+        if len(frame) != 16:
+            raise ValueError("a can_frame is 16 bytes")
+        _check(self._lib.OrvelSimCanInject(interface.encode(), frame))
+
+    def can_frames(self, interface, received=False):
+        """The can_frames (16 bytes each) that programs sent on `interface`, or with
+        received=True those delivered to its sockets, oldest first."""
+        return [t.in_ if received else t.out for t in self.log(device=interface, op=OP_TRANSFER)
+                if t.read == received and t.result >= 0]
