@@ -11,6 +11,13 @@ from libc.stdlib cimport abs as c_abs
 from OrvelPyWrapper cimport *
 
 include "OrvelPyFamilies.pxi"
+include "OrvelPyInterfaces.pxi"
 
 # One file per class, in the order of registration.
+include "PyOrvelPiInfo.pxi"
+include "PyOrvelPiGpio.pxi"
+include "PyOrvelI2cInterface.pxi"
+include "PyOrvelSpiInterface.pxi"
+include "PyOrvelCanInterface.pxi"
+include "PyOrvelSerialInterface.pxi"
 include "PyOrvelBoardAin8Aout2.pxi"

@@ -54,3 +54,69 @@ cdef extern from "OrvelBoardAin8Aout2.hpp":
         int_t SetIrq(uint16_t usedMask, bool_t activeLowFlg, bool_t openDrainFlg)
         int_t SetSamplingMode(int_t action, uint8_t gpioPin)
         int_t SetTimedAdc(uint32_t timeBetweenUs, uint8_t gpioPin)
+
+cdef extern from "OrvelPiInfo.hpp":
+    cdef cppclass OrvelPiInfo:
+        OrvelPiInfo() except +
+        int_t GetConstructResult()
+        int_t GetCpuInfoRevision()
+        int_t GetProcessor()
+        int_t GetRevision()
+        int_t GetManufacture()
+        int_t GetModel()
+        int_t GetMemSize()
+        const char* GetModelStr()
+        @staticmethod
+        const char* GetLibraryVersion()
+        @staticmethod
+        const char* GetLibraryDate()
+
+cdef extern from "OrvelPiGpio.hpp":
+    cdef cppclass OrvelPiGpio:
+        OrvelPiGpio() except +
+        int_t GetConstructResult()
+        uint32_t GetPinsValue()
+        int_t GetPinValue(int_t pin)
+        int_t SetPinMode(int_t pin, int_t mode)
+        int_t SetPinValue(int_t pin, int_t stateFlg)
+        int_t SetPinsValue(uint32_t clearBits, uint32_t setBits)
+
+cdef extern from "OrvelI2cInterface.hpp":
+    cdef cppclass OrvelI2cInterface:
+        OrvelI2cInterface() except +
+        int_t GetConstructResult()
+        int_t Open(uint8_t channel, uint16_t address, uint8_t tenBitAddr)
+        int_t Close()
+        int_t SetAddress(uint16_t address)
+        int_t ReadReg(uint8_t devReg, uint8_t* pData, uint8_t length)
+        int_t WriteReg(uint8_t devReg, uint8_t* pData, uint8_t length)
+
+cdef extern from "OrvelSpiInterface.hpp":
+    cdef cppclass OrvelSpiInterface:
+        OrvelSpiInterface(uint8_t busId, uint16_t usecsDelay) except +
+        int_t GetConstructResult()
+        int_t Open(uint8_t channel, uint32_t speedHz, uint8_t mode)
+        int_t Close()
+        int_t WriteRead(uint8_t* pDataIn, uint8_t* pDataOut, uint8_t length)
+
+cdef extern from "OrvelCanInterface.hpp":
+    cdef cppclass OrvelCanInterface:
+        OrvelCanInterface() except +
+        int_t GetConstructResult()
+        int_t Open(int_t interface)
+        int_t Close()
+        int_t Read(uint32_t timeoutMs, uint32_t* pIdent, uint8_t* pData, uint16_t* pLength,
+                   uint8_t* pXtdFlg, uint8_t* pRtrFlg, uint8_t* pErrorFlg)
+        int_t Write(uint32_t timeoutMs, uint32_t ident, uint8_t* pData, uint16_t length,
+                    uint8_t xtdFlg, uint8_t rtrFlg)
+
+cdef extern from "OrvelSerialInterface.hpp":
+    cdef cppclass OrvelSerialInterface:
+        OrvelSerialInterface() except +
+        int_t GetConstructResult()
+        int_t Open(uint_t channel, uint_t baudRate, uint32_t timeout100mS, bool_t rs485ModeFlg)
+        int_t Close()
+        int_t Flush()
+        int_t IsAvailable(uint_t* pCount)
+        int_t Read(uint_t length, uint8_t* pData, uint_t* pLength)
+        int_t Write(uint_t length, uint8_t* pData, uint_t* pLength)
