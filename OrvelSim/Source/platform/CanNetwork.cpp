@@ -168,7 +168,7 @@ class CanSocketFile : public DeviceFile
         if (t.result == 0)
         {
             if (int error = mNetwork.recorder().faults.takeErrno(
-                    {path(), ORVELSIM_OP_SOCKOPT, static_cast<unsigned long>(name)}))
+                    {t.device, ORVELSIM_OP_SOCKOPT, static_cast<unsigned long>(name)}))
             {
                 t.result = -error;
             }
