@@ -51,7 +51,8 @@ cdef class PyOrvelCanInterface:
                                             self.pBufferIn, &self.lengthXfer, &self.xtdFlg,
                                             &self.rtrFlg, &self.errorFlg)
         if result != 0:
-            return (result, 0, 0, 0, 0, 0)
+            # A record that is not open answers -22: result codes are positive.
+            return (c_abs(result), 0, 0, 0, 0, 0)
         cdef Py_ssize_t count = self.lengthXfer if self.lengthXfer < CAN_DATA_MAX else CAN_DATA_MAX
         return (0, byteList(self.pBufferIn, count), self.identifier, self.xtdFlg, self.rtrFlg,
                 self.errorFlg)
@@ -64,5 +65,6 @@ cdef class PyOrvelCanInterface:
         growBuffer(&self.pBufferOut, &self.capacityOut, length)
         self.bufferSizeOut = length
         fillBytes(data, self.pBufferOut, length)
-        return self.pThis.Write(<uint32_t>timeoutMs, <uint32_t>identifier, self.pBufferOut,
-                                <uint16_t>length, <uint8_t>xtdFlg, <uint8_t>rtrFlg)
+        return c_abs(self.pThis.Write(<uint32_t>timeoutMs, <uint32_t>identifier,
+                                      self.pBufferOut, <uint16_t>length, <uint8_t>xtdFlg,
+                                      <uint8_t>rtrFlg))
