@@ -37,9 +37,18 @@ def ain8_aout2(sim):
                           board.get("output.b.volts"), board.get("output.b.code")))
 
 
+def can_serial(sim):
+    frames = sim.can_frames("can0") + sim.can_frames("can2")
+    print()
+    print("The simulated buses carried %d frames from the Pi; ttySC0's far end echoed %d "
+          "bytes." % (len(frames), len(sim.serial(0).take(4096, timeout=0))))
+
+
 # (heading, example, what the simulator shows afterwards)
 SECTIONS = [
     ("examples/ain8_aout2.py on the AIN8-AOUT2 board at 0x20:", "ain8_aout2.py", ain8_aout2),
+    ("examples/can_serial.py on the TWIN-CAN-ISO (can0, can1) and CAN-UART-ISO (can2, "
+     "ttySC0) boards:", "can_serial.py", can_serial),
 ]
 
 
