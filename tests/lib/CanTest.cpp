@@ -40,7 +40,10 @@ class CanTest : public SimTest
         message.length = static_cast<uint8_t>(data.size());
         message.xtdFlg = xtd;
         message.rtrFlg = rtr;
-        std::memcpy(message.data8, data.data(), data.size() < 8 ? data.size() : 8);
+        if (!data.empty())
+        {
+            std::memcpy(message.data8, data.data(), data.size() < 8 ? data.size() : 8);
+        }
         return message;
     }
 

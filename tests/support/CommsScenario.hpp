@@ -36,7 +36,10 @@ inline can_frame makeFrame(canid_t id, const Bytes& data)
     can_frame frame{};
     frame.can_id = id;
     frame.len = static_cast<uint8_t>(data.size());
-    std::memcpy(frame.data, data.data(), data.size());
+    if (!data.empty())
+    {
+        std::memcpy(frame.data, data.data(), data.size());
+    }
     return frame;
 }
 
