@@ -9,11 +9,6 @@ DEF CAN_DATA_MAX = 8
 DEF EIO = 5
 
 
-cdef int refusePickling() except -1:
-    """Pickling and copying are refused: an instance owns open devices and mappings."""
-    raise TypeError("no default __reduce__ due to non-trivial __cinit__")
-
-
 cdef int growBuffer(uint8_t** ppBuffer, Py_ssize_t* pCapacity, Py_ssize_t length) except -1:
     """Makes the buffer hold at least `length` bytes; it never shrinks."""
     cdef uint8_t* pLarger
