@@ -4,8 +4,9 @@
  * libOrvelSim.so stands in place of the kernel drivers and the hardware. Loaded with
  * LD_PRELOAD, or linked into a test executable, it answers the libc calls that reach
  * the Pi's device nodes (/dev/i2c-N, /dev/spidevB.C, /dev/mem, /dev/gpiomem,
- * /proc/cpuinfo, /dev/ttySCN) and its SocketCAN interfaces (canN) from the models of a
- * scenario, and passes every other call through.
+ * /proc/cpuinfo, /dev/ttySCN), its SocketCAN interfaces (canN) and its sysfs GPIO
+ * interface (/sys/class/gpio) from the models of a scenario, and passes every other call
+ * through.
  * With no scenario started it is inert.
  *
  * This plain C interface is shared by C and C++ tests and by the Python wrapper
@@ -54,12 +55,16 @@ typedef enum OrvelSimOp
     ORVELSIM_OP_MMAP = 5,     /* a mapping of a register page; argument = physical offset */
     ORVELSIM_OP_MUNMAP = 6,   /* removal of such a mapping; argument = its physical offset */
     ORVELSIM_OP_CLOCK = 7,    /* CLOCK_MONOTONIC reads (faults only; they are not logged) */
-    ORVELSIM_OP_SEND = 8,     /* a write to a serial port or a CAN socket (faults only; what
-                                 crossed is logged as a transfer) */
-    ORVELSIM_OP_RECEIVE = 9,  /* a read from a serial port or a CAN socket (faults only) */
+    ORVELSIM_OP_SEND = 8,     /* a write to a serial port, a CAN socket or a sysfs file
+                                 (faults only; what crossed is logged as a transfer) */
+    ORVELSIM_OP_RECEIVE = 9,  /* a read from a serial port, a CAN socket or a sysfs file
+                                 (faults only; a sysfs read is logged as a read transfer) */
     ORVELSIM_OP_BIND = 10,    /* bind of a CAN socket; argument = interface index */
-    ORVELSIM_OP_SOCKOPT = 11  /* setsockopt of a CAN socket at level SOL_CAN_RAW; request =
+    ORVELSIM_OP_SOCKOPT = 11, /* setsockopt of a CAN socket at level SOL_CAN_RAW; request =
                                  option, out = the option's bytes */
+    ORVELSIM_OP_THREAD = 12   /* a thread start, pthread_create() (faults only, device
+                                 "thread", named by their op: ORVELSIM_OP_ANY does not
+                                 reach them; not logged) */
 } OrvelSimOp;
 
 /* One simulated system call or transfer. Pointers stay valid until the log is cleared
@@ -74,7 +79,7 @@ typedef struct OrvelSimLogEntry
     uint64_t argument;     /* ioctl argument value, open flags or physical offset */
     int address;           /* I2C slave address, or SPI sub-address; -1 when none */
     int reg;               /* I2C register (command byte); -1 when none */
-    int readFlg;           /* 1 for an I2C read transfer, 0 otherwise */
+    int readFlg;           /* 1 for an I2C or sysfs read transfer, 0 otherwise */
     const uint8_t* out;    /* bytes from the Pi to the device (I2C data after the register) */
     size_t outLen;
     const uint8_t* in; /* bytes from the device to the Pi */
@@ -101,10 +106,12 @@ typedef enum OrvelSimFaultKind
 {
     ORVELSIM_FAULT_ERRNO = 1, /* the call fails with errno `value` */
     ORVELSIM_FAULT_NACK = 2,  /* the I2C slave does not acknowledge: EREMOTEIO */
-    ORVELSIM_FAULT_COUNT = 3, /* an I2C block read reports `value` bytes (block byte 0), or
-                                 an SPI message returns `value`, whatever was asked for */
+    ORVELSIM_FAULT_COUNT = 3, /* an I2C block read reports `value` bytes (block byte 0), an
+                                 SPI message or a sysfs write returns `value`, whatever was
+                                 asked for */
     ORVELSIM_FAULT_DROP = 4   /* an I2C write is acknowledged, but the board never acts on
-                                 it (lost inside the board) */
+                                 it (lost inside the board); a sysfs write is taken whole
+                                 and not acted on */
 } OrvelSimFaultKind;
 
 typedef struct OrvelSimFault
@@ -139,6 +146,12 @@ int OrvelSimGpioGetLevel(int pin, int* pLevel);
 int OrvelSimGpioGetMode(int pin, int* pMode);
 /* Rising and falling edges the pin's level has made since the start. */
 int OrvelSimGpioGetEdges(int pin, uint64_t* pRising, uint64_t* pFalling);
+/* A pulse on an input pin: drives it to `level` for widthUs microseconds, then to the
+ * other level, and returns once the pulse has ended (widthUs 0: both edges at once). */
+int OrvelSimGpioPulse(int pin, int level, uint32_t widthUs);
+/* The sysfs GPIO interface's view of the SoC line of `pin`: *pExportedFlg 1 while it is
+ * exported, and then its edge in *pEdge (0 "none", 1 "rising", 2 "falling", 3 "both"). */
+int OrvelSimGpioGetExport(int pin, int* pExportedFlg, int* pEdge);
 
 /* A 32-bit word of a register page: block "clock", "gpio", "pads", "pwm" or "timer",
  * byte offset within the 4096-byte page. */

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <initializer_list>
+#include <time.h>
 
 using namespace orvelsim;
 
@@ -258,6 +260,57 @@ int OrvelSimGpioGetEdges(int pin, uint64_t* pRising, uint64_t* pFalling)
         simulation.gpio().apply();
         *pRising = simulation.gpio().risingEdges(pin);
         *pFalling = simulation.gpio().fallingEdges(pin);
+        return 0;
+    });
+}
+
+int OrvelSimGpioPulse(int pin, int level, uint32_t widthUs)
+{
+    const auto drive = [pin](std::initializer_list<bool> levels) {
+        return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+            if (int error = checkPin(call, pin))
+            {
+                return error;
+            }
+            for (bool to : levels)
+            {
+                simulation.gpio().setInput(pin, to);
+            }
+            return 0;
+        });
+    };
+    if (widthUs == 0)
+    {
+        return drive({level != 0, level == 0});
+    }
+    if (int error = drive({level != 0}))
+    {
+        return error;
+    }
+    // The lock is not held meanwhile: the program runs during the pulse.
+    const struct timespec width = {static_cast<time_t>(widthUs / 1000000u),
+                                   static_cast<long>(widthUs % 1000000u) * 1000L};
+    real::nanosleep(&width, nullptr);
+    return drive({level == 0});
+}
+
+int OrvelSimGpioGetExport(int pin, int* pExportedFlg, int* pEdge)
+{
+    return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+        if (int error = checkPin(call, pin))
+        {
+            return error;
+        }
+        SysfsGpioFamily::Edge edge = SysfsGpioFamily::Edge::None;
+        const bool exported = simulation.sysfsGpio().exported(pin, edge);
+        if (pExportedFlg != nullptr)
+        {
+            *pExportedFlg = exported ? 1 : 0;
+        }
+        if (pEdge != nullptr)
+        {
+            *pEdge = static_cast<int>(edge);
+        }
         return 0;
     });
 }

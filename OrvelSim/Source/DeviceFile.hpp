@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace orvelsim
 {
@@ -63,6 +64,12 @@ class DeviceFile
     {
         return -ENODEV; // the node cannot be mapped
     }
+    // True when the descriptor is an eventfd whose readability stands for a pending
+    // notification of the file (a sysfs attribute that changed): poll() then asks it for
+    // POLLIN and reports POLLPRI | POLLERR, as the kernel does for sysfs.
+    virtual bool notifies() const { return false; }
+    // True for a directory opened as a descriptor (fdopendir lists it).
+    virtual bool directory() const { return false; }
 
     // Socket calls; a node that is no socket answers them as the kernel does.
     virtual Answer bind(const sockaddr* /*address*/, socklen_t /*length*/) { return -ENOTSOCK; }
@@ -88,6 +95,13 @@ class DeviceFile
     std::string mPath;
 };
 
+// One name in a simulated directory.
+struct DirectoryEntry
+{
+    std::string name;
+    unsigned char type; // DT_DIR, DT_REG, DT_LNK
+};
+
 class DeviceFamily
 {
   public:
@@ -101,5 +115,11 @@ class DeviceFamily
     // Whether fopen() may open the family's paths. Only plain-file descriptors can back a
     // stdio stream: stdio's own reads and writes never pass through the simulator.
     virtual bool opensAsStream() const { return false; }
+    // The names in a claimed directory, "." and ".." left out; 0, or the errno of
+    // opendir() (ENOTDIR for a path that is a file, ENOENT for one that does not exist).
+    virtual int list(const std::string& /*path*/, std::vector<DirectoryEntry>& /*entries*/)
+    {
+        return ENOTDIR; // device nodes are files
+    }
 };
 } // namespace orvelsim

@@ -10,8 +10,10 @@ namespace
 {
 bool matches(const Fault& fault, const CallSite& call)
 {
+    // Thread starts fail only for faults that name them: "any operation" is about devices.
+    const bool anyOperation = fault.op == ORVELSIM_OP_ANY && call.op != ORVELSIM_OP_THREAD;
     return (fault.device.empty() || fault.device == call.device) &&
-           (fault.op == ORVELSIM_OP_ANY || fault.op == call.op) &&
+           (anyOperation || fault.op == call.op) &&
            (fault.request == 0 || fault.request == call.request) &&
            (fault.address < 0 || fault.address == call.address) &&
            (fault.reg < 0 || fault.reg == call.reg);

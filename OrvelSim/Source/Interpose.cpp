@@ -1,6 +1,7 @@
 // The libc entry points that reach the Pi's devices. Each one asks the simulator first
 // and passes the call on unchanged when it is not about a simulated node, when no
 // simulation runs, or when the simulator itself is the caller.
+#include "Interposing.hpp"
 #include "RealCalls.hpp"
 #include "Simulator.hpp"
 #include "platform/SimClock.hpp"
@@ -10,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -17,28 +19,14 @@
 #include <unistd.h>
 #include <vector>
 
+using orvelsim::finish;
+using orvelsim::onDescriptor;
 using orvelsim::Simulation;
+using orvelsim::simulating;
 using orvelsim::Simulator;
 
 namespace
 {
-// A call worth looking at: a simulation runs and the caller is not the simulator.
-bool simulating()
-{
-    return Simulator::active() && !Simulator::inside();
-}
-
-// The libc convention for a simulated result: -1 with errno, else the value.
-long finish(long result)
-{
-    if (result < 0)
-    {
-        errno = static_cast<int>(-result);
-        return -1;
-    }
-    return result;
-}
-
 // Every variant of open() comes here: the simulator's answer for a node it simulates,
 // otherwise what `passOn` (the variant's next definition) gives.
 template <typename PassOn> int openOrPassOn(const char* path, int flags, PassOn&& passOn)
@@ -61,24 +49,6 @@ template <typename PassOn> int openOrPassOn(const char* path, int flags, PassOn&
     return static_cast<int>(finish(*result));
 }
 
-// Runs `operation` on a simulated descriptor; empty when `fd` is not one, or when the
-// simulator lets the call go on to the real descriptor (then made without its lock).
-template <typename Operation> std::optional<long> onDescriptor(int fd, Operation&& operation)
-{
-    if (!simulating() || !Simulator::instance().mayTrack(fd))
-    {
-        return std::nullopt;
-    }
-    Simulator::Call call;
-    Simulation* simulation = call.simulation();
-    if (simulation == nullptr || !simulation->tracks(fd))
-    {
-        return std::nullopt;
-    }
-    const std::optional<long> answer = operation(*simulation, call.simulator());
-    return answer ? std::optional<long>(finish(*answer)) : std::nullopt;
-}
-
 bool takesMode(int flags)
 {
     return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
@@ -98,6 +68,15 @@ void applyPins()
         {
             simulation->gpio().apply();
         }
+    }
+}
+
+// Reads and writes are cancellation points, as libc's are, also on a simulated node.
+void cancellationPoint(int fd)
+{
+    if (simulating() && Simulator::instance().mayTrack(fd))
+    {
+        pthread_testcancel();
     }
 }
 } // namespace
@@ -210,6 +189,7 @@ int close(int fd)
 
 ssize_t read(int fd, void* buffer, size_t count)
 {
+    cancellationPoint(fd);
     if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
             return simulation.read(fd, buffer, count);
         }))
@@ -221,6 +201,7 @@ ssize_t read(int fd, void* buffer, size_t count)
 
 ssize_t write(int fd, const void* buffer, size_t count)
 {
+    cancellationPoint(fd);
     if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
             return simulation.write(fd, buffer, count);
         }))

@@ -249,4 +249,105 @@ ssize_t recvmsg(int fd, msghdr* message, int flags)
     ORVELSIM_NEXT(ssize_t(*)(int, msghdr*, int), "recvmsg");
     return function(fd, message, flags);
 }
+
+int poll(struct pollfd* fds, nfds_t count, int timeout)
+{
+    ORVELSIM_NEXT(int (*)(struct pollfd*, nfds_t, int), "poll");
+    return function(fds, count, timeout);
+}
+
+int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* pTimeout, const sigset_t* pMask)
+{
+    ORVELSIM_NEXT(int (*)(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*),
+                  "ppoll");
+    return function(fds, count, pTimeout, pMask);
+}
+
+int poll_chk(struct pollfd* fds, nfds_t count, int timeout, size_t fdsLength)
+{
+    ORVELSIM_NEXT(int (*)(struct pollfd*, nfds_t, int, size_t), "__poll_chk");
+    return function(fds, count, timeout, fdsLength);
+}
+
+int ppoll_chk(struct pollfd* fds, nfds_t count, const struct timespec* pTimeout,
+              const sigset_t* pMask, size_t fdsLength)
+{
+    ORVELSIM_NEXT(int (*)(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*, size_t),
+                  "__ppoll_chk");
+    return function(fds, count, pTimeout, pMask, fdsLength);
+}
+
+DIR* opendir(const char* path)
+{
+    ORVELSIM_NEXT(DIR * (*)(const char*), "opendir");
+    return function(path);
+}
+
+DIR* fdopendir(int fd)
+{
+    ORVELSIM_NEXT(DIR * (*)(int), "fdopendir");
+    return function(fd);
+}
+
+int closedir(DIR* directory)
+{
+    ORVELSIM_NEXT(int (*)(DIR*), "closedir");
+    return function(directory);
+}
+
+struct dirent* readdir(DIR* directory)
+{
+    ORVELSIM_NEXT(struct dirent * (*)(DIR*), "readdir");
+    return function(directory);
+}
+
+struct dirent64* readdir64(DIR* directory)
+{
+    ORVELSIM_NEXT(struct dirent64 * (*)(DIR*), "readdir64");
+    return function(directory);
+}
+
+int readdir_r(DIR* directory, struct dirent* pEntry, struct dirent** ppResult)
+{
+    ORVELSIM_NEXT(int (*)(DIR*, struct dirent*, struct dirent**), "readdir_r");
+    return function(directory, pEntry, ppResult);
+}
+
+int readdir64_r(DIR* directory, struct dirent64* pEntry, struct dirent64** ppResult)
+{
+    ORVELSIM_NEXT(int (*)(DIR*, struct dirent64*, struct dirent64**), "readdir64_r");
+    return function(directory, pEntry, ppResult);
+}
+
+void rewinddir(DIR* directory)
+{
+    ORVELSIM_NEXT(void (*)(DIR*), "rewinddir");
+    function(directory);
+}
+
+long telldir(DIR* directory)
+{
+    ORVELSIM_NEXT(long (*)(DIR*), "telldir");
+    return function(directory);
+}
+
+void seekdir(DIR* directory, long position)
+{
+    ORVELSIM_NEXT(void (*)(DIR*, long), "seekdir");
+    function(directory, position);
+}
+
+int dirfd(DIR* directory)
+{
+    ORVELSIM_NEXT(int (*)(DIR*), "dirfd");
+    return function(directory);
+}
+
+int pthread_create(pthread_t* pThread, const pthread_attr_t* pAttributes, void* (*start)(void*),
+                   void* pArgument)
+{
+    ORVELSIM_NEXT(int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*),
+                  "pthread_create");
+    return function(pThread, pAttributes, start, pArgument);
+}
 } // namespace orvelsim::real

@@ -5,6 +5,9 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <dirent.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 
@@ -49,4 +52,22 @@ ssize_t recv(int fd, void* buffer, size_t count, int flags);
 ssize_t recvfrom(int fd, void* buffer, size_t count, int flags, sockaddr* address,
                  socklen_t* length);
 ssize_t recvmsg(int fd, msghdr* message, int flags);
+int poll(struct pollfd* fds, nfds_t count, int timeout);
+int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* pTimeout, const sigset_t* pMask);
+int poll_chk(struct pollfd* fds, nfds_t count, int timeout, size_t fdsLength); // __poll_chk
+int ppoll_chk(struct pollfd* fds, nfds_t count, const struct timespec* pTimeout,
+              const sigset_t* pMask, size_t fdsLength); // __ppoll_chk
+DIR* opendir(const char* path);
+DIR* fdopendir(int fd);
+int closedir(DIR* directory);
+struct dirent* readdir(DIR* directory);
+struct dirent64* readdir64(DIR* directory);
+int readdir_r(DIR* directory, struct dirent* pEntry, struct dirent** ppResult);
+int readdir64_r(DIR* directory, struct dirent64* pEntry, struct dirent64** ppResult);
+void rewinddir(DIR* directory);
+long telldir(DIR* directory);
+void seekdir(DIR* directory, long position);
+int dirfd(DIR* directory);
+int pthread_create(pthread_t* pThread, const pthread_attr_t* pAttributes, void* (*start)(void*),
+                   void* pArgument);
 } // namespace orvelsim::real

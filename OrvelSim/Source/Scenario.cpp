@@ -105,6 +105,27 @@ SpiSpec parseSpi(const Json& spi)
     }
     return description;
 }
+GpioSysfsSpec parseGpioSysfs(const Json& sysfs)
+{
+    GpioSysfsSpec description;
+    if (sysfs.is_null())
+    {
+        description.present = false; // a kernel built without the interface
+        return description;
+    }
+    if (!sysfs.is_object())
+    {
+        throw SimError("gpio_sysfs: expected an object such as {\"base\": 512}, or null");
+    }
+    description.base = static_cast<int>(jsonInteger(sysfs, "base", 0));
+    for (const Json& chip : sysfs.value("chips", Json::array()))
+    {
+        description.chips.push_back(GpioChipSpec{jsonString(chip, "label", ""),
+                                                 static_cast<int>(jsonInteger(chip, "base", 0)),
+                                                 static_cast<int>(jsonInteger(chip, "ngpio", 0))});
+    }
+    return description;
+}
 } // namespace
 
 Soc socOfRevision(uint32_t revision)
@@ -161,6 +182,7 @@ Scenario parseScenario(const std::string& text)
     {
         scenario.gpioInputs[std::stoi(pin)] = jsonInteger(level, "gpio_inputs") != 0;
     }
+    scenario.gpioSysfs = parseGpioSysfs(root.value("gpio_sysfs", Json::object()));
     for (const Json& board : root.value("boards", Json::array()))
     {
         scenario.boards.push_back(board);

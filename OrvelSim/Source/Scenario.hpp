@@ -49,12 +49,29 @@ struct SpiSpec
     std::vector<Json> chips; // chips wired on their own, outside any board
 };
 
+// A GPIO controller of the kernel's numbering besides the SoC's own.
+struct GpioChipSpec
+{
+    std::string label;
+    int base = 0;
+    int ngpio = 0;
+};
+
+// The kernel's sysfs GPIO interface (/sys/class/gpio).
+struct GpioSysfsSpec
+{
+    bool present = true;
+    int base = 0; // kernel number of the SoC's GPIO 0: 0 before Linux 6.6, 512 from it on
+    std::vector<GpioChipSpec> chips;
+};
+
 struct Scenario
 {
     PiSpec pi;
     std::vector<I2cAdapterSpec> adapters;
     SpiSpec spi;
     std::map<int, bool> gpioInputs; // initial levels of input pins
+    GpioSysfsSpec gpioSysfs;
     std::vector<Json> boards;
     Json serialPorts = Json::array(); // read by SerialPorts
     Json canBuses = Json::array();    // read by CanNetwork

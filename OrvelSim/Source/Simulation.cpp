@@ -84,6 +84,10 @@ Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder reco
     mFamilies.push_back(std::make_unique<SerialFamily>(*mSerial, recorder));
     mFamilies.push_back(std::make_unique<MemFamily>(*mGpio, scenario.pi.devMemOpenErrno,
                                                     scenario.pi.devGpiomemOpenErrno));
+    auto sysfsGpio =
+        std::make_unique<SysfsGpioFamily>(*mGpio, scenario.gpioSysfs, scenario.pi.soc, recorder);
+    mSysfsGpio = sysfsGpio.get();
+    mFamilies.push_back(std::move(sysfsGpio));
     for (const Json& board : scenario.boards)
     {
         addBoard(board);
@@ -268,6 +272,26 @@ std::optional<long> Simulation::write(int fd, const void* buffer, size_t count)
 std::optional<long> Simulation::lseek(int fd, off64_t offset, int whence)
 {
     return file(fd)->lseek(offset, whence);
+}
+
+std::optional<int> Simulation::list(const std::string& path, std::vector<DirectoryEntry>& entries)
+{
+    DeviceFamily* family = familyOf(path);
+    if (family == nullptr)
+    {
+        return std::nullopt;
+    }
+    return family->list(path, entries);
+}
+
+int Simulation::list(int fd, std::vector<DirectoryEntry>& entries)
+{
+    DeviceFile* device = file(fd);
+    if (!device->directory())
+    {
+        return ENOTDIR;
+    }
+    return familyOf(device->path())->list(device->path(), entries);
 }
 
 long Simulation::mmap(void* address, size_t length, int prot, int flags, int fd, uint64_t offset,

@@ -13,6 +13,7 @@
 #include "platform/I2c.hpp"
 #include "platform/SerialPorts.hpp"
 #include "platform/Spi.hpp"
+#include "platform/SysfsGpio.hpp"
 
 #include <cstdio>
 #include <ctime>
@@ -45,6 +46,10 @@ class Simulation
     std::optional<long> read(int fd, void* buffer, size_t count);
     std::optional<long> write(int fd, const void* buffer, size_t count);
     std::optional<long> lseek(int fd, off64_t offset, int whence);
+    // The names in a simulated directory (given by path, or by a descriptor opened on
+    // it): empty when the path is not the simulator's, else 0 or the errno of opendir().
+    std::optional<int> list(const std::string& path, std::vector<DirectoryEntry>& entries);
+    int list(int fd, std::vector<DirectoryEntry>& entries);
     // A mapping of a register page: the address, or a negated errno.
     long mmap(void* address, size_t length, int prot, int flags, int fd, uint64_t offset,
               void** pMapped);
@@ -58,6 +63,7 @@ class Simulation
     GpioRegisters& gpio() { return *mGpio; }
     SerialPorts& serial() { return *mSerial; }
     CanNetwork& can() { return *mCan; }
+    SysfsGpioFamily& sysfsGpio() { return *mSysfsGpio; }
     // The simulated file behind a descriptor that tracks() says is one.
     DeviceFile& device(int fd) const { return *file(fd); }
     void addBoard(const Json& description);
@@ -97,6 +103,7 @@ class Simulation
     std::unique_ptr<SerialPorts> mSerial;
     std::unique_ptr<CanNetwork> mCan;
     std::vector<std::unique_ptr<DeviceFamily>> mFamilies;
+    SysfsGpioFamily* mSysfsGpio = nullptr; // one of mFamilies
     std::map<int, std::unique_ptr<DeviceFile>> mFiles;
     std::map<void*, Mapping> mMappings;
     // The models, wired to the buses and pins above, go before them.

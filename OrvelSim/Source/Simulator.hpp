@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 
 namespace orvelsim
@@ -36,6 +37,25 @@ class Simulator
     // the lock. Lets the program's ordinary reads and writes pass without locking.
     bool mayTrack(int fd) const;
 
+    // Holds off the thread's cancellation while it is inside the simulator: a program's
+    // threads are cancelled at their blocking calls (the GPIO interrupt dispatcher is),
+    // and never while a simulated call is half done.
+    class NoCancel
+    {
+      public:
+        NoCancel() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &mWas); }
+        ~NoCancel()
+        {
+            int ignored;
+            pthread_setcancelstate(mWas, &ignored);
+        }
+        NoCancel(const NoCancel&) = delete;
+        NoCancel& operator=(const NoCancel&) = delete;
+
+      private:
+        int mWas = PTHREAD_CANCEL_ENABLE;
+    };
+
     // Holds the lock (and marks the thread as inside) for one simulated or control call.
     class Call
     {
@@ -49,6 +69,7 @@ class Simulator
 
       private:
         Simulator& mSimulator;
+        NoCancel mNoCancel;
         std::lock_guard<std::mutex> mGuard;
         InsideScope mInside;
     };

@@ -146,6 +146,21 @@ TEST_F(Ain8Aout2ModelTest, TheReadyLineIsHighOnceAResultIsReady)
     EXPECT_EQ(1, Level(kReadyPin));
 }
 
+TEST_F(Ain8Aout2ModelTest, EveryConversionMakesBothEdgesOfTheReadyLine)
+{
+    uint64_t rising = 0;
+    uint64_t falling = 0;
+    ASSERT_EQ(0, OrvelSimGpioGetEdges(kReadyPin, &rising, &falling));
+    ASSERT_EQ(0, Write(39, {1})); // a conversion of 4 µs, well inside one applier period
+    usleep(2000);
+    uint64_t risingAfter = 0;
+    uint64_t fallingAfter = 0;
+    ASSERT_EQ(0, OrvelSimGpioGetEdges(kReadyPin, &risingAfter, &fallingAfter));
+    EXPECT_EQ(falling + 1, fallingAfter);
+    EXPECT_EQ(rising + 1, risingAfter);
+    EXPECT_EQ(1, Level(kReadyPin));
+}
+
 TEST_F(Ain8Aout2ModelTest, TimedSamplingConvertsUntilStopped)
 {
     ASSERT_EQ(0, Write(38, {0xE8, 0x03, 0x01, 0x00})); // 1000 counts of 2 µs

@@ -185,7 +185,11 @@ void Ain8Aout2Board::convertNow()
 {
     if (!mContext.busy())
     {
-        mAdc.convert(ModelContext::nowUs());
+        // The ready line drops as the conversion starts, however short the conversion:
+        // the Pi's edge detection sees both of its edges.
+        const double now = ModelContext::nowUs();
+        mAdc.convert(now);
+        driveReadyLines(now);
     }
 }
 
@@ -211,10 +215,15 @@ void Ain8Aout2Board::tick()
             convertNow();
         }
     }
-    driveReady(mReadyPin, now);
+    driveReadyLines(now);
+}
+
+void Ain8Aout2Board::driveReadyLines(double nowUs)
+{
+    driveReady(mReadyPin, nowUs);
     if (mTimedRunning && timedPin() != 0)
     {
-        driveReady(timedPin(), now);
+        driveReady(timedPin(), nowUs);
     }
 }
 

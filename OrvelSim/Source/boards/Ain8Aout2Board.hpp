@@ -59,6 +59,7 @@ class Ain8Aout2Board : public BoardModel
     void applySettings();
     void convertNow();
     void tick();
+    void driveReadyLines(double nowUs);
     void driveReady(int pin, double nowUs);
     double dacVolts(int channel) const;
 

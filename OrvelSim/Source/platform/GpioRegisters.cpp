@@ -111,7 +111,7 @@ volatile uint32_t* GpioRegisters::gpioWords() const
     return static_cast<volatile uint32_t*>(mView) + kGpioPage * kPageSize / sizeof(uint32_t);
 }
 
-void GpioRegisters::mapped()
+void GpioRegisters::startApplier()
 {
     if (!mApplier.joinable())
     {
@@ -230,7 +230,29 @@ void GpioRegisters::setInput(int pin, bool level)
     uint32_t bit = 1u << (pin % 32);
     uint32_t& inputs = mInputs.at(pin / 32);
     inputs = level ? (inputs | bit) : (inputs & ~bit);
-    apply();
+    if (mApplying)
+    {
+        publish(pin / 32);
+    }
+    else
+    {
+        apply();
+    }
+}
+
+void GpioRegisters::setFunction(int pin, int function)
+{
+    const size_t word = static_cast<size_t>(pin / 10);
+    const uint32_t shift = 3u * static_cast<uint32_t>(pin % 10);
+    const uint32_t select = gpioWords()[word];
+    store(static_cast<uint32_t>(word * 4),
+          (select & ~(7u << shift)) | ((static_cast<uint32_t>(function) & 7u) << shift));
+}
+
+void GpioRegisters::driveLatch(int pin, bool level)
+{
+    const size_t word = (level ? kGpset : kGpclr)[pin / 32];
+    store(static_cast<uint32_t>(word * 4), 1u << (pin % 32));
 }
 
 bool GpioRegisters::level(int pin)

@@ -47,8 +47,10 @@ class GpioRegisters
     // Name and physical address of page `page`.
     const char* blockName(size_t page) const;
     uint64_t physicalOfPage(size_t page) const;
-    // Called when the Pi maps a page: from then on the background applier runs.
-    void mapped();
+    // Called when the program comes to depend on the pins moving by themselves: it maps a
+    // page, or waits for an edge. From then on the background applier runs, so that the
+    // models' timed signals (a ready line, a timed sample) change while it makes no call.
+    void startApplier();
     // Ends the background applier; it must not run while the simulation is torn down.
     void stopApplier();
     // One 32-bit store of the program into the GPIO page (lock held).
@@ -59,8 +61,14 @@ class GpioRegisters
     // the application under way publishes its changes.
     void apply();
 
-    // Test and model side (lock held): the level driven into an input pin.
+    // Test and model side (lock held): the level driven into an input pin. It reaches the
+    // pin at once, also from inside an application, so that a pulse that a model drives
+    // within one application is seen as its two edges.
     void setInput(int pin, bool level);
+    // Kernel side (lock held), as its GPIO driver writes the registers: the pin's
+    // function-select code, and its output latch.
+    void setFunction(int pin, int function);
+    void driveLatch(int pin, bool level);
     bool level(int pin);
     int mode(int pin) const;
     uint64_t risingEdges(int pin) const { return mRising.at(pin); }

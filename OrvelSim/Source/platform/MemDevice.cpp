@@ -32,7 +32,7 @@ class MemFile : public DeviceFile
         target.backingFd = mRegisters.backingFd();
         target.backingOffset = static_cast<off_t>(*page * GpioRegisters::kPageSize);
         target.trapStores = *page == mRegisters.gpioPage() && StoreTrap::supported();
-        mRegisters.mapped();
+        mRegisters.startApplier();
         return 0;
     }
 

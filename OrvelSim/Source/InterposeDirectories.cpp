@@ -1,0 +1,215 @@
+// Directory streams over the simulator's directories (/sys/class/gpio and below), so that
+// a program can list the GPIO controllers and exported lines as it would on a Pi. A
+// stream opened on a simulated directory is the simulator's own object behind the DIR
+// pointer, holding the names as they were when it was opened; every call that takes a
+// DIR pointer knows these streams and passes any other on to libc.
+#include "Interposing.hpp"
+#include "RealCalls.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <dirent.h>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using orvelsim::DirectoryEntry;
+using orvelsim::simulating;
+using orvelsim::Simulation;
+using orvelsim::Simulator;
+
+namespace
+{
+struct SimulatedDirectory
+{
+    std::vector<DirectoryEntry> entries; // "." and ".." first
+    size_t next = 0;
+    int fd = -1; // the descriptor it took over (fdopendir), closed with it
+    struct dirent entry;
+    struct dirent64 entry64;
+};
+
+std::mutex gStreamsLock;
+std::set<const void*> gStreams;
+std::atomic<size_t> gStreamCount{0};
+
+SimulatedDirectory* simulated(DIR* directory)
+{
+    if (gStreamCount.load(std::memory_order_acquire) == 0)
+    {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(gStreamsLock);
+    return gStreams.count(directory) != 0 ? reinterpret_cast<SimulatedDirectory*>(directory)
+                                          : nullptr;
+}
+
+DIR* openStream(std::vector<DirectoryEntry> names, int fd)
+{
+    auto* stream = new SimulatedDirectory();
+    stream->entries = {{".", DT_DIR}, {"..", DT_DIR}};
+    stream->entries.insert(stream->entries.end(), names.begin(), names.end());
+    stream->fd = fd;
+    std::lock_guard<std::mutex> guard(gStreamsLock);
+    gStreams.insert(stream);
+    gStreamCount.fetch_add(1, std::memory_order_release);
+    return reinterpret_cast<DIR*>(stream);
+}
+
+// Fills a dirent or dirent64 with entry `index`; null past the end.
+template <typename Entry> Entry* fill(SimulatedDirectory& stream, Entry& entry)
+{
+    if (stream.next >= stream.entries.size())
+    {
+        return nullptr;
+    }
+    const DirectoryEntry& source = stream.entries[stream.next++];
+    std::memset(&entry, 0, sizeof entry);
+    entry.d_ino = 1000 + stream.next; // never 0: some programs skip such entries
+    entry.d_off = static_cast<decltype(entry.d_off)>(stream.next);
+    entry.d_type = source.type;
+    const size_t length = std::min(source.name.size(), sizeof entry.d_name - 1);
+    std::memcpy(entry.d_name, source.name.data(), length);
+    const size_t used = offsetof(Entry, d_name) + length + 1;
+    entry.d_reclen = static_cast<unsigned short>(std::min(sizeof entry, (used + 7) & ~size_t{7}));
+    return &entry;
+}
+
+template <typename Entry> int fillInto(SimulatedDirectory& stream, Entry* pEntry, Entry** ppResult)
+{
+    Entry* filled = fill(stream, *pEntry);
+    *ppResult = filled;
+    return 0;
+}
+} // namespace
+
+extern "C" {
+
+DIR* opendir(const char* path)
+{
+    if (simulating() && path[0] == '/')
+    {
+        std::vector<DirectoryEntry> names;
+        std::optional<int> error;
+        {
+            Simulator::Call call;
+            if (Simulation* simulation = call.simulation())
+            {
+                error = simulation->list(path, names);
+            }
+        }
+        if (error)
+        {
+            if (*error != 0)
+            {
+                errno = *error;
+                return nullptr;
+            }
+            return openStream(std::move(names), -1);
+        }
+    }
+    return orvelsim::real::opendir(path);
+}
+
+DIR* fdopendir(int fd)
+{
+    std::vector<DirectoryEntry> names;
+    if (std::optional<long> listed = orvelsim::onDescriptor(
+            fd, [&](Simulation& simulation, Simulator&) {
+                return std::optional<long>(-simulation.list(fd, names));
+            }))
+    {
+        return *listed < 0 ? nullptr : openStream(std::move(names), fd);
+    }
+    return orvelsim::real::fdopendir(fd);
+}
+
+int closedir(DIR* directory)
+{
+    SimulatedDirectory* stream = simulated(directory);
+    if (stream == nullptr)
+    {
+        return orvelsim::real::closedir(directory);
+    }
+    {
+        std::lock_guard<std::mutex> guard(gStreamsLock);
+        gStreams.erase(stream);
+        gStreamCount.fetch_sub(1, std::memory_order_release);
+    }
+    const int fd = stream->fd;
+    delete stream;
+    return fd >= 0 ? close(fd) : 0;
+}
+
+struct dirent* readdir(DIR* directory)
+{
+    SimulatedDirectory* stream = simulated(directory);
+    return stream ? fill(*stream, stream->entry) : orvelsim::real::readdir(directory);
+}
+
+struct dirent64* readdir64(DIR* directory)
+{
+    SimulatedDirectory* stream = simulated(directory);
+    return stream ? fill(*stream, stream->entry64) : orvelsim::real::readdir64(directory);
+}
+
+int readdir_r(DIR* directory, struct dirent* pEntry, struct dirent** ppResult)
+{
+    SimulatedDirectory* stream = simulated(directory);
+    return stream ? fillInto(*stream, pEntry, ppResult)
+                  : orvelsim::real::readdir_r(directory, pEntry, ppResult);
+}
+
+int readdir64_r(DIR* directory, struct dirent64* pEntry, struct dirent64** ppResult)
+{
+    SimulatedDirectory* stream = simulated(directory);
+    return stream ? fillInto(*stream, pEntry, ppResult)
+                  : orvelsim::real::readdir64_r(directory, pEntry, ppResult);
+}
+
+void rewinddir(DIR* directory) __THROW
+{
+    if (SimulatedDirectory* stream = simulated(directory))
+    {
+        stream->next = 0;
+        return;
+    }
+    orvelsim::real::rewinddir(directory);
+}
+
+long telldir(DIR* directory) __THROW
+{
+    SimulatedDirectory* stream = simulated(directory);
+    return stream ? static_cast<long>(stream->next) : orvelsim::real::telldir(directory);
+}
+
+void seekdir(DIR* directory, long position) __THROW
+{
+    if (SimulatedDirectory* stream = simulated(directory))
+    {
+        stream->next = static_cast<size_t>(std::max(position, 0L));
+        return;
+    }
+    orvelsim::real::seekdir(directory, position);
+}
+
+int dirfd(DIR* directory) __THROW
+{
+    SimulatedDirectory* stream = simulated(directory);
+    if (stream == nullptr)
+    {
+        return orvelsim::real::dirfd(directory);
+    }
+    if (stream->fd < 0)
+    {
+        errno = ENOTSUP; // a stream opened by name has no descriptor
+        return -1;
+    }
+    return stream->fd;
+}
+
+} // extern "C"

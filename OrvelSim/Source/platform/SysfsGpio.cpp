@@ -1,0 +1,752 @@
+#include "SysfsGpio.hpp"
+
+#include "../Common.hpp"
+#include "../RealCalls.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace orvelsim
+{
+namespace
+{
+const char* const kEdgeNames[] = {"none", "rising", "falling", "both"};
+constexpr int kFunctionInput = 0;
+constexpr int kFunctionOutput = 1;
+// Sysfs attributes take one page per write, and their inodes are one page long.
+constexpr size_t kPageSize = 4096;
+
+// sysfs_streq(): the text, with or without one line end.
+bool sysfsEquals(const std::string& text, const char* word)
+{
+    const size_t length = std::strlen(word);
+    return text.compare(0, length, word) == 0 &&
+           (text.size() == length || (text.size() == length + 1 && text[length] == '\n'));
+}
+
+// kstrtol() with base 0: an optional sign, "0x" for hexadecimal, a leading 0 for octal,
+// one optional line end. Returns 0, EINVAL or ERANGE.
+int parseKernelInteger(const std::string& text, long& value)
+{
+    size_t at = 0;
+    size_t end = text.size();
+    if (end > 0 && text[end - 1] == '\n')
+    {
+        --end;
+    }
+    const bool negative = at < end && text[at] == '-';
+    if (negative || (at < end && text[at] == '+'))
+    {
+        ++at;
+    }
+    unsigned base = 10;
+    if (at < end && text[at] == '0')
+    {
+        base = 8;
+        if (at + 2 < end && std::tolower(static_cast<unsigned char>(text[at + 1])) == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(text[at + 2])))
+        {
+            base = 16;
+            at += 2;
+        }
+    }
+    if (at == end)
+    {
+        return EINVAL;
+    }
+    unsigned long magnitude = 0;
+    for (; at < end; ++at)
+    {
+        const int c = std::tolower(static_cast<unsigned char>(text[at]));
+        const unsigned digit = std::isdigit(c)    ? static_cast<unsigned>(c - '0')
+                               : std::isxdigit(c) ? static_cast<unsigned>(c - 'a' + 10)
+                                                  : 16u;
+        if (digit >= base)
+        {
+            return EINVAL;
+        }
+        if (magnitude > (ULONG_MAX - digit) / base)
+        {
+            return ERANGE;
+        }
+        magnitude = magnitude * base + digit;
+    }
+    const unsigned long limit =
+        negative ? static_cast<unsigned long>(LONG_MAX) + 1 : static_cast<unsigned long>(LONG_MAX);
+    if (magnitude > limit)
+    {
+        return ERANGE;
+    }
+    value = negative ? static_cast<long>(0 - magnitude) : static_cast<long>(magnitude);
+    return 0;
+}
+
+// The number N of a directory name "<prefix>N", written as the kernel writes it.
+bool numberedName(const std::string& name, const char* prefix, long& number)
+{
+    const size_t length = std::strlen(prefix);
+    if (name.compare(0, length, prefix) != 0 || name.size() == length || name.size() > length + 9 ||
+        name.find_first_not_of("0123456789", length) != std::string::npos)
+    {
+        return false;
+    }
+    number = std::stol(name.substr(length));
+    return std::to_string(number) == name.substr(length);
+}
+
+bool readable(int flags)
+{
+    return (flags & O_ACCMODE) != O_WRONLY;
+}
+
+bool writable(int flags)
+{
+    return (flags & O_ACCMODE) != O_RDONLY;
+}
+
+// A directory opened as a descriptor: it can be listed (fdopendir), not read.
+class DirectoryFile : public DeviceFile
+{
+  public:
+    using DeviceFile::DeviceFile;
+    Answer read(void*, size_t) override { return -EISDIR; }
+    Answer write(const void*, size_t) override { return -EISDIR; }
+    bool directory() const override { return true; }
+};
+} // namespace
+
+// One open attribute: what a read shows and what a write stores, as the kernel's sysfs
+// does it (a read at position p gives the text from p on; a write hands over its whole
+// text at once).
+class SysfsFile : public DeviceFile
+{
+  public:
+    using Show = std::function<std::string()>;
+    // 0, or the errno that the write fails with.
+    using Store = std::function<int(const std::string&)>;
+
+    SysfsFile(const std::string& path, int flags, Recorder recorder, Show show, Store store,
+              std::shared_ptr<SysfsGpioFamily::Line> line)
+        : DeviceFile(path), mLine(std::move(line)), mFlags(flags), mRecorder(recorder),
+          mShow(std::move(show)), mStore(std::move(store))
+    {
+    }
+
+    Answer read(void* buffer, size_t count) override
+    {
+        Transaction transaction = logged(true);
+        if (!readable(mFlags))
+        {
+            return finish(std::move(transaction), -EBADF);
+        }
+        if (int error = mRecorder.faults.takeErrno({path(), ORVELSIM_OP_RECEIVE}))
+        {
+            return finish(std::move(transaction), -error);
+        }
+        if (gone())
+        {
+            return finish(std::move(transaction), -ENODEV);
+        }
+        taken();
+        const std::string text = mShow();
+        const size_t at = static_cast<size_t>(std::min<int64_t>(mPosition, text.size()));
+        const size_t length = std::min(count, text.size() - at);
+        std::memcpy(buffer, text.data() + at, length);
+        mPosition += static_cast<int64_t>(length);
+        transaction.in.assign(text.begin() + at, text.begin() + at + length);
+        return finish(std::move(transaction), static_cast<long>(length));
+    }
+
+    Answer write(const void* buffer, size_t count) override
+    {
+        Transaction transaction = logged(false);
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        transaction.out.assign(bytes, bytes + count);
+        if (!writable(mFlags))
+        {
+            return finish(std::move(transaction), -EBADF);
+        }
+        std::optional<Fault> fault = mRecorder.faults.takeForTransfer({path(), ORVELSIM_OP_SEND});
+        if (fault && fault->failure() != 0)
+        {
+            return finish(std::move(transaction), -fault->failure());
+        }
+        if (gone())
+        {
+            return finish(std::move(transaction), -ENODEV);
+        }
+        if (count > kPageSize)
+        {
+            return finish(std::move(transaction), -E2BIG);
+        }
+        if (count == 0 || (fault && fault->kind == ORVELSIM_FAULT_DROP))
+        {
+            return finish(std::move(transaction), static_cast<long>(count));
+        }
+        if (int error = mStore(std::string(bytes, bytes + count)))
+        {
+            return finish(std::move(transaction), -error);
+        }
+        const bool shortened = fault && fault->kind == ORVELSIM_FAULT_COUNT;
+        return finish(std::move(transaction), shortened ? fault->value : static_cast<long>(count));
+    }
+
+    Answer lseek(off64_t offset, int whence) override
+    {
+        int64_t position;
+        switch (whence)
+        {
+        case SEEK_SET:
+            position = offset;
+            break;
+        case SEEK_CUR:
+            position = mPosition + offset;
+            break;
+        case SEEK_END:
+            position = static_cast<int64_t>(kPageSize) + offset;
+            break;
+        default:
+            return -EINVAL;
+        }
+        if (position < 0)
+        {
+            return -EINVAL;
+        }
+        mPosition = position;
+        return static_cast<long>(position);
+    }
+
+  protected:
+    // The attribute's line was unexported while the file was open.
+    bool gone() const { return mLine && !mLine->exported; }
+    // Called as a read takes the attribute's text.
+    virtual void taken() {}
+
+    std::shared_ptr<SysfsGpioFamily::Line> mLine;
+
+  private:
+    // Reads and writes are logged as transfers of the file.
+    Transaction logged(bool read) const
+    {
+        Transaction transaction;
+        transaction.op = ORVELSIM_OP_TRANSFER;
+        transaction.device = path();
+        transaction.read = read;
+        return transaction;
+    }
+
+    long finish(Transaction transaction, long result)
+    {
+        transaction.result = result;
+        mRecorder.log.record(std::move(transaction));
+        return result;
+    }
+
+    int mFlags;
+    Recorder mRecorder;
+    Show mShow;
+    Store mStore;
+    int64_t mPosition = 0;
+};
+
+// A line's value file: its descriptor is an eventfd that is readable while a
+// notification is pending.
+class SysfsValueFile : public SysfsFile
+{
+  public:
+    using SysfsFile::SysfsFile;
+
+    ~SysfsValueFile() override { mLine->valueFiles.erase(this); }
+
+    int createDescriptor(int flags) override
+    {
+        mFd = eventfd(0, EFD_NONBLOCK | ((flags & O_CLOEXEC) ? EFD_CLOEXEC : 0));
+        if (mFd < 0)
+        {
+            return -errno;
+        }
+        mLine->valueFiles.insert(this);
+        sync();
+        return mFd;
+    }
+
+    bool notifies() const override { return true; }
+
+    // Makes the eventfd readable exactly while a notification is pending.
+    void sync()
+    {
+        const bool pending = gone() || mSeen != mLine->notifications;
+        if (pending == mSignalled)
+        {
+            return;
+        }
+        uint64_t count = 1;
+        const ssize_t moved = pending ? real::write(mFd, &count, sizeof count)
+                                      : real::read(mFd, &count, sizeof count);
+        mSignalled = moved == static_cast<ssize_t>(sizeof count) ? pending : mSignalled;
+    }
+
+  protected:
+    void taken() override
+    {
+        mSeen = mLine->notifications;
+        sync();
+    }
+
+  private:
+    int mFd = -1;
+    uint64_t mSeen = 0;
+    bool mSignalled = false;
+};
+
+SysfsGpioFamily::SysfsGpioFamily(GpioRegisters& registers, const GpioSysfsSpec& spec, Soc soc,
+                                 Recorder recorder)
+    : mRegisters(registers), mRecorder(recorder), mPresent(spec.present)
+{
+    if (spec.base < 0)
+    {
+        throw SimError("gpio_sysfs.base: a GPIO base cannot be negative");
+    }
+    switch (soc)
+    {
+    case Soc::Bcm2711:
+        mChips.push_back(Chip{"pinctrl-bcm2711", spec.base, 58, true});
+        break;
+    case Soc::Bcm2712:
+        mChips.push_back(Chip{"pinctrl-rp1", spec.base, 54, true});
+        break;
+    default:
+        mChips.push_back(Chip{"pinctrl-bcm2835", spec.base, GpioRegisters::kPinCount, true});
+        break;
+    }
+    for (const GpioChipSpec& chip : spec.chips)
+    {
+        if (chip.label.empty() || chip.base < 0 || chip.ngpio <= 0 || chip.ngpio > 1024)
+        {
+            throw SimError("gpio_sysfs.chips: a controller needs a label, a base of 0 or more "
+                           "and 1 to 1024 lines");
+        }
+        mChips.push_back(Chip{chip.label, chip.base, chip.ngpio, false});
+    }
+    std::sort(mChips.begin(), mChips.end(),
+              [](const Chip& a, const Chip& b) { return a.base < b.base; });
+    for (size_t i = 0; i < mChips.size(); ++i)
+    {
+        if (i > 0 && mChips[i - 1].base + mChips[i - 1].ngpio > mChips[i].base)
+        {
+            throw SimError("gpio_sysfs.chips: the lines of \"" + mChips[i - 1].label + "\" and \"" +
+                           mChips[i].label + "\" overlap");
+        }
+        if (mChips[i].soc)
+        {
+            mSocChip = &mChips[i];
+        }
+    }
+    mListener = mRegisters.subscribe([this](int pin, bool rising) { levelChanged(pin, rising); });
+}
+
+bool SysfsGpioFamily::claims(const std::string& path) const
+{
+    const size_t length = std::strlen(kRoot);
+    return path.compare(0, length, kRoot) == 0 && (path.size() == length || path[length] == '/');
+}
+
+const SysfsGpioFamily::Chip* SysfsGpioFamily::chipOf(long number) const
+{
+    for (const Chip& chip : mChips)
+    {
+        if (number >= chip.base && number < chip.base + chip.ngpio)
+        {
+            return &chip;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<SysfsGpioFamily::Line> SysfsGpioFamily::exportedLine(const std::string& name) const
+{
+    long number = 0;
+    if (!numberedName(name, "gpio", number))
+    {
+        return nullptr;
+    }
+    auto it = mLines.find(number);
+    return it == mLines.end() ? nullptr : it->second;
+}
+
+SysfsGpioFamily::Node SysfsGpioFamily::resolve(const std::string& path, bool& trailingSlash) const
+{
+    Node node;
+    std::string rest = path.substr(std::strlen(kRoot));
+    trailingSlash = false;
+    while (!rest.empty() && rest.back() == '/')
+    {
+        rest.pop_back();
+        trailingSlash = true;
+    }
+    if (rest.empty())
+    {
+        node.kind = Node::Root;
+        return node;
+    }
+    // rest is "/<directory>" or "/<directory>/<file>"
+    const size_t slash = rest.find('/', 1);
+    const std::string first =
+        rest.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    const std::string second = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    if (first.empty() || second.find('/') != std::string::npos)
+    {
+        return node;
+    }
+    long number = 0;
+    if (first == "export" || first == "unexport")
+    {
+        if (slash == std::string::npos)
+        {
+            node.kind = Node::Control;
+            node.name = first;
+        }
+    }
+    else if (numberedName(first, "gpiochip", number))
+    {
+        for (const Chip& chip : mChips)
+        {
+            if (chip.base == number)
+            {
+                node.chip = &chip;
+            }
+        }
+        if (node.chip != nullptr)
+        {
+            node.kind = slash == std::string::npos ? Node::ChipDirectory : Node::ChipAttribute;
+            node.name = second;
+        }
+    }
+    else if (std::shared_ptr<Line> line = exportedLine(first))
+    {
+        node.kind = slash == std::string::npos ? Node::LineDirectory : Node::LineAttribute;
+        node.name = second;
+        node.line = std::move(line);
+    }
+    const bool knownAttribute =
+        (node.kind == Node::ChipAttribute &&
+         (second == "base" || second == "label" || second == "ngpio")) ||
+        (node.kind == Node::LineAttribute &&
+         (second == "direction" || second == "value" || (second == "edge" && node.line->pin >= 0)));
+    if ((node.kind == Node::ChipAttribute || node.kind == Node::LineAttribute) && !knownAttribute)
+    {
+        node.kind = Node::Missing;
+    }
+    return node;
+}
+
+int SysfsGpioFamily::list(const std::string& path, std::vector<DirectoryEntry>& entries)
+{
+    bool trailingSlash = false;
+    const Node node = mPresent ? resolve(path, trailingSlash) : Node{};
+    entries.clear();
+    switch (node.kind)
+    {
+    case Node::Missing:
+        return ENOENT;
+    case Node::Control:
+    case Node::ChipAttribute:
+    case Node::LineAttribute:
+        return ENOTDIR;
+    case Node::Root:
+        // The controllers and the exported lines are links into the device tree.
+        entries = {{"export", DT_REG}, {"unexport", DT_REG}};
+        for (const Chip& chip : mChips)
+        {
+            entries.push_back({"gpiochip" + std::to_string(chip.base), DT_LNK});
+        }
+        for (const auto& [number, line] : mLines)
+        {
+            entries.push_back({"gpio" + std::to_string(number), DT_LNK});
+        }
+        return 0;
+    case Node::ChipDirectory:
+        entries = {{"base", DT_REG}, {"label", DT_REG}, {"ngpio", DT_REG}};
+        return 0;
+    case Node::LineDirectory:
+        entries = {{"direction", DT_REG}, {"value", DT_REG}};
+        if (node.line->pin >= 0)
+        {
+            entries.push_back({"edge", DT_REG});
+        }
+        return 0;
+    }
+    return ENOENT;
+}
+
+std::unique_ptr<DeviceFile> SysfsGpioFamily::open(const std::string& path, int flags, int& error)
+{
+    bool trailingSlash = false;
+    const Node node = mPresent ? resolve(path, trailingSlash) : Node{};
+    const bool isDirectory = node.kind == Node::Root || node.kind == Node::ChipDirectory ||
+                             node.kind == Node::LineDirectory;
+    error = 0;
+    if (node.kind == Node::Missing)
+    {
+        error = ENOENT;
+    }
+    else if (isDirectory)
+    {
+        error = writable(flags) ? EISDIR : 0;
+    }
+    else if (trailingSlash || (flags & O_DIRECTORY) != 0)
+    {
+        error = ENOTDIR;
+    }
+    if (error != 0)
+    {
+        return nullptr;
+    }
+    if (isDirectory)
+    {
+        return std::make_unique<DirectoryFile>(path);
+    }
+    return openFile(path, node, flags, error);
+}
+
+std::unique_ptr<DeviceFile> SysfsGpioFamily::openFile(const std::string& path, const Node& node,
+                                                      int flags, int& error)
+{
+    // Write-only and read-only attributes refuse the other access, root or not.
+    if ((node.kind == Node::Control && readable(flags)) ||
+        (node.kind == Node::ChipAttribute && writable(flags)))
+    {
+        error = EACCES;
+        return nullptr;
+    }
+    SysfsFile::Show show;
+    SysfsFile::Store store;
+    if (node.kind == Node::Control)
+    {
+        store =
+            node.name == "export"
+                ? SysfsFile::Store([this](const std::string& text) { return exportLine(text); })
+                : SysfsFile::Store([this](const std::string& text) { return unexportLine(text); });
+        return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, nullptr);
+    }
+    if (node.kind == Node::ChipAttribute)
+    {
+        const Chip chip = *node.chip;
+        show = [chip, name = node.name] {
+            return (name == "label"  ? chip.label
+                    : name == "base" ? std::to_string(chip.base)
+                                     : std::to_string(chip.ngpio)) +
+                   "\n";
+        };
+        return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, nullptr);
+    }
+    Line* line = node.line.get();
+    if (node.name == "direction")
+    {
+        show = [this, line] {
+            return direction(*line) + "\n";
+        };
+        store = [this, line](const std::string& text) {
+            return setDirection(*line, text);
+        };
+    }
+    else if (node.name == "edge")
+    {
+        show = [line] {
+            return std::string(kEdgeNames[static_cast<int>(line->edge)]) + "\n";
+        };
+        store = [this, line](const std::string& text) {
+            return setEdge(*line, text);
+        };
+    }
+    else
+    {
+        show = [this, line] {
+            const bool level = line->pin >= 0 ? mRegisters.level(line->pin) : line->heldLevel;
+            return std::string(level ? "1\n" : "0\n");
+        };
+        store = [this, line](const std::string& text) {
+            return setValue(*line, text);
+        };
+        return std::make_unique<SysfsValueFile>(path, flags, mRecorder, show, store, node.line);
+    }
+    return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, node.line);
+}
+
+int SysfsGpioFamily::exportLine(const std::string& text)
+{
+    long number = 0;
+    if (int error = parseKernelInteger(text, number))
+    {
+        return error;
+    }
+    const Chip* chip = chipOf(number);
+    if (chip == nullptr)
+    {
+        return EINVAL; // no controller has this number
+    }
+    if (mLines.count(number) != 0)
+    {
+        return EBUSY; // already requested
+    }
+    auto line = std::make_shared<Line>();
+    line->number = static_cast<int>(number);
+    const long offset = number - chip->base;
+    line->pin = chip->soc && offset < GpioRegisters::kPinCount ? static_cast<int>(offset) : -1;
+    mLines.emplace(number, std::move(line));
+    return 0;
+}
+
+int SysfsGpioFamily::unexportLine(const std::string& text)
+{
+    long number = 0;
+    if (int error = parseKernelInteger(text, number))
+    {
+        return error;
+    }
+    auto it = mLines.find(number);
+    if (chipOf(number) == nullptr || it == mLines.end())
+    {
+        return EINVAL;
+    }
+    Line& line = *it->second;
+    line.exported = false;
+    line.edge = Edge::None;
+    for (SysfsValueFile* file : line.valueFiles)
+    {
+        file->sync();
+    }
+    mLines.erase(it);
+    return 0;
+}
+
+bool SysfsGpioFamily::isOutput(const Line& line) const
+{
+    return line.pin >= 0 ? mRegisters.mode(line.pin) == kFunctionOutput : line.heldOutput;
+}
+
+std::string SysfsGpioFamily::direction(const Line& line) const
+{
+    // The pin controller reports every function but output as an input.
+    return isOutput(line) ? "out" : "in";
+}
+
+int SysfsGpioFamily::setDirection(Line& line, const std::string& text)
+{
+    const bool output = !sysfsEquals(text, "in");
+    if (output && !sysfsEquals(text, "out") && !sysfsEquals(text, "low") &&
+        !sysfsEquals(text, "high"))
+    {
+        return EINVAL;
+    }
+    const bool level = sysfsEquals(text, "high");
+    if (line.pin < 0)
+    {
+        line.heldOutput = output;
+        line.heldLevel = output ? level : line.heldLevel;
+        return 0;
+    }
+    // An output gets its level before it starts to drive the pin.
+    if (output)
+    {
+        mRegisters.driveLatch(line.pin, level);
+    }
+    mRegisters.setFunction(line.pin, output ? kFunctionOutput : kFunctionInput);
+    return 0;
+}
+
+int SysfsGpioFamily::setValue(Line& line, const std::string& text)
+{
+    long value = 0;
+    const int error = parseKernelInteger(text, value);
+    if (!isOutput(line))
+    {
+        return EPERM;
+    }
+    if (error != 0)
+    {
+        return error;
+    }
+    if (line.pin < 0)
+    {
+        line.heldLevel = value != 0;
+    }
+    else
+    {
+        mRegisters.driveLatch(line.pin, value != 0);
+    }
+    return 0;
+}
+
+int SysfsGpioFamily::setEdge(Line& line, const std::string& text)
+{
+    int edge = 0;
+    while (edge < 4 && !sysfsEquals(text, kEdgeNames[edge]))
+    {
+        ++edge;
+    }
+    if (edge == 4)
+    {
+        return EINVAL;
+    }
+    if (static_cast<Edge>(edge) == line.edge)
+    {
+        return 0;
+    }
+    // The old interrupt is released before the new one is asked for, which an output
+    // refuses: the line is then left without one.
+    line.edge = Edge::None;
+    if (edge == static_cast<int>(Edge::None))
+    {
+        return 0;
+    }
+    if (isOutput(line))
+    {
+        return EIO;
+    }
+    line.edge = static_cast<Edge>(edge);
+    // Someone now waits for edges: the models' timed signals must move meanwhile.
+    mRegisters.startApplier();
+    return 0;
+}
+
+void SysfsGpioFamily::levelChanged(int pin, bool rising)
+{
+    auto it = mLines.find(long{mSocChip->base} + pin);
+    if (it == mLines.end() || it->second->pin != pin)
+    {
+        return;
+    }
+    Line& line = *it->second;
+    const bool wanted = line.edge == Edge::Both || (rising && line.edge == Edge::Rising) ||
+                        (!rising && line.edge == Edge::Falling);
+    if (!wanted)
+    {
+        return;
+    }
+    ++line.notifications;
+    for (SysfsValueFile* file : line.valueFiles)
+    {
+        file->sync();
+    }
+}
+
+bool SysfsGpioFamily::exported(int pin, Edge& edge) const
+{
+    auto it = mLines.find(long{mSocChip->base} + pin);
+    if (it == mLines.end() || it->second->pin != pin)
+    {
+        return false;
+    }
+    edge = it->second->edge;
+    return true;
+}
+} // namespace orvelsim
