@@ -15,6 +15,9 @@
  * one the GPIO level register (GPLEV0) shows right after the wake-up. The handler runs
  * concurrently with the caller and with the handlers of other pins.
  *
+ * SetHandler opens and arms the pin's value file before it returns: an edge that comes
+ * as soon as it has returned (a conversion started right after it) calls the handler.
+ *
  * SetHandler may change a pin's handler and argument while its thread runs: the thread
  * takes each new value whole from its next event on. A handler may remove (or replace)
  * its own pin's handler, or destroy the whole record, from inside its call: its thread

@@ -150,14 +150,10 @@ static int_t orvelIsrUnexport(int_t number)
     return orvelIsrWriteWholeAttribute(ORVEL_ISR_UNEXPORT_PATH, text);
 }
 
-/* Exports the pin as an input and takes the entry into use. */
+/* Exports the pin (kernel number `number`) as an input and takes the entry into use. */
 static int_t orvelIsrExport(OrvelIsrGpio_t* pEntry, OrvelGpioCtrl_t* pGpio, int_t gpioPin,
                             int_t number)
 {
-    if (pGpio == NULL || pGpio->configuredFlg != 1)
-    {
-        return ENOENT;
-    }
     /* How the export itself went is not checked: a pin that an earlier run left exported
      * answers EBUSY and is simply taken over. Only a pin that this call exported is
      * unexported again when its set-up fails. */
@@ -199,30 +195,19 @@ static void orvelIsrRearm(int fd)
     (void)count; /* the level is taken from the register, not from this text */
 }
 
-/* The dispatcher thread of one pin: waits for the value file's notification (POLLPRI)
- * or the time-out and calls the handler with the level GPLEV0 shows right after the
- * wake-up. It runs until it is cancelled (its blocking calls are its cancellation
- * points), or until its handler releases its entry. */
+/* The dispatcher thread of one pin: waits on the value file (in handle) for the edge
+ * notification (POLLPRI) or the time-out and calls the handler with the level GPLEV0
+ * shows right after the wake-up. It runs until it is cancelled (its blocking calls are
+ * its cancellation points), or until its handler releases its entry. */
 static void* orvelIsrDispatch(void* pArgument)
 {
     OrvelIsrGpio_t* pEntry = pArgument;
     orvelIsrOwnEntry = pEntry;
-
-    char_t path[ORVEL_ISR_PATH_SIZE];
-    orvelIsrLinePath(path, sizeof path, orvelIsrSysfsBase() + pEntry->gpioPin, "value");
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    pEntry->handle = fd < 0 ? -1 : fd;
-    if (fd < 0)
-    {
-        return NULL;
-    }
+    const int fd = pEntry->handle;
     struct pollfd waiter;
     waiter.fd = fd;
     waiter.events = POLLPRI;
     waiter.revents = 0;
-    /* A freshly opened value file reports a notification until it is first read. */
-    orvelIsrRearm(fd);
-
     for (;;)
     {
         const int ready = poll(&waiter, 1, __atomic_load_n(&pEntry->timeout, __ATOMIC_RELAXED));
@@ -274,9 +259,9 @@ static void orvelIsrStopThread(OrvelIsrGpio_t* pEntry)
     }
 }
 
-/* Starts the entry's dispatcher thread. Returns 0, or the error of the allocation or
- * of the thread's set-up (then no thread runs and pThread stays null). */
-static int_t orvelIsrStartThread(OrvelIsrGpio_t* pEntry)
+/* Creates the dispatcher thread of an entry whose value file is open. Returns 0, or the
+ * error of the allocation or of the thread's set-up (then pThread stays null). */
+static int_t orvelIsrCreateThread(OrvelIsrGpio_t* pEntry)
 {
     pthread_t* pThread = malloc(sizeof *pThread);
     if (pThread == NULL)
@@ -306,15 +291,45 @@ static int_t orvelIsrStartThread(OrvelIsrGpio_t* pEntry)
     return result;
 }
 
+/* Opens the pin's value file, takes the notification that a fresh one reports and starts
+ * the thread that waits on it. The file is armed before SetHandler returns, so that an
+ * edge that comes at once is waiting for the thread, not lost before it starts. Returns
+ * 0, the errno of the open, or the error of the thread's creation. */
+static int_t orvelIsrStartThread(OrvelIsrGpio_t* pEntry, int_t number)
+{
+    char_t path[ORVEL_ISR_PATH_SIZE];
+    orvelIsrLinePath(path, sizeof path, number, "value");
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return errno;
+    }
+    orvelIsrRearm(fd);
+    pEntry->handle = fd;
+    const int_t result = orvelIsrCreateThread(pEntry);
+    if (result != 0)
+    {
+        (void)close(fd);
+        pEntry->handle = -1;
+    }
+    return result;
+}
+
 static int_t orvelIsrInstall(OrvelIsrGpio_t* pEntry, OrvelGpioCtrl_t* pGpio, int_t gpioPin,
                              OrvelIsrEdge_t edge, int_t timeout, pVoidFuncUnspec_t pFunction,
                              void* pArg)
 {
-    int_t number = -1;
-    if (pEntry->configuredFlg != 1 || edge != pEntry->edge)
+    if (pEntry->configuredFlg != 1 && (pGpio == NULL || pGpio->configuredFlg != 1))
     {
-        number = orvelIsrSysfsBase() + gpioPin;
+        return ENOENT;
     }
+    const int_t effectiveTimeout = timeout > 0 ? timeout : -1;
+    /* Only a new handler for a running thread leaves the sysfs files alone. */
+    const bool_t filesFlg = (pEntry->configuredFlg != 1 || edge != pEntry->edge ||
+                             effectiveTimeout != pEntry->timeout || pEntry->pThread == NULL)
+                                ? 1
+                                : 0;
+    const int_t number = filesFlg == 1 ? orvelIsrSysfsBase() + gpioPin : -1;
     int_t result = 0;
     if (pEntry->configuredFlg != 1)
     {
@@ -336,7 +351,6 @@ static int_t orvelIsrInstall(OrvelIsrGpio_t* pEntry, OrvelGpioCtrl_t* pGpio, int
         pEntry->edge = edge;
         orvelIsrStopThread(pEntry); /* restarted below with the new edge */
     }
-    const int_t effectiveTimeout = timeout > 0 ? timeout : -1;
     if (effectiveTimeout != pEntry->timeout)
     {
         __atomic_store_n(&pEntry->timeout, effectiveTimeout, __ATOMIC_RELAXED);
@@ -349,7 +363,7 @@ static int_t orvelIsrInstall(OrvelIsrGpio_t* pEntry, OrvelGpioCtrl_t* pGpio, int
     {
         return 0; /* the running thread calls the new handler from its next event on */
     }
-    return orvelIsrStartThread(pEntry);
+    return orvelIsrStartThread(pEntry, number);
 }
 
 static int_t orvelIsrRemove(OrvelIsrGpio_t* pEntry)

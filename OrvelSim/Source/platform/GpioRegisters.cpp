@@ -230,14 +230,10 @@ void GpioRegisters::setInput(int pin, bool level)
     uint32_t bit = 1u << (pin % 32);
     uint32_t& inputs = mInputs.at(pin / 32);
     inputs = level ? (inputs | bit) : (inputs & ~bit);
-    if (mApplying)
-    {
-        publish(pin / 32);
-    }
-    else
-    {
-        apply();
-    }
+    // Published before anything else runs: the tickers of an application could otherwise
+    // drive the pin back before its new level was ever seen.
+    publish(pin / 32);
+    apply();
 }
 
 void GpioRegisters::setFunction(int pin, int function)

@@ -63,7 +63,7 @@ class GpioRegisters
 
     // Test and model side (lock held): the level driven into an input pin. It reaches the
     // pin at once, also from inside an application, so that a pulse that a model drives
-    // within one application is seen as its two edges.
+    // (a ready line low for a 4 µs conversion) is seen as its two edges.
     void setInput(int pin, bool level);
     // Kernel side (lock held), as its GPIO driver writes the registers: the pin's
     // function-select code, and its output latch.
