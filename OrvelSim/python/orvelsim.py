@@ -22,12 +22,13 @@ import os
 __all__ = ["Simulator", "Board", "SerialPort", "SerialLine", "Transaction", "SimulatorError",
            "OP_ANY", "OP_OPEN", "OP_CLOSE", "OP_IOCTL", "OP_TRANSFER", "OP_MMAP",
            "OP_MUNMAP", "OP_CLOCK", "OP_SEND", "OP_RECEIVE", "OP_BIND", "OP_SOCKOPT",
-           "can_frame", "parse_can_frame"]
+           "OP_THREAD", "can_frame", "parse_can_frame"]
 
 (OP_ANY, OP_OPEN, OP_CLOSE, OP_IOCTL, OP_TRANSFER, OP_MMAP, OP_MUNMAP, OP_CLOCK, OP_SEND,
- OP_RECEIVE, OP_BIND, OP_SOCKOPT) = range(12)
+ OP_RECEIVE, OP_BIND, OP_SOCKOPT, OP_THREAD) = range(13)
 _OP_NAMES = ["any", "open", "close", "ioctl", "transfer", "mmap", "munmap", "clock", "send",
-             "receive", "bind", "sockopt"]
+             "receive", "bind", "sockopt", "thread"]
+_EDGE_NAMES = ["none", "rising", "falling", "both"]
 
 _FAULT_ERRNO, _FAULT_NACK, _FAULT_COUNT, _FAULT_DROP = 1, 2, 3, 4
 
@@ -182,6 +183,9 @@ def _declare(lib):
         "OrvelSimGpioGetMode": (c.c_int, [c.c_int, c.POINTER(c.c_int)]),
         "OrvelSimGpioGetEdges": (c.c_int, [c.c_int, c.POINTER(c.c_uint64),
                                            c.POINTER(c.c_uint64)]),
+        "OrvelSimGpioPulse": (c.c_int, [c.c_int, c.c_int, c.c_uint32]),
+        "OrvelSimGpioGetExport": (c.c_int, [c.c_int, c.POINTER(c.c_int),
+                                            c.POINTER(c.c_int)]),
         "OrvelSimRegisterRead": (c.c_int, [c.c_char_p, c.c_uint32, c.POINTER(c.c_uint32)]),
         "OrvelSimRegisterWrite": (c.c_int, [c.c_char_p, c.c_uint32, c.c_uint32]),
         "OrvelSimBoardAdd": (c.c_int, [c.c_char_p]),
@@ -387,6 +391,17 @@ class Simulator:
         _check(self._lib.OrvelSimGpioGetEdges(pin, ctypes.byref(rising),
                                               ctypes.byref(falling)))
         return rising.value, falling.value
+
+    def pulse(self, pin, level=1, width_us=0):
+        """Drives input pin `pin` to `level` for `width_us` microseconds, then back."""
+        _check(self._lib.OrvelSimGpioPulse(pin, int(bool(level)), width_us))
+
+    def exported(self, pin):
+        """The sysfs edge ("none", "rising", ...) of the SoC line of `pin`, or None while
+        the line is not exported."""
+        exported, edge = ctypes.c_int(), ctypes.c_int()
+        _check(self._lib.OrvelSimGpioGetExport(pin, ctypes.byref(exported), ctypes.byref(edge)))
+        return _EDGE_NAMES[edge.value] if exported.value else None
 
     def register(self, block, offset):
         value = ctypes.c_uint32()
