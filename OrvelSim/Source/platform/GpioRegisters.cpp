@@ -247,7 +247,8 @@ void GpioRegisters::setFunction(int pin, int function)
 
 void GpioRegisters::driveLatch(int pin, bool level)
 {
-    const size_t word = (level ? kGpset : kGpclr)[pin / 32];
+    const size_t bank = static_cast<size_t>(pin / 32);
+    const size_t word = level ? kGpset[bank] : kGpclr[bank];
     store(static_cast<uint32_t>(word * 4), 1u << (pin % 32));
 }
 
