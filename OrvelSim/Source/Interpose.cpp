@@ -21,8 +21,8 @@
 
 using orvelsim::finish;
 using orvelsim::onDescriptor;
-using orvelsim::Simulation;
 using orvelsim::simulating;
+using orvelsim::Simulation;
 using orvelsim::Simulator;
 
 namespace

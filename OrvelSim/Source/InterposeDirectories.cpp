@@ -118,8 +118,8 @@ DIR* opendir(const char* path)
 DIR* fdopendir(int fd)
 {
     std::vector<DirectoryEntry> names;
-    if (std::optional<long> listed = orvelsim::onDescriptor(
-            fd, [&](Simulation& simulation, Simulator&) {
+    if (std::optional<long> listed =
+            orvelsim::onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
                 return std::optional<long>(-simulation.list(fd, names));
             }))
     {

@@ -183,8 +183,12 @@ class IsrTest : public SimTest
     static std::vector<std::string> SysfsWrites()
     {
         std::vector<std::string> writes;
-        for (const Logged& entry : Log("", ORVELSIM_OP_WRITE))
+        for (const Logged& entry : Log("", ORVELSIM_OP_TRANSFER))
         {
+            if (entry.read || entry.device.compare(0, kSysfs.size(), kSysfs) != 0)
+            {
+                continue;
+            }
             writes.push_back(entry.device.substr(kSysfs.size()) + ": " +
                              std::string(entry.out.begin(), entry.out.end()));
         }
@@ -621,13 +625,13 @@ TEST_F(IsrTest, SysfsFailuresAreReturnedAndLeaveNoLineExportedByMistake)
          EACCES, -1, false},
         {"direction refused", line + "direction", ORVELSIM_OP_OPEN, ORVELSIM_FAULT_ERRNO, EACCES,
          false, EACCES, -1, false},
-        {"direction short", line + "direction", ORVELSIM_OP_WRITE, ORVELSIM_FAULT_COUNT, 2, false,
+        {"direction short", line + "direction", ORVELSIM_OP_SEND, ORVELSIM_FAULT_COUNT, 2, false,
          ENOENT, -1, false},
         {"direction refused on another's line", line + "direction", ORVELSIM_OP_OPEN,
          ORVELSIM_FAULT_ERRNO, EACCES, true, EACCES, 0, false},
         {"edge refused", line + "edge", ORVELSIM_OP_OPEN, ORVELSIM_FAULT_ERRNO, EACCES, false,
          EACCES, 0, true},
-        {"edge short", line + "edge", ORVELSIM_OP_WRITE, ORVELSIM_FAULT_COUNT, 3, false, ENOENT, 1,
+        {"edge short", line + "edge", ORVELSIM_OP_SEND, ORVELSIM_FAULT_COUNT, 3, false, ENOENT, 1,
          true},
     };
     for (const auto& c : cases)
