@@ -105,6 +105,7 @@ SpiSpec parseSpi(const Json& spi)
     }
     return description;
 }
+
 GpioSysfsSpec parseGpioSysfs(const Json& sysfs)
 {
     GpioSysfsSpec description;
