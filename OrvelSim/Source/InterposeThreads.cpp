@@ -5,11 +5,6 @@
 
 #include <pthread.h>
 
-namespace
-{
-const std::string kThreadDevice = "thread";
-} // namespace
-
 extern "C" {
 
 int pthread_create(pthread_t* pThread, const pthread_attr_t* pAttributes, void* (*start)(void*),
@@ -17,8 +12,9 @@ int pthread_create(pthread_t* pThread, const pthread_attr_t* pAttributes, void* 
 {
     if (orvelsim::simulating())
     {
+        static const std::string device = "thread"; // made on first use, whenever that is
         orvelsim::Simulator::Call call;
-        if (int error = call.simulator().faults().takeErrno({kThreadDevice, ORVELSIM_OP_THREAD}))
+        if (int error = call.simulator().faults().takeErrno({device, ORVELSIM_OP_THREAD}))
         {
             return error;
         }
