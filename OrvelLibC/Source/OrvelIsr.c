@@ -1,5 +1,7 @@
 #include "OrvelIsr.h"
 
+#include "OrvelInternal.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -409,9 +411,14 @@ int_t OrvelIsrGpioConstruct(OrvelIsrGpioCtrl_t* pCtrl)
 int_t OrvelIsrGpioSetHandler(OrvelIsrGpioCtrl_t* pCtrl, OrvelGpioCtrl_t* pGpio, int_t gpioPin,
                              OrvelIsrEdge_t edge, int_t timeout, const void* pFunction, void* pArg)
 {
-    if (pCtrl == NULL || pCtrl->configuredFlg != 1)
+    if (pCtrl == NULL)
     {
         return EIO;
+    }
+    const int_t result = orvelCheckConstructed(pCtrl->configuredFlg);
+    if (result != 0)
+    {
+        return result;
     }
     if ((int_t)edge > ORVEL_ISR_BOTH || gpioPin < 0 || gpioPin > ORVEL_GPIO_PIN_27)
     {
