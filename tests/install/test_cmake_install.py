@@ -1,0 +1,95 @@
+"""cmake --install into a scratch prefix: the files a user gets, and programs built against
+them with pkg-config and with find_package, run on the installed simulated Pi."""
+
+import os
+import sys
+import sysconfig
+from pathlib import Path
+
+import pytest
+
+from conftest import (BUILD_DIR, CMAKE, LIBRARY_HEADERS, OBJECT_LAYER_HEADERS, SOURCE_DIR,
+                      VERSION, assert_reads_default_inputs, requires_python_module, requires_tool,
+                      run, simulated_pi)
+
+
+@pytest.fixture(scope="module")
+def prefix(tmp_path_factory):
+    """The build installed into a fresh prefix, one that the build was not configured for."""
+    prefix = tmp_path_factory.mktemp("prefix")
+    run([CMAKE, "--install", BUILD_DIR, "--prefix", prefix])
+    return prefix
+
+
+@pytest.fixture(scope="module")
+def site_packages(prefix):
+    """Where a Python module under the prefix belongs: the standard layout for a prefix
+    of one's own, the directory that goes on PYTHONPATH."""
+    return Path(sysconfig.get_path("platlib", "posix_prefix",
+                                   vars={"base": str(prefix), "platbase": str(prefix)}))
+
+
+@pytest.fixture
+def on_simulated_pi(prefix):
+    """The environment of a program on the installed simulator's default stack."""
+    return simulated_pi(prefix / "lib/libOrvelSim.so",
+                        prefix / "share/orvelsim/scenarios/default.json")
+
+
+def test_installs_the_library_headers_and_package_files(prefix):
+    include = prefix / "include/orvelpi"
+    assert sorted(path.name for path in include.glob("*.h")) == sorted(
+        LIBRARY_HEADERS + ["OrvelSim.h"])
+    assert sorted(path.name for path in include.glob("*.hpp")) == OBJECT_LAYER_HEADERS
+    for name in ["lib/libOrvelPiStaticLib.a", "lib/pkgconfig/orvelpi.pc",
+                 "lib/cmake/OrvelPi/OrvelPiConfig.cmake",
+                 "lib/cmake/OrvelPi/OrvelPiConfigVersion.cmake",
+                 "lib/libOrvelSim.so", "share/orvelsim/scenarios/default.json"]:
+        assert (prefix / name).is_file(), name
+
+
+def test_pkg_config_program_runs_on_the_simulated_pi(prefix, on_simulated_pi, tmp_path):
+    lookup = dict(os.environ, PKG_CONFIG_LIBDIR=str(prefix / "lib/pkgconfig"))
+    assert run(["pkg-config", "--modversion", "orvelpi"], env=lookup).strip() == VERSION
+    flags = run(["pkg-config", "--cflags", "--libs", "orvelpi"], env=lookup).split()
+    program = tmp_path / "ain8_aout2"
+    run([os.environ["ORVEL_C_COMPILER"], "-std=c11", "-Wall", "-Werror",
+         SOURCE_DIR / "examples/ain8_aout2.c", "-o", program] + flags)
+    assert_reads_default_inputs(run([program], env=on_simulated_pi))
+
+
+def test_find_package_project_runs_on_the_simulated_pi(prefix, on_simulated_pi, tmp_path):
+    build = tmp_path / "build"
+    run([CMAKE, "-S", Path(__file__).parent / "consumer", "-B", build,
+         "-DCMAKE_PREFIX_PATH=%s" % prefix,
+         "-DCMAKE_CXX_COMPILER=%s" % os.environ["ORVEL_CXX_COMPILER"],
+         "-DPROGRAM_SOURCE=%s" % (SOURCE_DIR / "examples/ain8_aout2.cpp")])
+    cache = (build / "CMakeCache.txt").read_text()
+    assert "OrvelPi_DIR:PATH=%s" % (prefix / "lib/cmake/OrvelPi") in cache
+    run([CMAKE, "--build", build])
+    assert_reads_default_inputs(run([build / "program"], env=on_simulated_pi))
+
+
+@requires_python_module
+def test_installed_module_imports_from_the_prefix(prefix, site_packages, on_simulated_pi):
+    """The module and orvelsim.py come from the prefix, and orvelsim drives the installed
+    simulator that the module's board talks to."""
+    script = """
+import OrvelPy, orvelsim
+print(OrvelPy.__file__)
+print(orvelsim.__file__)
+board = OrvelPy.PyOrvelBoardAin8Aout2(1, 0x20, 0)
+assert board.GetCalibrations() == 0
+transfers = orvelsim.Simulator().log(device="/dev/i2c-1", op=orvelsim.OP_TRANSFER)
+print(sorted({transfer.address for transfer in transfers}))
+"""
+    environment = dict(on_simulated_pi, PYTHONPATH=str(site_packages))
+    output = run([sys.executable, "-c", script], env=environment, cwd=prefix).splitlines()
+    assert output == [str(site_packages / ("OrvelPy" + sysconfig.get_config_var("EXT_SUFFIX"))),
+                      str(site_packages / "orvelsim.py"), "[32]"]
+
+
+@requires_tool
+def test_installs_the_orvel_program(prefix):
+    assert run([prefix / "bin/orvel", "--help"]).strip()
+
