@@ -4,7 +4,7 @@
 # packages), so python_site_dir.py chooses it then, unless ORVEL_PYTHON_INSTALL_DIR names
 # it (relative to the prefix, or absolute).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(ORVEL_PYTHON_INSTALL_DIR "" CACHE PATH
+set(ORVEL_PYTHON_INSTALL_DIR "" CACHE STRING
     "Python module directory (empty: where the interpreter looks under the install prefix)")
 
 # orvel_install_python(COMPONENT FILE...): installs the FILEs (paths or generator
