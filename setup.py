@@ -53,6 +53,9 @@ class CMakeBuild(build_ext):
 os.makedirs(os.path.join(ROOT, BUILD_BASE), exist_ok=True)
 setup(
     version=project_version(),
+    # The module is the only thing installed; no Python file of the tree is part of it.
+    packages=[],
+    py_modules=[],
     ext_modules=[Extension("OrvelPy", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     options={"build": {"build_base": BUILD_BASE}, "egg_info": {"egg_base": BUILD_BASE}},
