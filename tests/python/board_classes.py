@@ -1,6 +1,7 @@
-"""The board classes of OrvelPy that the shared checks run on, each with where the default
-stack holds its board. A board class joins every shared check with one entry in
-BOARD_CLASSES."""
+"""The board classes of OrvelPy that the shared checks run on, each with the stack that holds
+its board: the default stack, or, for a board type the default stack lacks, the default
+stack with the board of a kindred type changed into one of this type. A board class joins
+every shared check with one entry in BOARD_CLASSES."""
 
 import json
 import os
@@ -16,11 +17,24 @@ def _address(description):
     return int(str(description["address"]), 0)
 
 
+def scenario_with(board_type, **board_fields):
+    """The default stack with the description of the board of board_type changed."""
+    with open(DEFAULT_SCENARIO) as file:
+        scenario = json.load(file)
+    next(board for board in scenario["boards"] if board["type"] == board_type).update(board_fields)
+    return scenario
+
+
+def _spi_bus(description):
+    """The SPI bus of the board's chips (0 for a board without any)."""
+    return min((chip["bus"] for chip in description.get("chips", {}).values()), default=0)
+
+
 class BoardClass:
     """A board class of the module and what its shared methods need to be driven."""
 
     def __init__(self, name, board_type, spi_bus, unconstructed_call, calibrations=0,
-                 inputs=0, ce_masks=0):
+                 inputs=0, ce_masks=0, stands_in_for=None):
         self.name = name
         self.board_type = board_type
         self.spi_bus = spi_bus                        # the constructor takes spiBus
@@ -28,9 +42,18 @@ class BoardClass:
         self.calibrations = calibrations              # entries of the calibration family
         self.inputs = inputs                          # inputs of the readings families
         self.ce_masks = ce_masks                      # masks SetCeDecode takes before adrIds
-        description = next(board for board in STACK if board["type"] == board_type)
+        # What the sim fixture starts for the tests of this class: the default stack, or
+        # that stack with its board of type stands_in_for made a board of this type.
+        if stands_in_for is None:
+            self.scenario = DEFAULT_SCENARIO
+            self.boards = STACK
+        else:
+            self.scenario = scenario_with(stands_in_for, type=board_type)
+            self.boards = self.scenario["boards"]
+        description = next(board for board in self.boards if board["type"] == board_type)
         self.adapter = description["adapter"]
         self.address = _address(description)
+        self.bus = _spi_bus(description)
 
     def __repr__(self):
         return self.name
@@ -51,19 +74,19 @@ class BoardClass:
     def arguments(self, address=None):
         """Constructor arguments for the board of the stack, or for another address."""
         return ((self.adapter, self.address if address is None else address)
-                + ((0,) if self.spi_bus else ()))
+                + ((self.bus,) if self.spi_bus else ()))
 
     def make(self, address=None):
         return self.cls(*self.arguments(address))
 
     def other_board_address(self):
         """The address of a board of another type on the same adapter."""
-        return next(_address(board) for board in STACK
+        return next(_address(board) for board in self.boards
                     if board["type"] != self.board_type and board["adapter"] == self.adapter)
 
     def free_address(self):
         """An address on the adapter where no board answers."""
-        taken = {_address(board) for board in STACK if board["adapter"] == self.adapter}
+        taken = {_address(board) for board in self.boards if board["adapter"] == self.adapter}
         return next(address for address in range(0x30, 0x78) if address not in taken)
 
 
@@ -76,11 +99,3 @@ BOARD_CLASSES = [
 
 def board_class_named(name):
     return next(board_class for board_class in BOARD_CLASSES if board_class.name == name)
-
-
-def scenario_with(board_type, **board_fields):
-    """The default stack with the description of the board of board_type changed."""
-    with open(DEFAULT_SCENARIO) as file:
-        scenario = json.load(file)
-    next(board for board in scenario["boards"] if board["type"] == board_type).update(board_fields)
-    return scenario

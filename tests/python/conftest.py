@@ -1,5 +1,5 @@
 """Fixtures of the module tests: the simulated Pi (preloaded) and a board of each board
-class, on the board of its type in the default stack."""
+class, on the board of its type in the stack of that class (see board_classes.py)."""
 
 import pytest
 
@@ -9,10 +9,14 @@ from board_classes import BOARD_CLASSES, DEFAULT_SCENARIO
 
 
 @pytest.fixture
-def sim():
-    """The default stack, started afresh for each test."""
+def sim(request):
+    """The simulated stack, started afresh for each test: the default stack, or, for a
+    test of a board class, the stack that holds the board of that class."""
+    scenario = DEFAULT_SCENARIO
+    if "board_class" in request.fixturenames:
+        scenario = request.getfixturevalue("board_class").scenario
     simulator = orvelsim.Simulator()
-    simulator.start(DEFAULT_SCENARIO)
+    simulator.start(scenario)
     yield simulator
     simulator.stop()
 
