@@ -18,11 +18,14 @@
 
 namespace orveltest
 {
-// One SPI_IOC_MESSAGE(1) transfer on `node`: the bytes clocked in while `out` went out.
-inline std::vector<uint8_t> SpiExchange(const char* node, const std::vector<uint8_t>& out)
+// One SPI_IOC_MESSAGE(1) transfer on `node`, in SPI mode `mode`: the bytes clocked in
+// while `out` went out.
+inline std::vector<uint8_t> SpiExchange(const char* node, const std::vector<uint8_t>& out,
+                                        uint8_t mode = SPI_MODE_0)
 {
     int fd = open(node, O_RDWR);
     EXPECT_GE(fd, 0) << node;
+    EXPECT_EQ(0, ioctl(fd, SPI_IOC_WR_MODE, &mode)) << node;
     std::vector<uint8_t> in(out.size(), 0);
     spi_ioc_transfer transfer{};
     transfer.tx_buf = reinterpret_cast<uintptr_t>(out.data());

@@ -62,6 +62,17 @@ inline std::string ain8Aout2Json(int address, const std::string& extra = "")
                          (extra.empty() ? "" : ", " + extra));
 }
 
+// A LOOP-OUT8 or LOOP-OUT16 board as the default stack wires its converters: Lo on
+// /dev/spidev1.4 and, on a LOOP-OUT16, Hi on /dev/spidev1.5. `extra` adds members to its
+// description.
+inline std::string loopOutJson(const std::string& type, int address, const std::string& extra = "")
+{
+    const std::string hi = type == "LOOP-OUT16" ? R"(, "dac_hi": {"bus": 1, "cs": 5})" : "";
+    return boardJson(type, address, 1,
+                     R"("chips": {"dac_lo": {"bus": 1, "cs": 4})" + hi + "}" +
+                         (extra.empty() ? "" : ", " + extra));
+}
+
 // The level a pin reads, and its function-select code, as the simulated SoC holds them.
 inline int Level(int pin)
 {

@@ -1,6 +1,7 @@
 #include "BoardTypes.hpp"
 
 #include "Ain8Aout2Board.hpp"
+#include "LoopOutBoard.hpp"
 
 namespace orvelsim
 {
@@ -22,8 +23,8 @@ const BoardType kBoardTypes[] = {
     {6, "ETH-POWER", nullptr},
     {7, "LOOP-IN8", nullptr},
     {8, "LOOP-IN16", nullptr},
-    {9, "LOOP-OUT8", nullptr},
-    {10, "LOOP-OUT16", nullptr},
+    {9, "LOOP-OUT8", makeBoardModel<LoopOut8Board>},
+    {10, "LOOP-OUT16", makeBoardModel<LoopOut16Board>},
     {11, "PROBE4", nullptr},
     {12, "PROBE8", nullptr},
     {13, "TWIN-CAN-ISO", nullptr},

@@ -1,5 +1,6 @@
 #include "ChipTypes.hpp"
 
+#include "Dac80508.hpp"
 #include "FillChip.hpp"
 
 namespace orvelsim
@@ -21,6 +22,7 @@ struct ChipType
 
 const ChipType kChipTypes[] = {
     {"fill", make<FillChip>},
+    {"dac80508", make<Dac80508>},
 };
 } // namespace
 
