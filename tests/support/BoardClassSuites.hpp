@@ -16,6 +16,8 @@
 //   NeedingTheBoard()         named calls that an unconstructed driver record answers with 5
 // and, for the calibrated and analogue suites:
 //   kCalibrations             its calibration entries
+//   kTableEntries             (optional) the entries one read of the table fetches, where
+//                             the driver reads more than the class has (else kCalibrations)
 //   kInputs, kOutputs         its analogue inputs and outputs (0 for none)
 //   InitialiseOn(board, ch)   Initialise with channel ch for every converter
 //   kLacks                    names (AnalogueCalls) of the operations it leaves at 38
@@ -39,6 +41,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -255,6 +258,16 @@ REGISTER_TYPED_TEST_SUITE_P(BoardClassTest, ABoardOfAnotherTypeIsRefusedWith19,
 
 // ---- board classes with a calibration table ---------------------------------------------
 
+// The entries one read of a class's table fetches from the board.
+template <typename Class, typename = void> struct TableEntries
+{
+    static constexpr size_t value = Class::kCalibrations;
+};
+template <typename Class> struct TableEntries<Class, std::void_t<decltype(Class::kTableEntries)>>
+{
+    static constexpr size_t value = Class::kTableEntries;
+};
+
 template <typename Class> class CalibratedBoardClassTest : public BoardClassFixture<Class>
 {
   protected:
@@ -291,7 +304,7 @@ TYPED_TEST_SUITE_P(CalibratedBoardClassTest);
 // board and the host table together; a default makes the next use read the whole table.
 TYPED_TEST_P(CalibratedBoardClassTest, TheTableIsReadAgainOnlyAfterADefault)
 {
-    constexpr size_t kEntries = TypeParam::kCalibrations;
+    constexpr size_t kEntries = TableEntries<TypeParam>::value;
     auto board = TypeParam::Make(this->kAddress);
     ASSERT_EQ(0, board->GetConstructResult());
     ASSERT_EQ(0, board->GetCalibrations());
@@ -340,7 +353,7 @@ TYPED_TEST_P(CalibratedBoardClassTest, AFailedTableReadIsTriedAgainNextTime)
     float_t span = 0;
     EXPECT_EQ(0, board->GetCalibration(2, &zero, &span));
     EXPECT_EQ(16.0f, zero);
-    EXPECT_EQ(1u + TypeParam::kCalibrations, this->TableReads());
+    EXPECT_EQ(1u + TableEntries<TypeParam>::value, this->TableReads());
 }
 
 TYPED_TEST_P(CalibratedBoardClassTest, SetCalibrationWithoutATableWritesNothing)
@@ -358,7 +371,7 @@ TYPED_TEST_P(CalibratedBoardClassTest, SetCalibrationWithoutATableWritesNothing)
     OrvelSimFaultClear();
     OrvelSimLogClear();
     EXPECT_EQ(0, board->SetCalibration(1, 0.5f, 0.0003f));
-    EXPECT_EQ(size_t{TypeParam::kCalibrations}, this->TableReads());
+    EXPECT_EQ(TableEntries<TypeParam>::value, this->TableReads());
     EXPECT_FLOAT_EQ(0.5f, static_cast<float>(this->Value(this->Entry(1, "zero"))));
 }
 
