@@ -14,6 +14,8 @@
 //   Make(address)             a new object on adapter 1
 //   Initialise(board)         opens its channels (0 for a board without any)
 //   NeedingTheBoard()         named calls that an unconstructed driver record answers with 5
+//   kKindredType              (optional) the other model of its family, whose boards its
+//                             driver takes as well
 // and, for the calibrated and analogue suites:
 //   kCalibrations             its calibration entries
 //   kTableEntries             (optional) the entries one read of the table fetches, where
@@ -74,6 +76,19 @@ inline size_t OpenDescriptors()
     }
     return count;
 }
+
+// Whether the class's driver takes a board of the type: its own, or the kindred model's.
+template <typename Class, typename = void> struct TakesType
+{
+    static bool of(const std::string& type) { return type == Class::kType; }
+};
+template <typename Class> struct TakesType<Class, std::void_t<decltype(Class::kKindredType)>>
+{
+    static bool of(const std::string& type)
+    {
+        return type == Class::kType || type == Class::kKindredType;
+    }
+};
 
 template <typename Class> class BoardClassFixture : public SimTest
 {
@@ -176,14 +191,15 @@ template <typename Class> class BoardClassTest : public BoardClassFixture<Class>
 };
 TYPED_TEST_SUITE_P(BoardClassTest);
 
-// Another board type at the address is refused with 19 from its information record,
-// before anything is written to it or its calibrations are read: the object exists, and
-// every operation that needs the board then fails in the driver.
+// A board of a type outside the class's family at the address is refused with 19
+// from its information record, before anything is written to it or its calibrations are
+// read: the object exists, and every operation that needs the board then fails in the
+// driver.
 TYPED_TEST_P(BoardClassTest, ABoardOfAnotherTypeIsRefusedWith19)
 {
     for (const std::string& type : BoardTypes())
     {
-        if (type == TypeParam::kType)
+        if (TakesType<TypeParam>::of(type))
         {
             continue;
         }
