@@ -120,3 +120,17 @@ cdef extern from "OrvelSerialInterface.hpp":
         int_t IsAvailable(uint_t* pCount)
         int_t Read(uint_t length, uint8_t* pData, uint_t* pLength)
         int_t Write(uint_t length, uint8_t* pData, uint_t* pLength)
+
+cdef extern from "OrvelBoardLoopOut8.hpp":
+    cdef cppclass OrvelBoardLoopOut8(OrvelBoardAioGeneric):
+        OrvelBoardLoopOut8(uint_t i2cChannel, uint_t i2cAddress, uint8_t busId,
+                           uint16_t usecsDelay) except +
+        int_t Initialise(uint8_t channel, uint32_t speedHz)
+        int_t SetCeDecode(uint8_t usedMask, uint8_t polMask, uint8_t* pAdrIds)
+
+cdef extern from "OrvelBoardLoopOut16.hpp":
+    cdef cppclass OrvelBoardLoopOut16(OrvelBoardAioGeneric):
+        OrvelBoardLoopOut16(uint_t i2cChannel, uint_t i2cAddress, uint8_t busId,
+                            uint16_t usecsDelay) except +
+        int_t SetCeDecode(uint8_t usedLoMask, uint8_t polLoMask, uint8_t usedHiMask,
+                          uint8_t polHiMask, uint8_t* pAdrIds)

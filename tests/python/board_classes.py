@@ -94,6 +94,12 @@ BOARD_CLASSES = [
     BoardClass("PyOrvelBoardAin8Aout2", "AIN8-AOUT2", spi_bus=True,
                unconstructed_call=lambda board: board.SaveSettings(),
                calibrations=10, inputs=8, ce_masks=4),
+    BoardClass("PyOrvelBoardLoopOut8", "LOOP-OUT8", spi_bus=True,
+               unconstructed_call=lambda board: board.SetCeDecode(1, 0, [0]),
+               calibrations=8, ce_masks=2, stands_in_for="LOOP-OUT16"),
+    BoardClass("PyOrvelBoardLoopOut16", "LOOP-OUT16", spi_bus=True,
+               unconstructed_call=lambda board: board.SetCeDecode(1, 0, 2, 0, [0]),
+               calibrations=16, ce_masks=4),
 ]
 
 
