@@ -44,11 +44,24 @@ def can_serial(sim):
           "bytes." % (len(frames), len(sim.serial(0).take(4096, timeout=0))))
 
 
+def loop_out16(sim):
+    board = sim.board(1, 0x23)
+    print()
+    print("The simulated board drives these loop currents, from these DAC codes:")
+    for converter, first in (("Lo", 0), ("Hi", 8)):
+        outputs = range(first, first + 8)
+        print("  %s converter, outputs %2d-%2d: %s mA" % (converter, first, first + 7, " ".join(
+            "%6.3f" % board.get("output.%d.ma" % output) for output in outputs)))
+        print("  %28s %s" % ("codes", " ".join(
+            "%6d" % board.get("output.%d.code" % output) for output in outputs)))
+
+
 # (heading, example, what the simulator shows afterwards)
 SECTIONS = [
     ("examples/ain8_aout2.py on the AIN8-AOUT2 board at 0x20:", "ain8_aout2.py", ain8_aout2),
     ("examples/can_serial.py on the TWIN-CAN-ISO (can0, can1) and CAN-UART-ISO (can2, "
      "ttySC0) boards:", "can_serial.py", can_serial),
+    ("examples/loop_out16.py on the LOOP-OUT16 board at 0x23:", "loop_out16.py", loop_out16),
 ]
 
 
