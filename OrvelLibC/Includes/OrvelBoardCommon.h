@@ -163,6 +163,24 @@ typedef struct orvelBcSpecificSettings_t
     uint8_t boardSpecific[8];
 } OrvelBcSpecificSettings_t;
 
+/* The six configuration words of a board's microcontroller, as its bootloader reads and
+ * writes them (OVBC_ACT_PGM_CONFIG). */
+typedef struct orvelBcPgmConfigFuses_t
+{
+    uint16_t configFuses[6];
+} OrvelBcPgmConfigFuses_t;
+
+/* The application header that a board's bootloader keeps beside the application
+ * (OVBC_ACT_PGM_APP_HEADER). Only the low 16 bits of appSize travel on the wire. */
+typedef struct orvelBcPgmAppHeader_t
+{
+    uint16_t appCrc;       /* CRC of the application as supplied */
+    uint16_t appCrcCalc;   /* CRC as the board calculated it from its flash */
+    uint32_t appSize;      /* bytes from appStart */
+    uint32_t appStart;     /* start address */
+    uint32_t appSignature; /* marks a header that a programming tool wrote */
+} OrvelBcPgmAppHeader_t;
+
 #ifdef __cplusplus
 }
 #endif
