@@ -89,6 +89,7 @@ typedef struct OrvelSimLogEntry
     uint8_t bitsPerWord; /* SPI word size of the transfer */
     uint8_t mode;        /* SPI mode of the descriptor at the transfer */
     long result;         /* >= 0 success value (byte count, 0); < 0 negated errno */
+    int64_t timeNs;      /* CLOCK_MONOTONIC as the program read it then (held, simulated) */
 } OrvelSimLogEntry;
 
 /* Number of entries held (the log keeps the most recent ORVELSIM_LOG_LIMIT). */
@@ -134,6 +135,12 @@ void OrvelSimFaultClear(void);
 
 /* Holds CLOCK_MONOTONIC at the given time until released; for deadline tests. */
 int OrvelSimClockFreeze(int64_t seconds, long nanoseconds);
+/* Starts a simulated CLOCK_MONOTONIC at the given time: from then on it moves only when
+ * the program sleeps (nanosleep, clock_nanosleep, usleep), by exactly the time asked,
+ * and every such sleep returns at once. The boards' own timers (busy times, conversions)
+ * run on the same clock, so that polls and settling delays are counted exactly. */
+int OrvelSimClockSimulate(int64_t seconds, long nanoseconds);
+/* Back to the real clock, from a held or a simulated one. */
 void OrvelSimClockRelease(void);
 
 /* ---- GPIO pins and register pages ---------------------------------------------------- */

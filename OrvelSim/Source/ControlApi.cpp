@@ -209,6 +209,18 @@ int OrvelSimClockFreeze(int64_t seconds, long nanoseconds)
     });
 }
 
+int OrvelSimClockSimulate(int64_t seconds, long nanoseconds)
+{
+    return withSimulation([&](Simulator::Call& call, Simulation&) {
+        if (seconds < 0 || nanoseconds < 0 || nanoseconds > 999999999L)
+        {
+            return fail(call, EINVAL, "not a valid time");
+        }
+        simclock::simulate(seconds, nanoseconds);
+        return 0;
+    });
+}
+
 void OrvelSimClockRelease(void)
 {
     simclock::release();

@@ -59,6 +59,11 @@ mode_t modeArgument(int flags, va_list arguments)
     return takesMode(flags) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
+int64_t nanosecondsOf(const struct timespec& time)
+{
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 void applyPins()
 {
     if (simulating())
@@ -310,10 +315,15 @@ int clock_gettime(clockid_t clock, struct timespec* pTime) __THROW
 }
 
 // Sleeps are points where a program waits for its pin writes to take effect: apply them,
-// as the SoC would have long done.
+// as the SoC would have long done. A simulated clock takes the sleep itself: it moves on
+// by the time asked, and the call returns at once.
 int nanosleep(const struct timespec* pRequest, struct timespec* pRemain)
 {
     applyPins();
+    if (simulating() && pRequest != nullptr && orvelsim::simclock::sleep(nanosecondsOf(*pRequest)))
+    {
+        return 0;
+    }
     return orvelsim::real::nanosleep(pRequest, pRemain);
 }
 
@@ -321,12 +331,23 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* pRequest,
                     struct timespec* pRemain)
 {
     applyPins();
+    // An absolute sleep on another clock than the monotonic one is left to the system.
+    const bool until = (flags & TIMER_ABSTIME) != 0;
+    if (simulating() && pRequest != nullptr && (!until || clock == CLOCK_MONOTONIC) &&
+        orvelsim::simclock::sleep(nanosecondsOf(*pRequest), until))
+    {
+        return 0;
+    }
     return orvelsim::real::clock_nanosleep(clock, flags, pRequest, pRemain);
 }
 
 int usleep(useconds_t microseconds)
 {
     applyPins();
+    if (simulating() && orvelsim::simclock::sleep(static_cast<int64_t>(microseconds) * 1000))
+    {
+        return 0;
+    }
     return orvelsim::real::usleep(microseconds);
 }
 

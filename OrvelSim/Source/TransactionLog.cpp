@@ -1,5 +1,7 @@
 #include "TransactionLog.hpp"
 
+#include "platform/SimClock.hpp"
+
 namespace orvelsim
 {
 void TransactionLog::record(Transaction transaction)
@@ -8,7 +10,7 @@ void TransactionLog::record(Transaction transaction)
     {
         mEntries.pop_front(); // a long-running program must not grow without bound
     }
-    mEntries.push_back(Entry{mNextSequence++, std::move(transaction)});
+    mEntries.push_back(Entry{mNextSequence++, simclock::programNowNs(), std::move(transaction)});
 }
 
 bool TransactionLog::view(size_t index, OrvelSimLogEntry& entry) const
@@ -37,6 +39,7 @@ bool TransactionLog::view(size_t index, OrvelSimLogEntry& entry) const
     entry.bitsPerWord = t.bitsPerWord;
     entry.mode = t.mode;
     entry.result = t.result;
+    entry.timeNs = held.timeNs;
     return true;
 }
 

@@ -41,6 +41,7 @@ class TransactionLog
     struct Entry
     {
         uint64_t sequence;
+        int64_t timeNs;
         Transaction transaction;
     };
     std::deque<Entry> mEntries; // a deque keeps entries in place as the log grows

@@ -56,6 +56,7 @@ class _LogEntry(ctypes.Structure):
         ("bitsPerWord", ctypes.c_uint8),
         ("mode", ctypes.c_uint8),
         ("result", ctypes.c_long),
+        ("timeNs", ctypes.c_int64),
     ]
 
 
@@ -121,7 +122,7 @@ class Transaction:
 
     __slots__ = ("sequence", "op", "device", "request", "argument", "address", "reg",
                  "read", "out", "in_", "speed_hz", "delay_usecs", "bits_per_word", "mode",
-                 "result")
+                 "result", "time_ns")
 
     def __init__(self, entry):
         self.sequence = entry.sequence
@@ -139,6 +140,7 @@ class Transaction:
         self.bits_per_word = entry.bitsPerWord
         self.mode = entry.mode
         self.result = entry.result
+        self.time_ns = entry.timeNs
 
     def __repr__(self):
         parts = [_OP_NAMES[self.op], self.device]
@@ -177,6 +179,7 @@ def _declare(lib):
         "OrvelSimFaultAdd": (c.c_int, [c.POINTER(_Fault)]),
         "OrvelSimFaultClear": (None, []),
         "OrvelSimClockFreeze": (c.c_int, [c.c_int64, c.c_long]),
+        "OrvelSimClockSimulate": (c.c_int, [c.c_int64, c.c_long]),
         "OrvelSimClockRelease": (None, []),
         "OrvelSimGpioSetInput": (c.c_int, [c.c_int, c.c_int]),
         "OrvelSimGpioGetLevel": (c.c_int, [c.c_int, c.POINTER(c.c_int)]),
@@ -366,6 +369,11 @@ class Simulator:
     # -- clock -------------------------------------------------------------------------
     def freeze_clock(self, seconds, nanoseconds=0):
         _check(self._lib.OrvelSimClockFreeze(seconds, nanoseconds))
+
+    def simulate_clock(self, seconds, nanoseconds=0):
+        """A monotonic clock that moves only by the program's sleeps, which return at
+        once; the boards' timers run on it too."""
+        _check(self._lib.OrvelSimClockSimulate(seconds, nanoseconds))
 
     def release_clock(self):
         self._lib.OrvelSimClockRelease()

@@ -30,6 +30,7 @@ struct Logged
     uint8_t bitsPerWord;
     uint8_t mode;
     long result;
+    int64_t timeNs;
 };
 
 // The scenario of a Pi 4B (revision c03111) with the given boards and extra top-level
@@ -116,7 +117,7 @@ class SimTest : public ::testing::Test
             entries.push_back(Logged{e.op, e.device, e.request, e.argument, e.address, e.reg,
                                      e.readFlg != 0, Bytes(e.out, e.out + e.outLen),
                                      Bytes(e.in, e.in + e.inLen), e.speedHz, e.delayUsecs,
-                                     e.bitsPerWord, e.mode, e.result});
+                                     e.bitsPerWord, e.mode, e.result, e.timeNs});
         }
         return entries;
     }
@@ -151,13 +152,17 @@ class SimTest : public ::testing::Test
         return value;
     }
 
+    // A named record of the board, whatever its size (a flash image, too).
     static Bytes BoardBytes(int adapter, int address, const char* name)
     {
-        uint8_t buffer[256] = {};
         size_t length = 0;
-        EXPECT_EQ(0, OrvelSimBoardGetBytes(adapter, address, name, buffer, sizeof buffer, &length))
+        EXPECT_EQ(0, OrvelSimBoardGetBytes(adapter, address, name, nullptr, 0, &length))
             << OrvelSimLastError();
-        return Bytes(buffer, buffer + length);
+        Bytes bytes(length);
+        EXPECT_EQ(
+            0, OrvelSimBoardGetBytes(adapter, address, name, bytes.data(), bytes.size(), &length))
+            << OrvelSimLastError();
+        return bytes;
     }
 };
 } // namespace orveltest

@@ -29,25 +29,31 @@ Board::Board(const Json& description, SpiBuses& spi, GpioRegisters& gpio)
     mSettings = SavedSettings<CommonSettings>(CommonSettings::parse(description, mAddress));
     mModel = createBoardModel(mIdentity.typeCode(), mContext, description);
     mCalibrations.load(description, *mModel);
+    mBootloader.manufacture(description);
 }
 
-ActionHandler& Board::actionsOf(uint8_t action)
+ActionHandler* Board::actionsOf(uint8_t action)
 {
-    if (action <= kLastBootloaderAction)
+    if (!mBootloader.awake())
     {
-        return mBootloader;
+        return nullptr;
+    }
+    if (action <= kLastBootloaderAction || mBootloader.running())
+    {
+        return &mBootloader;
     }
     if (action < kFirstBoardAction)
     {
-        return mCommon;
+        return &mCommon;
     }
-    return *mModel;
+    return mModel.get();
 }
 
 std::optional<Bytes> Board::read(uint8_t action, size_t count)
 {
     mPointer = action;
-    std::optional<Bytes> record = actionsOf(action).readAction(action, count);
+    ActionHandler* actions = actionsOf(action);
+    std::optional<Bytes> record = actions ? actions->readAction(action, count) : std::nullopt;
     if (record)
     {
         record->resize(count, kFloatingBus);
@@ -58,7 +64,8 @@ std::optional<Bytes> Board::read(uint8_t action, size_t count)
 bool Board::write(uint8_t action, const Bytes& data)
 {
     mPointer = action;
-    return actionsOf(action).writeAction(action, data);
+    ActionHandler* actions = actionsOf(action);
+    return actions != nullptr && actions->writeAction(action, data);
 }
 
 void Board::saveSettings()
@@ -68,6 +75,11 @@ void Board::saveSettings()
 }
 
 void Board::powerCycle()
+{
+    mBootloader.powerCycle();
+}
+
+void Board::restart()
 {
     mSettings.powerCycle();
     mCommon.powerCycle();
@@ -94,6 +106,10 @@ std::optional<double> Board::getValue(const std::string& name)
     {
         return mBusy ? 1 : 0;
     }
+    if (std::optional<double> value = mBootloader.value(name))
+    {
+        return value;
+    }
     return mModel->getValue(name);
 }
 
@@ -113,7 +129,7 @@ bool Board::setValue(const std::string& name, double value)
         mBusy = value != 0;
         return true;
     }
-    return mModel->setValue(name, value);
+    return mBootloader.setValue(name, value) || mModel->setValue(name, value);
 }
 
 std::optional<Bytes> Board::getBytes(const std::string& name)
@@ -129,6 +145,10 @@ std::optional<Bytes> Board::getBytes(const std::string& name)
     if (name == "slave_info")
     {
         return mSlave ? mSlave->record() : Bytes(Identity::kRecordSize, 0);
+    }
+    if (std::optional<Bytes> bytes = mBootloader.bytes(name))
+    {
+        return bytes;
     }
     return mModel->getBytes(name);
 }
@@ -157,6 +177,6 @@ bool Board::setBytes(const std::string& name, const Bytes& bytes)
         (name == "info" ? mIdentity : *mSlave).apply(bytes);
         return true;
     }
-    return mModel->setBytes(name, bytes);
+    return mBootloader.setBytes(name, bytes) || mModel->setBytes(name, bytes);
 }
 } // namespace orvelsim

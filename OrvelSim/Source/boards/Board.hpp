@@ -3,8 +3,10 @@
 //
 // Its actions (register numbers on the board's address) fall in three groups: 0 to 6
 // belong to the bootloader, 7 to 31 are common to every board (CommonActions), codes
-// from 32 belong to the board type (its BoardModel). A read sends the action's record
-// fitted to the length read: beyond the record the bus floats (0xFF).
+// from 32 belong to the board type (its BoardModel). While the microcontroller runs its
+// bootloader instead of its application, the bootloader answers every action itself
+// (see Bootloader). A read sends the action's record fitted to the length read: beyond
+// the record the bus floats (0xFF).
 //
 // The settings of actions 7 and 18 to 21 (and those of the board type) live in RAM and
 // survive a power cycle only when the board was told to save them; the calibration store
@@ -15,6 +17,7 @@
 #include "../platform/I2cSlave.hpp"
 #include "ActionHandler.hpp"
 #include "BoardModel.hpp"
+#include "Bootloader.hpp"
 #include "CalibrationStore.hpp"
 #include "CommonActions.hpp"
 #include "CommonSettings.hpp"
@@ -58,7 +61,10 @@ class Board : public I2cSlave
     bool setBytes(const std::string& name, const Bytes& bytes);
 
   private:
-    ActionHandler& actionsOf(uint8_t action);
+    // The actions' handler; none while nothing answers (off, restarting).
+    ActionHandler* actionsOf(uint8_t action);
+    // A restart of the microcontroller: what lives in its RAM starts afresh.
+    void restart();
 
     int mAdapter;
     int mAddress;
@@ -67,11 +73,12 @@ class Board : public I2cSlave
     SavedSettings<CommonSettings> mSettings;
     CalibrationStore mCalibrations;
     CommonActions mCommon{mIdentity, mSlave, mSettings, mCalibrations};
-    // The bootloader's actions. This model has no bootloader: none is acknowledged.
-    ActionHandler mBootloader;
+    bool mBusy = false;
+    Bootloader mBootloader{mIdentity, mSlave, mBusy, [this] {
+                               restart();
+                           }};
     ModelContext mContext;
     std::unique_ptr<BoardModel> mModel;
     uint8_t mPointer = 0;
-    bool mBusy = false;
 };
 } // namespace orvelsim

@@ -1,10 +1,8 @@
 #include "ModelContext.hpp"
 
-#include "../RealCalls.hpp"
+#include "../platform/SimClock.hpp"
 #include "../platform/Spi.hpp"
 #include "Board.hpp"
-
-#include <ctime>
 
 namespace orvelsim
 {
@@ -39,9 +37,7 @@ void ModelContext::drive(int pin, bool level)
 
 double ModelContext::nowUs()
 {
-    struct timespec now;
-    real::clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
+    return static_cast<double>(simclock::modelNowNs()) / 1e3;
 }
 
 int ModelContext::gpioPin(const Json& description, const char* key)

@@ -37,7 +37,7 @@ class ModelContext
     void drive(int pin, bool level);
 
     // The monotonic clock of the board's own timers, in microseconds. It runs on while a
-    // test holds the program's clock.
+    // test holds the program's clock, and goes by the simulated clock while there is one.
     static double nowUs();
     // The Pi GPIO pin at description[key]: -1 (none) when absent; throws SimError for a
     // pin the Pi does not have.

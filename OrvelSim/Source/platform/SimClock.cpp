@@ -1,5 +1,8 @@
 #include "SimClock.hpp"
 
+#include "../RealCalls.hpp"
+
+#include <algorithm>
 #include <atomic>
 
 namespace orvelsim::simclock
@@ -10,6 +13,7 @@ constexpr int64_t kNanosecondsPerSecond = 1000000000;
 
 std::atomic_flag gBusy = ATOMIC_FLAG_INIT;
 int64_t gFrozenNs = -1;
+bool gSimulated = false; // gFrozenNs moves by the program's sleeps
 int gFaultErrno = 0;
 int gFaultTimes = 0;
 int gFaultSkip = 0;
@@ -25,18 +29,35 @@ class Guard
     }
     ~Guard() { gBusy.clear(std::memory_order_release); }
 };
+
+// Read outside the spin flag: the first call resolves the next definition.
+int64_t realNowNs()
+{
+    struct timespec now;
+    real::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
+}
 } // namespace
 
 void freeze(int64_t seconds, long nanoseconds)
 {
     Guard guard;
     gFrozenNs = seconds * kNanosecondsPerSecond + nanoseconds;
+    gSimulated = false;
+}
+
+void simulate(int64_t seconds, long nanoseconds)
+{
+    Guard guard;
+    gFrozenNs = seconds * kNanosecondsPerSecond + nanoseconds;
+    gSimulated = true;
 }
 
 void release()
 {
     Guard guard;
     gFrozenNs = -1;
+    gSimulated = false;
 }
 
 void armFault(int error, int times, int skip)
@@ -58,6 +79,7 @@ void reset()
 {
     Guard guard;
     gFrozenNs = -1;
+    gSimulated = false;
     gFaultErrno = 0;
     gFaultTimes = 0;
 }
@@ -87,5 +109,47 @@ int answer(struct timespec* pTime)
     pTime->tv_sec = static_cast<time_t>(gFrozenNs / kNanosecondsPerSecond);
     pTime->tv_nsec = static_cast<long>(gFrozenNs % kNanosecondsPerSecond);
     return 0;
+}
+
+bool sleep(int64_t durationNs, bool untilFlg)
+{
+    Guard guard;
+    if (!gSimulated)
+    {
+        return false;
+    }
+    if (untilFlg)
+    {
+        gFrozenNs = std::max(gFrozenNs, durationNs);
+    }
+    else if (durationNs > 0)
+    {
+        gFrozenNs += durationNs;
+    }
+    return true;
+}
+
+int64_t programNowNs()
+{
+    {
+        Guard guard;
+        if (gFrozenNs >= 0)
+        {
+            return gFrozenNs;
+        }
+    }
+    return realNowNs();
+}
+
+int64_t modelNowNs()
+{
+    {
+        Guard guard;
+        if (gSimulated)
+        {
+            return gFrozenNs;
+        }
+    }
+    return realNowNs();
 }
 } // namespace orvelsim::simclock

@@ -1,7 +1,12 @@
-// The monotonic clock the program sees: the real one, or held at a set time, or failing
-// for a number of reads. Lock-free apart from a spin flag that guards no allocation,
-// because sanitizer runtimes read this clock from inside their allocator while they hold
-// its lock: taking the simulator's lock there could deadlock.
+// The monotonic clock the program sees: the real one, or held at a set time, or a
+// simulated one that moves only by the program's own sleeps, or failing for a number of
+// reads. Lock-free apart from a spin flag that guards no allocation, because sanitizer
+// runtimes read this clock from inside their allocator while they hold its lock: taking
+// the simulator's lock there could deadlock.
+//
+// A held clock stands still while the program really sleeps. A simulated clock takes
+// every sleep of the program: the sleep returns at once and the clock moves on by the
+// time asked, so that polls and settling delays are counted exactly and take no time.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +15,8 @@
 namespace orvelsim::simclock
 {
 void freeze(int64_t seconds, long nanoseconds);
+// Starts the simulated clock at the given time.
+void simulate(int64_t seconds, long nanoseconds);
 void release();
 // The next `times` reads (-1: all) after `skip` fail with `error`.
 void armFault(int error, int times, int skip);
@@ -19,4 +26,15 @@ void reset();
 // What a read of CLOCK_MONOTONIC gives: -1 when it passes to the system; 0 with *pTime
 // set when the clock is held; otherwise the errno to fail with.
 int answer(struct timespec* pTime);
+
+// A sleep of the program for `durationNs`, or (untilFlg) until the monotonic time
+// `durationNs`: true when the simulated clock took it, false when the program sleeps.
+bool sleep(int64_t durationNs, bool untilFlg = false);
+
+// The program's monotonic time in nanoseconds as it reads it, held or simulated or
+// real, with no fault: the time stamp of the transaction log.
+int64_t programNowNs();
+// The time the boards' own timers run on: the simulated clock while there is one, else
+// the real monotonic clock (which runs on while a test holds the program's clock).
+int64_t modelNowNs();
 } // namespace orvelsim::simclock
