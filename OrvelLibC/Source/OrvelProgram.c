@@ -47,8 +47,8 @@ static const OrvelI2cCtrl_t* orvelProgramI2c(const OrvelProgramCtrl_t* pCtrl)
 }
 
 /* One block read of a whole record of `size` bytes (at most 32) from the action's
- * register. The bytes land in pWire only when exactly `size` came back: the adapter may
- * report a longer block than was asked for, and that must not overrun the caller. */
+ * register. The bytes land in pWire only when exactly `size` came back, so that a short
+ * read never leaves part of a record behind. */
 static int_t orvelProgramReadRecord(const OrvelProgramCtrl_t* pCtrl, OrvelBcAction_t action,
                                     uint8_t* pWire, uint_t size)
 {
