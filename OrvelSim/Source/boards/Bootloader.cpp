@@ -4,6 +4,7 @@
 #include "ModelContext.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace orvelsim
 {
@@ -66,8 +67,10 @@ constexpr double kWriteFusesUs = 30000;
 constexpr double kStartBootloaderUs = 20000;
 constexpr double kStartApplicationUs = 50000;
 
-// The key that the boards' bootloader leaves the factory with.
-const Bytes kFactoryKey{0x5A, 0xA5, 0x3C, 0xC3, 0x96, 0x69, 0x0F, 0xF0, 0x81, 0x7E};
+// The key that the boards' bootloader leaves the factory with. Constant data, no object:
+// a preloaded simulator starts its scenario before other objects are constructed.
+constexpr uint8_t kFactoryKey[Bootloader::kKeySize] = {0x5A, 0xA5, 0x3C, 0xC3, 0x96,
+                                                       0x69, 0x0F, 0xF0, 0x81, 0x7E};
 
 double crcTimeUs(size_t bytes)
 {
@@ -79,7 +82,7 @@ Bytes parseKey(const Json& description)
     const std::string text = jsonString(description, "unlock_key", "");
     if (text.empty())
     {
-        return kFactoryKey;
+        return Bytes(std::begin(kFactoryKey), std::end(kFactoryKey));
     }
     if (text.size() != 2 * Bootloader::kKeySize ||
         text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)

@@ -1,0 +1,490 @@
+// `orvel program` run in-process against a simulated board: a good update, the
+// board-side checks (verify mismatch, locked bootloader, a board that stays busy or
+// does not answer), a power loss half-way and the recovery by running it again, the
+// image files it refuses before anything is written, and its other modes.
+#include "BootloaderTest.hpp"
+
+#include "Orvel.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+
+using namespace orveltest;
+
+namespace
+{
+// An application image: the identity block (version, date), then filler.
+Bytes Application(uint16_t version, size_t size, uint8_t seed = 0x11)
+{
+    Bytes image(size);
+    std::iota(image.begin(), image.end(), seed);
+    image[0] = static_cast<uint8_t>(version);
+    image[1] = static_cast<uint8_t>(version >> 8);
+    std::memcpy(&image[2], "Jun 30 2024", 11);
+    return image;
+}
+
+// One Intel HEX record.
+std::string HexRecord(uint8_t type, uint16_t offset, const Bytes& data)
+{
+    Bytes body{static_cast<uint8_t>(data.size()), static_cast<uint8_t>(offset >> 8),
+               static_cast<uint8_t>(offset), type};
+    body.insert(body.end(), data.begin(), data.end());
+    uint8_t sum = 0;
+    std::string text = ":";
+    char pair[3];
+    for (uint8_t b : body)
+    {
+        std::snprintf(pair, sizeof pair, "%02X", b);
+        text += pair;
+        sum = static_cast<uint8_t>(sum + b);
+    }
+    std::snprintf(pair, sizeof pair, "%02X", static_cast<uint8_t>(-sum));
+    return text + pair + "\n";
+}
+
+// Intel HEX of `bytes` at `start`, 16 bytes a record, with extended linear addresses.
+std::string IntelHex(uint32_t start, const Bytes& bytes)
+{
+    std::string text;
+    uint32_t window = 0;
+    for (size_t at = 0; at < bytes.size(); at += 16)
+    {
+        const uint32_t address = start + static_cast<uint32_t>(at);
+        if (address >> 16 != window)
+        {
+            window = address >> 16;
+            text +=
+                HexRecord(4, 0, {static_cast<uint8_t>(window >> 8), static_cast<uint8_t>(window)});
+        }
+        text +=
+            HexRecord(0, static_cast<uint16_t>(address),
+                      Bytes(bytes.begin() + at, bytes.begin() + std::min(at + 16, bytes.size())));
+    }
+    return text + HexRecord(1, 0, {});
+}
+
+class ProgramCommandTest : public BootloaderTest
+{
+  protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orvel-program-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        mDirectory = pattern;
+        unsetenv("ORVEL_UNLOCK_KEY");
+        StartBoard();
+    }
+    void TearDown() override
+    {
+        std::system(("rm -rf " + mDirectory).c_str());
+        unsetenv("ORVEL_UNLOCK_KEY");
+        BootloaderTest::TearDown();
+    }
+
+    std::string File(const std::string& name, const std::string& content) const
+    {
+        const std::string path = mDirectory + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    std::string HexFile(uint32_t start, const Bytes& bytes, const std::string& name = "image.hex")
+    {
+        return File(name, IntelHex(start, bytes));
+    }
+
+    // Runs `orvel ARGS...`; its exit status, with what it printed in mOut and mErr.
+    int Orvel(std::vector<std::string> arguments, bool terminal = false)
+    {
+        arguments.insert(arguments.begin(), "orvel");
+        std::vector<const char*> argv;
+        for (const std::string& argument : arguments)
+        {
+            argv.push_back(argument.c_str());
+        }
+        std::ostringstream out;
+        std::ostringstream err;
+        orvel::Console console(out, err, terminal);
+        const int status = orvel::runOrvel(static_cast<int>(argv.size()), argv.data(), console);
+        mOut = out.str();
+        mErr = err.str();
+        return status;
+    }
+
+    static Bytes Flash(uint32_t from, size_t count, const char* name = "flash")
+    {
+        const Bytes flash = BoardBytes(1, kBoard, name);
+        return Bytes(flash.begin() + from, flash.begin() + from + count);
+    }
+
+    static std::vector<Logged> Writes()
+    {
+        std::vector<Logged> writes;
+        for (const Logged& t : Transfers(kNode))
+        {
+            if (!t.read)
+            {
+                writes.push_back(t);
+            }
+        }
+        return writes;
+    }
+
+    std::string mDirectory;
+    std::string mOut;
+    std::string mErr;
+};
+
+TEST_F(ProgramCommandTest, AGoodUpdateRunsTheNewFirmware)
+{
+    const Bytes image = Application(0x0105, 700);
+    const std::string path = HexFile(0x1000, image);
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", path})) << mErr;
+    EXPECT_EQ("", mErr);
+    EXPECT_NE(std::string::npos, mOut.find("firmware 0x0104 (Jan 05 2024) -> 0x0105 (Jun 30 2024)"))
+        << mOut;
+    EXPECT_NE(std::string::npos, mOut.find("block 3/3 at 0x1200 written and verified")) << mOut;
+
+    EXPECT_EQ(0.0, BoardValue(1, kBoard, "bootloader"));
+    EXPECT_EQ(1.0, BoardValue(1, kBoard, "app_valid"));
+    EXPECT_EQ(0.0, BoardValue(1, kBoard, "unlocked"));
+    Bytes expected = image;
+    expected.resize(768, 0xFF);
+    EXPECT_EQ(expected, Flash(0x1000, 768)) << "the last block's tail erased";
+    EXPECT_EQ(Bytes(0x400, 0xFF), Flash(0x1300, 0x400)) << "the factory application is gone";
+
+    // On the wire: the application invalidated before the first block, the header
+    // written after the last one read back, the bootloader locked before the run.
+    std::string steps;
+    for (const Logged& t : Writes())
+    {
+        if (t.reg == kActUnlock)
+        {
+            steps += t.out == kFactoryKey ? "unlock " : t.out == Bytes(10, 0) ? "lock " : "? ";
+        }
+        else if (t.reg == kActHeader)
+        {
+            steps += "header ";
+        }
+        else if (t.reg == kActBlock && t.out[0] != 3)
+        {
+            steps += std::to_string(t.out[0]) + " ";
+        }
+    }
+    EXPECT_EQ("6 11 unlock 4 2 1 2 1 2 1 header 9 lock 5 ", steps)
+        << "run the bootloader, select, unlock, invalidate, write and read each block, "
+           "header, load it, lock, run the application";
+}
+
+TEST_F(ProgramCommandTest, ABlockThatReadsBackWrongIsAVerifyMismatch)
+{
+    const std::string path = HexFile(0x1000, Application(0x0105, 600));
+    // The board acknowledges the fifth chunk of the second block but never takes it.
+    Fault(kNode, ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_DROP, 0, 1, kBoard, kActXferTx, 0, 12);
+    EXPECT_EQ(3, Orvel({"program", "-a", "0x20", path}));
+    // The chunk still holds what the first block left in the transfer buffer.
+    EXPECT_EQ(0u, mErr.find("orvel program: block 2/3 at 0x1100: the board holds 0x")) << mErr;
+    EXPECT_NE(std::string::npos, mErr.find(" at 0x1180 where the image has 0x")) << mErr;
+    EXPECT_NE(std::string::npos, mErr.find("run the command again")) << mErr;
+    EXPECT_EQ(1.0, BoardValue(1, kBoard, "bootloader")) << "left in the bootloader";
+    EXPECT_EQ(0.0, BoardValue(1, kBoard, "app_valid"));
+
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", path})) << mErr;
+    EXPECT_EQ(0, Orvel({"program", "-a", "0x20", "--verify-only", path})) << mErr;
+    EXPECT_NE(std::string::npos, mOut.find("holds the image")) << mOut;
+
+    const std::string other = HexFile(0x1000, Application(0x0105, 600, 0x12), "other.hex");
+    OrvelSimLogClear();
+    EXPECT_EQ(3, Orvel({"program", "-a", "0x20", "--verify-only", other}));
+    EXPECT_NE(std::string::npos, mErr.find("block 1/3 at 0x1000: the board holds")) << mErr;
+    EXPECT_EQ(0.0, BoardValue(1, kBoard, "bootloader")) << "back in its application";
+    for (const Logged& t : Writes())
+    {
+        EXPECT_TRUE(t.reg == kActBlock || t.reg == kActXferTx)
+            << "verifying programs nothing: action " << t.reg;
+        EXPECT_TRUE(t.reg != kActBlock || t.out[0] == 1 || t.out[0] == 3 || t.out[0] == 5 ||
+                    t.out[0] == 6 || t.out[0] == 11)
+            << "command " << int(t.out[0]);
+    }
+}
+
+TEST_F(ProgramCommandTest, APowerLossMidWayIsFinishedByRunningItAgain)
+{
+    const Bytes image = Application(0x0105, 1024);
+    const std::string path = HexFile(0x1000, image);
+    ASSERT_EQ(0, OrvelSimBoardSetValue(1, kBoard, "power_loss_at_write", 3));
+    EXPECT_EQ(1, Orvel({"program", "-a", "0x20", path}));
+    EXPECT_NE(std::string::npos,
+              mErr.find("block 3/4 at 0x1200 failed: result 121 (Remote I/O error)"))
+        << mErr;
+    EXPECT_EQ(0.0, BoardValue(1, kBoard, "powered"));
+
+    ASSERT_EQ(0, OrvelSimBoardPowerCycle(1, kBoard));
+    EXPECT_EQ(1.0, BoardValue(1, kBoard, "bootloader")) << "never half an image running";
+    EXPECT_NE(Bytes(image.begin() + 0x200, image.begin() + 0x300), Flash(0x1200, 0x100));
+
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", path})) << mErr;
+    EXPECT_NE(std::string::npos, mOut.find("firmware none (the board runs its bootloader)"))
+        << mOut;
+    EXPECT_NE(std::string::npos, mOut.find("-> 0x0105 (Jun 30 2024)")) << mOut;
+    EXPECT_EQ(image, Flash(0x1000, image.size()));
+    EXPECT_EQ(0.0, BoardValue(1, kBoard, "bootloader"));
+}
+
+TEST_F(ProgramCommandTest, BadImagesAreRefusedBeforeAnythingIsWritten)
+{
+    const Bytes small = Application(0x0105, 32);
+    const std::string good = IntelHex(0x1000, small);
+    const std::string eof = ":00000001FF\n";
+    const std::string data = good.substr(0, good.find('\n') + 1);
+    const struct
+    {
+        const char* what;
+        std::string content;
+        std::vector<std::string> options;
+        std::string message;
+    } cases[] = {
+        {"a wrong checksum",
+         data.substr(0, data.size() - 3) + "00\n" + eof,
+         {},
+         "line 1: checksum mismatch"},
+        {"no colon", "\n" + data.substr(1) + eof, {}, "line 2: a record starts with ':'"},
+        {"not hex", ":10100000ZZ" + data.substr(11) + eof, {}, "line 1: 'ZZ' is not a hex byte"},
+        {"an odd digit count",
+         data.substr(0, data.size() - 1) + "0\n" + eof,
+         {},
+         "line 1: an odd number of hex digits"},
+        {"a count that is not the length",
+         ":0510000001FA\n" + eof,
+         {},
+         "line 1: the record's length does not match"},
+        {"the same address twice",
+         data + data + eof,
+         {},
+         "line 2: data at 0x1000 was given before"},
+        {"data in the bootloader",
+         HexRecord(0, 0x0F00, Bytes(16, 1)) + data + eof,
+         {},
+         "line 1: data at 0x0f00-0x0f0f lies outside the AIN8-AOUT2's application area "
+         "0x1000-0x1ffff"},
+        {"beyond the flash",
+         ":020000040002F8\n" + data + eof,
+         {},
+         "line 2: data at 0x21000-0x2100f lies outside"},
+        {"too long for the header's size field",
+         IntelHex(0x1000, Bytes(0x10000, 0x55)),
+         {},
+         "the image spans 65536 bytes; the application header carries at most 65535"},
+        {"no end-of-file record", data, {}, "no end-of-file record"},
+        {"a record after the end",
+         data + eof + data,
+         {},
+         "line 3: a record after the end-of-file record of line 2"},
+        {"an unknown record type", ":00000006FA\n" + eof, {}, "line 1: unknown record type 6"},
+        {"past a 64 KiB window",
+         HexRecord(0, 0xFFF8, Bytes(16, 0)) + eof,
+         {},
+         "line 1: the record runs past the end of its 64 KiB window"},
+        {"no data", eof, {}, "the image holds no data"},
+        {"a segment address of one byte",
+         ":0100000210ED\n" + eof,
+         {},
+         "line 1: an extended address record carries two bytes"},
+        {"--start with a HEX file", good, {"--start", "0x1000"}, "--start is for binary images"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OrvelSimLogClear();
+        std::vector<std::string> arguments{"program", "-a", "0x20", File("bad.hex", c.content)};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        EXPECT_EQ(2, Orvel(arguments));
+        EXPECT_NE(std::string::npos, mErr.find(c.message)) << mErr;
+        EXPECT_TRUE(Writes().empty()) << "nothing went to the board";
+    }
+    EXPECT_EQ(0.0, BoardValue(1, kBoard, "bootloader"));
+    EXPECT_EQ(1.0, BoardValue(1, kBoard, "app_valid"));
+
+    // Segment addresses count in 16-byte paragraphs: 0x0100:0x0000 is 0x1000.
+    EXPECT_EQ(0, Orvel({"program", "-a", "0x20", "--dry-run",
+                        File("segment.hex", ":020000020100FB\n" + HexRecord(0, 0, small) + eof)}))
+        << mErr;
+    EXPECT_NE(std::string::npos, mOut.find("32 bytes at 0x1000-0x101f in 1 blocks")) << mOut;
+}
+
+TEST_F(ProgramCommandTest, ABinaryImageGoesToItsStartAddress)
+{
+    const Bytes image = Application(0x0107, 300);
+    const std::string path = File("image.bin", std::string(image.begin(), image.end()));
+    EXPECT_EQ(2, Orvel({"program", "-a", "0x20", path}));
+    EXPECT_NE(std::string::npos, mErr.find("a binary image needs --start ADDRESS")) << mErr;
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", "--start", "0x1400", path})) << mErr;
+    EXPECT_EQ(image, Flash(0x1400, image.size()));
+    EXPECT_NE(std::string::npos, mOut.find("-> 0x0107")) << mOut;
+    const Bytes header = BoardBytes(1, kBoard, "app_header");
+    EXPECT_EQ((Bytes{0x2C, 0x01}), Bytes(header.begin(), header.begin() + 2)) << "300 bytes";
+    EXPECT_EQ((Bytes{0x00, 0x14, 0x00, 0x00}), Bytes(header.begin() + 6, header.begin() + 10));
+}
+
+TEST_F(ProgramCommandTest, ExitStatusesTellArgumentsFromBoardErrors)
+{
+    const std::string path = HexFile(0x1000, Application(0x0105, 64));
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"no address", {"program", path}, 2, "--address is required"},
+        {"an address beyond 7 bits", {"program", "-a", "0x80", path}, 2, "--address"},
+        {"an unknown option", {"program", "-a", "0x20", "--fast", path}, 2, "--fast"},
+        {"no image", {"program", "-a", "0x20"}, 2, "no IMAGE given"},
+        {"a missing file",
+         {"program", "-a", "0x20", "/nonexistent/x.hex"},
+         2,
+         "/nonexistent/x.hex: No such file or directory"},
+        {"--read with an image",
+         {"program", "-a", "0x20", "--read", "x.bin", path},
+         2,
+         "--read takes no IMAGE"},
+        {"no command", {}, 2, "A subcommand is required"},
+        {"nobody at the address",
+         {"program", "-a", "0x30", path},
+         1,
+         "board 0x30 on /dev/i2c-1 does not answer: result 121 (Remote I/O error)"},
+        {"no such adapter",
+         {"program", "-b", "4", "-a", "0x20", path},
+         1,
+         "result 2 (No such file or directory)"},
+        {"a slave the board lacks",
+         {"program", "-a", "0x21", "--slave", path},
+         2,
+         "the PROBE8 carries no slave microcontroller"},
+    };
+    Start(pi4Scenario(BoardWithSlave() + "," + boardJson("PROBE8", 0x21)));
+    ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.status, Orvel(c.arguments));
+        EXPECT_NE(std::string::npos, mErr.find(c.message)) << mErr;
+    }
+    EXPECT_EQ(0, Orvel({"program", "--help"}));
+    EXPECT_NE(std::string::npos, mOut.find("Usage: orvel program [OPTIONS] [IMAGE]")) << mOut;
+    EXPECT_NE(std::string::npos, mOut.find("Exit status:")) << mOut;
+    EXPECT_EQ("", mErr);
+}
+
+TEST_F(ProgramCommandTest, ABoardThatStaysBusyFailsNamingTheStepAndTheResult)
+{
+    const std::string path = HexFile(0x1000, Application(0x0105, 64));
+    ASSERT_EQ(0, OrvelSimBoardSetBusy(1, kBoard, 1));
+    OrvelSimLogClear();
+    const int64_t start = NowNs();
+    EXPECT_EQ(1, Orvel({"program", "-a", "0x20", "--wait", "100", "--retries", "2", path}));
+    EXPECT_NE(std::string::npos,
+              mErr.find("starting the bootloader failed: result 16 (Device or resource busy)"))
+        << mErr;
+    EXPECT_EQ(Ms(110) * 2 + Ms(50), NowNs() - start) << "two waits of 110 ms, 50 ms apart";
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(0.0, BoardValue(1, kBoard, "bootloader"));
+}
+
+TEST_F(ProgramCommandTest, TransientNacksAreTriedAgain)
+{
+    const std::string path = HexFile(0x1000, Application(0x0105, 512));
+    // The second block's command is not acknowledged twice; the third try goes through.
+    Fault(kNode, ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_NACK, 0, 2, kBoard, kActXferTx, 0, 8);
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", path})) << mErr;
+    EXPECT_EQ(1.0, BoardValue(1, kBoard, "app_valid"));
+
+    Fault(kNode, ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_NACK, 0, 3, kBoard, kActXferTx, 0, 8);
+    EXPECT_EQ(1, Orvel({"program", "-a", "0x20", path}));
+    EXPECT_NE(std::string::npos, mErr.find("block 2/2 at 0x1100 failed: result 121")) << mErr;
+}
+
+TEST_F(ProgramCommandTest, TheUnlockKeyComesFromTheOptionOrTheEnvironment)
+{
+    StartBoard(BoardWithSlave(R"("unlock_key": "00112233445566778899")"));
+    const std::string path = HexFile(0x1000, Application(0x0105, 64));
+    EXPECT_EQ(1, Orvel({"program", "-a", "0x20", path}));
+    EXPECT_NE(std::string::npos,
+              mErr.find("invalidating the application refused by the board: status 0x81, the "
+                        "bootloader is locked (is the unlock key right?)"))
+        << mErr;
+
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", "--unlock-key", "00112233445566778899", path}))
+        << mErr;
+    setenv("ORVEL_UNLOCK_KEY", "00112233445566778899", 1);
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", path})) << mErr;
+    EXPECT_EQ(2, Orvel({"program", "-a", "0x20", "--unlock-key", "0011223344556677889", path}))
+        << "the option wins";
+    EXPECT_NE(std::string::npos, mErr.find("the unlock key is 20 hexadecimal digits")) << mErr;
+    EXPECT_EQ(std::string::npos, mErr.find("0011223344556677889")) << "a key is never shown";
+    EXPECT_EQ(std::string::npos, mOut.find("0011223344556677889"));
+    setenv("ORVEL_UNLOCK_KEY", "00000000000000000000", 1);
+    EXPECT_EQ(2, Orvel({"program", "-a", "0x20", path}));
+    EXPECT_NE(std::string::npos, mErr.find("no unlock key")) << mErr;
+}
+
+TEST_F(ProgramCommandTest, TheSlaveIsProgrammedThroughTheMaster)
+{
+    const Bytes image = Application(0x0302, 400);
+    const std::string path = HexFile(0x0400, image);
+    EXPECT_EQ(2, Orvel({"program", "-a", "0x20", path})) << "0x0400 is the master's bootloader";
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", "--slave", path})) << mErr;
+    EXPECT_NE(std::string::npos,
+              mOut.find("slave firmware 0x0201 (Feb 02 2024) -> 0x0302 (Jun 30 2024)"))
+        << mOut;
+    EXPECT_EQ(image, Flash(0x0400, image.size(), "slave_flash"));
+    EXPECT_EQ(1.0, BoardValue(1, kBoard, "slave_app_valid"));
+    EXPECT_EQ(1.0, BoardValue(1, kBoard, "app_valid")) << "the master's own is untouched";
+    EXPECT_EQ(0.0, BoardValue(1, kBoard, "bootloader"));
+}
+
+TEST_F(ProgramCommandTest, ReadDumpsTheApplicationAreaThatVerifiesAgain)
+{
+    const std::string hex = mDirectory + "/dump.hex";
+    const std::string bin = mDirectory + "/dump.bin";
+    ASSERT_EQ(0, Orvel({"-q", "program", "-a", "0x20", "--read", bin})) << mErr;
+    EXPECT_EQ("", mOut) << "quiet";
+    std::ifstream file(bin, std::ios::binary);
+    const Bytes dumped((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Flash(0x1000, 0x1F000), dumped);
+
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", "--read", hex})) << mErr;
+    EXPECT_NE(std::string::npos, mOut.find("application area 0x1000-0x1ffff to " + hex)) << mOut;
+    EXPECT_EQ(0, Orvel({"program", "-a", "0x20", "--verify-only", hex})) << mErr;
+    EXPECT_EQ(0.0, BoardValue(1, kBoard, "bootloader"));
+}
+
+TEST_F(ProgramCommandTest, AProgressBarOnATerminalPlainLinesOtherwise)
+{
+    const std::string path = HexFile(0x1000, Application(0x0105, 512));
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", path}, true)) << mErr;
+    EXPECT_NE(std::string::npos, mOut.find("\r[###############...............] 1/2 blocks  "))
+        << mOut;
+    EXPECT_NE(std::string::npos, mOut.find("2/2 blocks")) << mOut;
+    EXPECT_NE(std::string::npos, mOut.find(" left")) << mOut;
+    EXPECT_EQ(std::string::npos, mOut.find("written and verified")) << mOut;
+
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", "--quiet", path}, true)) << mErr;
+    EXPECT_EQ("", mOut);
+}
+
+TEST_F(ProgramCommandTest, ADryRunShowsThePlanAndWritesNothing)
+{
+    const std::string path = HexFile(0x1000, Application(0x0105, 300));
+    OrvelSimLogClear();
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", "--dry-run", path})) << mErr;
+    EXPECT_NE(std::string::npos, mOut.find("300 bytes at 0x1000-0x112b in 2 blocks, CRC 0x"))
+        << mOut;
+    EXPECT_NE(std::string::npos, mOut.find("dry run: nothing was written")) << mOut;
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(0.0, BoardValue(1, kBoard, "bootloader"));
+}
+} // namespace

@@ -1,0 +1,61 @@
+// What the commands share about a board: which one (-b/--bus, -a/--address), what it
+// says about itself, and how results and versions read to a person.
+#pragma once
+
+#include "OrvelBoardCommon.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace orvel
+{
+struct BoardTarget
+{
+    unsigned bus = 1;     // I2C adapter /dev/i2c-N
+    uint16_t address = 0; // the board's 7-bit address
+};
+
+// Adds -b/--bus (default 1) and the required -a/--address to a command.
+void addBoardOptions(CLI::App& app, BoardTarget& target);
+// "board 0x20 on /dev/i2c-1"
+std::string describeTarget(const BoardTarget& target);
+
+// Bit 7 of the mode byte: the board's microcontroller runs its bootloader, and no
+// application.
+constexpr uint8_t kModeBootloader = 0x80;
+
+struct BoardIdentity
+{
+    OrvelBcInfoSettings_t info{};
+    bool bootloader = false; // the bootloader answered, not the application
+};
+
+// Reads the board's information record: 0, or the library's result. A board in its
+// bootloader answers the information record but not the base address; that counts.
+int identifyBoard(const BoardTarget& target, BoardIdentity& identity);
+// Reads the slave microcontroller's record (asked for first, then given 10 ms).
+int identifySlave(const BoardTarget& target, OrvelBcInfoSettings_t& info);
+
+// "AIN8-AOUT2", "PROBE8 with a slave", "type 0x2f".
+std::string boardTypeName(uint8_t typeByte);
+// "AIN8-AOUT2 rev 3, serial A8A2-2310-004217, firmware 0x0104 (Oct 12 2023)"
+std::string describeIdentity(const BoardIdentity& identity);
+// "0x0104 (Oct 12 2023)", or "none" for a board in its bootloader.
+std::string firmwareText(const OrvelBcInfoSettings_t& info, bool bootloader = false);
+// "121 (Remote I/O error)"
+std::string resultText(int result);
+
+// How often a step is tried when the board does not acknowledge (121) or is busy (16):
+// both pass when a board at work on its flash is given a moment.
+struct RetryPolicy
+{
+    int attempts = 3;
+    unsigned pauseMs = 50;
+};
+// Runs `step` until it succeeds, fails otherwise, or has been tried `attempts` times;
+// its last result.
+int retrying(const RetryPolicy& policy, const std::function<int()>& step);
+} // namespace orvel

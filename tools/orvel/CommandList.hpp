@@ -1,0 +1,5 @@
+// Every command of orvel, in the order that `orvel --help` lists them: one line each,
+// naming the Command that its source file defines.
+#pragma once
+
+#define ORVEL_COMMANDS(COMMAND) COMMAND(kProgramCommand)

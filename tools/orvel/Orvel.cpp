@@ -1,0 +1,98 @@
+#include "Orvel.hpp"
+
+#include "Command.hpp"
+#include "CommandList.hpp"
+
+#include "OrvelInfo.h"
+
+#include <CLI/CLI.hpp>
+
+#include <sstream>
+#include <vector>
+
+namespace orvel
+{
+#define ORVEL_DECLARE_COMMAND(NAME) extern const Command NAME;
+ORVEL_COMMANDS(ORVEL_DECLARE_COMMAND)
+#undef ORVEL_DECLARE_COMMAND
+
+namespace
+{
+#define ORVEL_LIST_COMMAND(NAME) &NAME,
+const Command* const kCommands[] = {ORVEL_COMMANDS(ORVEL_LIST_COMMAND)};
+#undef ORVEL_LIST_COMMAND
+
+const char* const kExitStatusText = R"(Exit status:
+  0  the job is done
+  1  the board failed, refused or could not be reached
+  2  the command line, or a file it names, is wrong for the job
+  3  what the board holds differs from what it should hold)";
+} // namespace
+
+int runOrvel(int argc, const char* const* argv, Console& console)
+{
+    CLI::App app("Inspect, set up and update the boards of a Raspberry Pi's stack.", "orvel");
+    app.footer(std::string("Run 'orvel COMMAND --help' for what a command does.\n\n") +
+               kExitStatusText);
+    app.require_subcommand(1);
+    char_t* pVersion = nullptr;
+    char_t* pDate = nullptr;
+    OrvelInfoGetLibraryInfo(&pVersion, &pDate);
+    app.set_version_flag("--version", std::string("orvel ") + pVersion + " (" + pDate + ")");
+    bool quiet = false;
+    app.add_flag("-q,--quiet", quiet, "Print nothing but errors");
+
+    struct Attached
+    {
+        CLI::App* app;
+        CommandRun run;
+    };
+    std::vector<Attached> attached;
+    for (const Command* command : kCommands)
+    {
+        CLI::App* sub = app.add_subcommand(command->name, command->summary);
+        sub->footer(kExitStatusText);
+        sub->add_flag("-q,--quiet", quiet, "Print nothing but errors");
+        attached.push_back({sub, command->attach(*sub, console)});
+    }
+
+    try
+    {
+        app.parse(argc, argv);
+    }
+    catch (const CLI::ParseError& error)
+    {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = app.exit(error, out, err);
+        std::string help = out.str();
+        if (!help.empty() && help.back() != '\n')
+        {
+            help += '\n';
+        }
+        console.out() << help;
+        if (!err.str().empty())
+        {
+            for (const Attached& command : attached)
+            {
+                if (command.app->parsed())
+                {
+                    console.setCommand(command.app->get_name());
+                }
+            }
+            console.fail(kExitUsage, err.str().substr(0, err.str().find_last_not_of('\n') + 1));
+        }
+        return status == 0 ? kExitOk : kExitUsage;
+    }
+    console.setQuiet(quiet);
+    for (Attached& command : attached)
+    {
+        if (command.app->parsed())
+        {
+            console.setCommand(command.app->get_name());
+            return command.run();
+        }
+    }
+    return kExitUsage;
+}
+} // namespace orvel
