@@ -71,20 +71,74 @@ static int_t orvelBoardProgramAfterWait(uint_t i2cChannel, uint16_t i2cAddress, 
     return orvelBoardProgramEnd(&ctrl, result, 0, afterCloseUs);
 }
 
-/* WaitBusy, then the load command; WaitBusy again before the loaded record is read. */
-static int_t orvelBoardProgramLoad(const OrvelProgramCtrl_t* pCtrl, int_t waitMS,
-                                   orvelBoardProgramCommand_t pLoadCommand)
+/* The record steps: the header record and the fuse record, read or sent. */
+typedef int_t (*orvelBoardProgramGet_t)(const OrvelProgramCtrl_t* pCtrl, void* pRecord);
+typedef int_t (*orvelBoardProgramSend_t)(const OrvelProgramCtrl_t* pCtrl, const void* pRecord);
+
+static int_t orvelBoardProgramGetHeader(const OrvelProgramCtrl_t* pCtrl, void* pRecord)
 {
-    int_t result = OrvelProgramWaitBusy(pCtrl, waitMS);
+    return OrvelProgramGetAppHeader(pCtrl, pRecord);
+}
+
+static int_t orvelBoardProgramSendHeader(const OrvelProgramCtrl_t* pCtrl, const void* pRecord)
+{
+    return OrvelProgramWriteAppHeader(pCtrl, pRecord);
+}
+
+static int_t orvelBoardProgramGetFuses(const OrvelProgramCtrl_t* pCtrl, void* pRecord)
+{
+    return OrvelProgramGetConfigFuses(pCtrl, pRecord);
+}
+
+static int_t orvelBoardProgramSendFuses(const OrvelProgramCtrl_t* pCtrl, const void* pRecord)
+{
+    return OrvelProgramWriteConfigFuses(pCtrl, pRecord);
+}
+
+/* Opens the board, waits until idle, has it load a record (pLoadCommand), waits again
+ * and reads the record into *pRecord, which is cleared first (`size` bytes). */
+static int_t orvelBoardProgramFetch(uint_t i2cChannel, uint16_t i2cAddress, int_t waitMS,
+                                    orvelBoardProgramCommand_t pLoadCommand,
+                                    orvelBoardProgramGet_t pGet, void* pRecord, size_t size)
+{
+    memset(pRecord, 0, size);
+    OrvelProgramCtrl_t ctrl;
+    int_t result = orvelBoardProgramOpen(&ctrl, i2cChannel, i2cAddress);
     if (result == 0)
     {
-        result = pLoadCommand(pCtrl);
+        result = OrvelProgramWaitBusy(&ctrl, waitMS);
     }
     if (result == 0)
     {
-        result = OrvelProgramWaitBusy(pCtrl, waitMS);
+        result = pLoadCommand(&ctrl);
     }
-    return result;
+    if (result == 0)
+    {
+        result = OrvelProgramWaitBusy(&ctrl, waitMS);
+    }
+    if (result == 0)
+    {
+        result = pGet(&ctrl, pRecord);
+    }
+    return orvelBoardProgramEnd(&ctrl, result, 0, 0);
+}
+
+/* Opens the board, waits until idle and sends a record; settleUs pass before the close. */
+static int_t orvelBoardProgramSend(uint_t i2cChannel, uint16_t i2cAddress, int_t waitMS,
+                                   orvelBoardProgramSend_t pSend, const void* pRecord,
+                                   useconds_t settleUs)
+{
+    OrvelProgramCtrl_t ctrl;
+    int_t result = orvelBoardProgramOpen(&ctrl, i2cChannel, i2cAddress);
+    if (result == 0)
+    {
+        result = OrvelProgramWaitBusy(&ctrl, waitMS);
+    }
+    if (result == 0)
+    {
+        result = pSend(&ctrl, pRecord);
+    }
+    return orvelBoardProgramEnd(&ctrl, result, settleUs, 0);
 }
 
 int_t OrvelBoardProgramGetStatus(uint_t i2cChannel, uint16_t i2cAddress, uint8_t* pStatus)
@@ -128,67 +182,29 @@ int_t OrvelBoardProgramInvalidateApp(uint_t i2cChannel, uint16_t i2cAddress, int
 int_t OrvelBoardProgramReadAppHeader(uint_t i2cChannel, uint16_t i2cAddress,
                                      OrvelBcPgmAppHeader_t* pHeader, int_t waitMS)
 {
-    memset(pHeader, 0, sizeof(*pHeader));
-    OrvelProgramCtrl_t ctrl;
-    int_t result = orvelBoardProgramOpen(&ctrl, i2cChannel, i2cAddress);
-    if (result == 0)
-    {
-        result = orvelBoardProgramLoad(&ctrl, waitMS, OrvelProgramReadAppHeader);
-    }
-    if (result == 0)
-    {
-        result = OrvelProgramGetAppHeader(&ctrl, pHeader);
-    }
-    return orvelBoardProgramEnd(&ctrl, result, 0, 0);
+    return orvelBoardProgramFetch(i2cChannel, i2cAddress, waitMS, OrvelProgramReadAppHeader,
+                                  orvelBoardProgramGetHeader, pHeader, sizeof(*pHeader));
 }
 
 int_t OrvelBoardProgramWriteAppHeader(uint_t i2cChannel, uint16_t i2cAddress,
                                       const OrvelBcPgmAppHeader_t* pHeader, int_t waitMS)
 {
-    OrvelProgramCtrl_t ctrl;
-    int_t result = orvelBoardProgramOpen(&ctrl, i2cChannel, i2cAddress);
-    if (result == 0)
-    {
-        result = OrvelProgramWaitBusy(&ctrl, waitMS);
-    }
-    if (result == 0)
-    {
-        result = OrvelProgramWriteAppHeader(&ctrl, pHeader);
-    }
-    return orvelBoardProgramEnd(&ctrl, result, ORVEL_BOARD_PROGRAM_HEADER_SETTLE_US, 0);
+    return orvelBoardProgramSend(i2cChannel, i2cAddress, waitMS, orvelBoardProgramSendHeader,
+                                 pHeader, ORVEL_BOARD_PROGRAM_HEADER_SETTLE_US);
 }
 
 int_t OrvelBoardProgramReadConfigFuses(uint_t i2cChannel, uint16_t i2cAddress,
                                        OrvelBcPgmConfigFuses_t* pConfig, int_t waitMS)
 {
-    memset(pConfig, 0, sizeof(*pConfig));
-    OrvelProgramCtrl_t ctrl;
-    int_t result = orvelBoardProgramOpen(&ctrl, i2cChannel, i2cAddress);
-    if (result == 0)
-    {
-        result = orvelBoardProgramLoad(&ctrl, waitMS, OrvelProgramReadConfigFuses);
-    }
-    if (result == 0)
-    {
-        result = OrvelProgramGetConfigFuses(&ctrl, pConfig);
-    }
-    return orvelBoardProgramEnd(&ctrl, result, 0, 0);
+    return orvelBoardProgramFetch(i2cChannel, i2cAddress, waitMS, OrvelProgramReadConfigFuses,
+                                  orvelBoardProgramGetFuses, pConfig, sizeof(*pConfig));
 }
 
 int_t OrvelBoardProgramWriteConfigFuses(uint_t i2cChannel, uint16_t i2cAddress,
                                         const OrvelBcPgmConfigFuses_t* pConfig, int_t waitMS)
 {
-    OrvelProgramCtrl_t ctrl;
-    int_t result = orvelBoardProgramOpen(&ctrl, i2cChannel, i2cAddress);
-    if (result == 0)
-    {
-        result = OrvelProgramWaitBusy(&ctrl, waitMS);
-    }
-    if (result == 0)
-    {
-        result = OrvelProgramWriteConfigFuses(&ctrl, pConfig);
-    }
-    return orvelBoardProgramEnd(&ctrl, result, ORVEL_BOARD_PROGRAM_CONFIG_SETTLE_US, 0);
+    return orvelBoardProgramSend(i2cChannel, i2cAddress, waitMS, orvelBoardProgramSendFuses,
+                                 pConfig, ORVEL_BOARD_PROGRAM_CONFIG_SETTLE_US);
 }
 
 int_t OrvelBoardProgramReadMemoryBlock(uint_t i2cChannel, uint16_t i2cAddress, uint8_t* pData,
