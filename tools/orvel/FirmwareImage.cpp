@@ -1,6 +1,7 @@
 #include "FirmwareImage.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 
@@ -232,6 +233,29 @@ Bytes FirmwareImage::span() const
         }
     }
     return bytes;
+}
+
+uint16_t FirmwareImage::crc() const
+{
+    static const auto table = [] {
+        std::array<uint16_t, 256> entries{};
+        for (unsigned i = 0; i < 256; ++i)
+        {
+            auto crc = static_cast<uint16_t>(i << 8);
+            for (int bit = 0; bit < 8; ++bit)
+            {
+                crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+            }
+            entries[i] = crc;
+        }
+        return entries;
+    }();
+    uint16_t crc = 0xFFFF;
+    for (uint8_t byte : span())
+    {
+        crc = static_cast<uint16_t>((crc << 8) ^ table[((crc >> 8) ^ byte) & 0xFF]);
+    }
+    return crc;
 }
 
 void FirmwareImage::checkInside(uint32_t first, uint64_t end, const std::string& area) const

@@ -43,6 +43,9 @@ class FirmwareImage
     const std::map<uint32_t, Bytes>& blocks() const { return mBlocks; }
     // Bytes from start() to end(), the gaps 0xFF: what the board holds once programmed.
     Bytes span() const;
+    // The CRC of span() as a board's bootloader works it out over its application:
+    // CRC-16/CCITT-FALSE (polynomial 0x1021, initial value 0xFFFF, not reflected).
+    uint16_t crc() const;
 
     // Throws ImageError naming the first record (in file order) with data outside
     // [first, end), `area` saying what that range is.

@@ -15,14 +15,13 @@
 #include "OrvelBoardProgram.h"
 #include "OrvelProgram.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <optional>
 #include <unistd.h>
 
 namespace orvel
@@ -85,31 +84,6 @@ std::string statusText(uint8_t status)
     default:
         return "refused";
     }
-}
-
-// CRC-16/CCITT-FALSE (polynomial 0x1021, initial 0xFFFF), as the bootloader works it
-// out over the application in its flash.
-uint16_t imageCrc(const Bytes& bytes)
-{
-    static const auto table = [] {
-        std::array<uint16_t, 256> entries{};
-        for (unsigned i = 0; i < 256; ++i)
-        {
-            uint16_t crc = static_cast<uint16_t>(i << 8);
-            for (int bit = 0; bit < 8; ++bit)
-            {
-                crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-            }
-            entries[i] = crc;
-        }
-        return entries;
-    }();
-    uint16_t crc = 0xFFFF;
-    for (uint8_t byte : bytes)
-    {
-        crc = static_cast<uint16_t>((crc << 8) ^ table[((crc >> 8) ^ byte) & 0xFF]);
-    }
-    return crc;
 }
 
 // The unlock key of the option or the environment: 20 hex digits. Never echoed.
@@ -304,8 +278,7 @@ class ProgramJob
         }
         mConsole.say("image " + mOptions.image + ": " + std::to_string(size) + " bytes at " +
                      hex(mImage.start()) + "-" + hex(mImage.end() - 1) + " in " +
-                     std::to_string(mImage.blocks().size()) + " blocks, CRC " +
-                     hex(imageCrc(mImage.span())));
+                     std::to_string(mImage.blocks().size()) + " blocks, CRC " + hex(mImage.crc()));
     }
 
     // One library step, tried again while the board does not answer or is busy.
@@ -407,7 +380,7 @@ class ProgramJob
     OrvelBcPgmAppHeader_t imageHeader() const
     {
         OrvelBcPgmAppHeader_t header{};
-        header.appCrc = imageCrc(mImage.span());
+        header.appCrc = mImage.crc();
         header.appSize = static_cast<uint32_t>(mImage.end() - mImage.start());
         header.appStart = mImage.start();
         header.appSignature = kAppSignature;

@@ -16,7 +16,7 @@
 //   6 status, 1 byte: bit 0 while busy
 //   16 the board's information record, with bit 7 of the mode byte set and firmware
 //      version and date empty: no application runs
-// The application answers only the status (idle) and command 6 of action 1.
+// Of these, the application answers only the status and command 6 of action 1.
 //
 // Commands: 1 read a block into the transfer buffer, 2 write the transfer buffer to a
 // block, 3 open the transfer buffer, 4 invalidate the application (erases the
