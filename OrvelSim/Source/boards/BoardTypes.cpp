@@ -1,6 +1,9 @@
 #include "BoardTypes.hpp"
 
 #include "Ain8Aout2Board.hpp"
+#include "CanUartBoard.hpp"
+#include "EthPowerBoard.hpp"
+#include "Logic16_24VBoard.hpp"
 #include "LoopOutBoard.hpp"
 
 namespace orvelsim
@@ -18,9 +21,9 @@ const BoardType kBoardTypes[] = {
     {1, "SLAVE", nullptr},
     {2, "PROTO", nullptr},
     {3, "AIN8-AOUT2", makeBoardModel<Ain8Aout2Board>},
-    {4, "CAN-UART-ISO", nullptr},
-    {5, "LOGIC16-24V", nullptr},
-    {6, "ETH-POWER", nullptr},
+    {4, "CAN-UART-ISO", makeBoardModel<CanUartBoard>},
+    {5, "LOGIC16-24V", makeBoardModel<Logic16_24VBoard>},
+    {6, "ETH-POWER", makeBoardModel<EthPowerBoard>},
     {7, "LOOP-IN8", nullptr},
     {8, "LOOP-IN16", nullptr},
     {9, "LOOP-OUT8", makeBoardModel<LoopOut8Board>},

@@ -35,6 +35,11 @@ void ModelContext::drive(int pin, bool level)
     }
 }
 
+bool ModelContext::level(int pin) const
+{
+    return pin >= 0 && pin < GpioRegisters::kPinCount && mGpio.level(pin);
+}
+
 double ModelContext::nowUs()
 {
     return static_cast<double>(simclock::modelNowNs()) / 1e3;

@@ -35,6 +35,9 @@ class ModelContext
     // Drives the level that a Pi input pin reads. A pin the Pi does not have carries
     // nothing (negative pins stand for "not wired").
     void drive(int pin, bool level);
+    // The level a Pi pin carries (an output its latch, an input what drives it); false
+    // for a pin the Pi does not have.
+    bool level(int pin) const;
 
     // The monotonic clock of the board's own timers, in microseconds. It runs on while a
     // test holds the program's clock, and goes by the simulated clock while there is one.

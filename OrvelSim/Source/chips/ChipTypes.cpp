@@ -2,6 +2,7 @@
 
 #include "Dac80508.hpp"
 #include "FillChip.hpp"
+#include "Mcp23s17.hpp"
 
 namespace orvelsim
 {
@@ -23,6 +24,7 @@ struct ChipType
 const ChipType kChipTypes[] = {
     {"fill", make<FillChip>},
     {"dac80508", make<Dac80508>},
+    {"mcp23s17", make<Mcp23s17>},
 };
 } // namespace
 
