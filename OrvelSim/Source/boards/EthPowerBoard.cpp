@@ -54,47 +54,29 @@ constexpr double kVoltsPerCount = 0.002;
 constexpr double kKelvin25 = 298.15;
 constexpr double kKelvinZero = 273.15;
 
-// Measurements as calibration entries 0 to 5 and their control names; the factory
-// calibration of each (the temperature's entry is the identity: it is converted from
-// its NTC divider instead).
+// Measurements as calibration entries 0 to 5: the control names "<key>.<unit>" of the
+// quantity and "<key>.raw" of its count, and the factory calibration (the temperature's
+// entry is the identity: it is converted from its NTC divider instead).
 struct Measurement
 {
-    const char* name;
+    const char* key;
+    const char* unit;
     float zero;
     float span;
 };
 const Measurement kMeasurementTable[EthPowerBoard::kMeasurements] = {
-    {"v1.volts", 0.0f, 0.058f},     {"v2.volts", 0.0f, 0.058f},
-    {"vp.volts", 0.0f, 0.058f},     {"rail.volts", 0.0f, 0.0055627907f},
-    {"rail.amps", -112.5f, 0.005f}, {"temperature.degc", 0.0f, 1.0f},
+    {"v1", "volts", 0.0f, 0.058f},   {"v2", "volts", 0.0f, 0.058f},
+    {"vp", "volts", 0.0f, 0.058f},   {"5v", "volts", 0.0f, 0.0055627907f},
+    {"5i", "amps", -112.5f, 0.005f}, {"temperature", "degc", 0.0f, 1.0f},
 };
 
-std::optional<int> measurementNamed(const std::string& name)
+// The measurement whose control name is `key` and then `.field`.
+std::optional<int> measurementNamed(const std::string& name, bool raw)
 {
     for (int measure = 0; measure < EthPowerBoard::kMeasurements; ++measure)
     {
-        if (name == kMeasurementTable[measure].name)
-        {
-            return measure;
-        }
-    }
-    return std::nullopt;
-}
-
-// "<measurement>.raw": the measurement's count.
-std::optional<int> countNamed(const std::string& name)
-{
-    const std::string suffix = ".raw";
-    if (name.size() <= suffix.size() ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-    {
-        return std::nullopt;
-    }
-    const std::string base = name.substr(0, name.size() - suffix.size());
-    for (int measure = 0; measure < EthPowerBoard::kMeasurements; ++measure)
-    {
-        const std::string measurement = kMeasurementTable[measure].name;
-        if (measurement.compare(0, base.size() + 1, base + ".") == 0)
+        const Measurement& m = kMeasurementTable[measure];
+        if (name == std::string(m.key) + "." + (raw ? "raw" : m.unit))
         {
             return measure;
         }
@@ -136,7 +118,7 @@ EthPowerBoard::EthPowerBoard(ModelContext& context, const Json& description)
     const Json measurements = description.value("measurements", Json::object());
     for (const auto& [name, value] : measurements.items())
     {
-        std::optional<int> measure = measurementNamed(name);
+        std::optional<int> measure = measurementNamed(name, false);
         if (!measure || !value.is_number())
         {
             throw SimError("measurements: \"" + name + "\" is no measurement of the board");
@@ -451,11 +433,11 @@ void EthPowerBoard::powerCycle()
 
 std::optional<double> EthPowerBoard::getValue(const std::string& name)
 {
-    if (std::optional<int> measure = measurementNamed(name))
+    if (std::optional<int> measure = measurementNamed(name, false))
     {
         return mQuantities[*measure];
     }
-    if (std::optional<int> measure = countNamed(name))
+    if (std::optional<int> measure = measurementNamed(name, true))
     {
         return rawCount(*measure);
     }
@@ -486,11 +468,11 @@ std::optional<double> EthPowerBoard::getValue(const std::string& name)
 
 bool EthPowerBoard::setValue(const std::string& name, double value)
 {
-    if (std::optional<int> measure = measurementNamed(name))
+    if (std::optional<int> measure = measurementNamed(name, false))
     {
         mQuantities[*measure] = value;
     }
-    else if (std::optional<int> counted = countNamed(name))
+    else if (std::optional<int> counted = measurementNamed(name, true))
     {
         setRawCount(*counted, value);
     }

@@ -35,12 +35,13 @@
 // Scenario fields: "measurements" ({"v1.volts": 48.0, ...}, names as below), "gpio" (the
 // six line bytes; none by default).
 //
-// Control names: "v1.volts", "v2.volts" (behind the V2 switch), "vp.volts", "rail.volts",
-// "rail.amps", "temperature.degc", each also as ".raw" (the count); "v2.on", "fan.cpu",
-// "fan.board", "power" (1 while the Pi is powered), "watchdog.signal", "status_bits" (the
-// status bits other than 0 and 4, as a test sets them), "power_cycles",
-// "power_cycles.watchdog", "power_cycles.over_temperature", "on_delay_s", "off_delay_s",
-// "watchdog.time_s", "watchdog.signal_s", "clock.advance_s" (set only); the record "gpio".
+// Control names: "v1.volts", "v2.volts" (behind the V2 switch), "vp.volts", "5v.volts",
+// "5i.amps", "temperature.degc", each measurement's count as "v1.raw" ... "temperature.raw";
+// "v2.on", "fan.cpu", "fan.board", "power" (1 while the Pi is powered), "watchdog.signal",
+// "status_bits" (the status bits other than 0 and 4, as a test sets them),
+// "power_cycles", "power_cycles.watchdog", "power_cycles.over_temperature", "on_delay_s",
+// "off_delay_s", "watchdog.time_s", "watchdog.signal_s", "clock.advance_s" (set only);
+// the record "gpio".
 #pragma once
 
 #include "../Connection.hpp"

@@ -130,6 +130,18 @@ std::optional<double> Logic16_24VBoard::getValue(const std::string& name)
         }
         return std::nullopt;
     }
+    if (std::optional<EntryName> expander = numberedName(name, "expander", 2))
+    {
+        for (int port = 0; port < Mcp23s17::kPorts; ++port)
+        {
+            if (expander->field == (port == 0 ? "inta" : "intb"))
+            {
+                const Mcp23s17::IntOutput output = mExpanders[expander->entry].intOutput(port);
+                return output.driven ? (output.level ? 1 : 0) : -1;
+            }
+        }
+        return std::nullopt;
+    }
     if (name == "inputs")
     {
         return inputWord();

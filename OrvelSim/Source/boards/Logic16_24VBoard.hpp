@@ -18,9 +18,10 @@
 // "sub_address"}}.
 //
 // Control names: "input.N.volts", "input.N.level", "inputs" (the word) to set and read;
-// "output.N.level", "output.N.volts", "outputs" to read; "irq" the line's level; the
-// records "expander.0" and "expander.1" hold each expander's 22 registers as the BANK = 0
-// map lays them out.
+// "output.N.level", "output.N.volts", "outputs" to read; "irq" the line's level;
+// "expander.N.inta" and "expander.N.intb" what an INT output does (1 or 0 driven, -1
+// released); the records "expander.0" and "expander.1" hold each expander's 22 registers
+// as the BANK = 0 map lays them out.
 #pragma once
 
 #include "../Connection.hpp"
