@@ -260,7 +260,8 @@ TYPED_TEST_P(BoardCalibrationTest, NumbersBeyondTheBoardsEntriesAreRefusedWithou
             continue; // a board with all 16 entries has no number 15 to refuse
         }
         SCOPED_TRACE(number);
-        const auto before = this->CopyOf(this->mCtrl);
+        typename TypeParam::Ctrl before;
+        this->CopyBytes(before, this->mCtrl);
         const uint8_t n = static_cast<uint8_t>(number);
         EXPECT_EQ(EINVAL, TypeParam::SetCalibration(&this->mCtrl, n, 1.0f, 1.0f));
         EXPECT_EQ(EINVAL, TypeParam::DefaultCalibration(&this->mCtrl, n));
@@ -281,7 +282,8 @@ TYPED_TEST_P(BoardCalibrationTest, ScalingWaitsForTheTable)
         {
             SCOPED_TRACE(testing::Message() << "loaded flag " << flag);
             *TypeParam::LoadedFlag(this->mCtrl) = flag;
-            const auto before = this->CopyOf(this->mCtrl);
+            typename TypeParam::Ctrl before;
+        this->CopyBytes(before, this->mCtrl);
             EXPECT_EQ(EINVAL, TypeParam::Scale(&this->mCtrl)) << "only 1 counts as loaded";
             EXPECT_TRUE(this->Same(before, this->mCtrl)) << "the record was written";
         }

@@ -49,7 +49,8 @@ TYPED_TEST_P(BoardDescriptorTest, EveryOperationGivesBackWhatItOpens)
             {
                 this->Fault(node, f.op, f.kind, f.value, 1, -1, -1, f.request, f.skip);
             }
-            Ctrl record = this->CopyOf(this->mCtrl);
+            Ctrl record;
+            this->CopyBytes(record, this->mCtrl);
             (void)operation.run(&record);
             OrvelSimFaultClear();
             this->ExpectAllClosed(node);

@@ -86,12 +86,11 @@ template <typename Driver> class BoardDriverTest : public SimTest
     }
 
     // A byte-for-byte copy of a record, padding included, so that a later comparison
-    // sees every byte an operation wrote.
-    static Ctrl CopyOf(const Ctrl& record)
+    // sees every byte an operation wrote. The copy is made in place: a small record
+    // returned by value travels in registers, which do not keep its padding.
+    static void CopyBytes(Ctrl& copy, const Ctrl& record)
     {
-        Ctrl copy;
         std::memcpy(static_cast<void*>(&copy), &record, sizeof copy);
-        return copy;
     }
 
     static bool Same(const Ctrl& a, const Ctrl& b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -22,11 +22,14 @@ TYPED_TEST_P(BoardRefusalTest, UnusableRecordsAreRefusedWithoutTraffic)
 {
     using Ctrl = typename TypeParam::Ctrl;
     typename TypeParam::Outputs outputs;
-    Ctrl destroyed = this->CopyOf(this->mCtrl);
+    Ctrl destroyed;
+    this->CopyBytes(destroyed, this->mCtrl);
     ASSERT_EQ(0, TypeParam::Destroy(&destroyed));
-    Ctrl notExactlyOne = this->CopyOf(this->mCtrl);
+    Ctrl notExactlyOne;
+    this->CopyBytes(notExactlyOne, this->mCtrl);
     notExactlyOne.constructedFlg = 2;
-    Ctrl noAddress = this->CopyOf(this->mCtrl);
+    Ctrl noAddress;
+    this->CopyBytes(noAddress, this->mCtrl);
     noAddress.i2cAddress = 0;
 
     for (const BoardOperation<Ctrl>& operation : TypeParam::Operations(outputs))
@@ -39,7 +42,8 @@ TYPED_TEST_P(BoardRefusalTest, UnusableRecordsAreRefusedWithoutTraffic)
             {
                 continue;
             }
-            Ctrl record = this->CopyOf(*pUnusable);
+            Ctrl record;
+            this->CopyBytes(record, *pUnusable);
             EXPECT_EQ(EIO, operation.run(&record));
             EXPECT_TRUE(this->Same(*pUnusable, record)) << "the record was written";
         }
@@ -55,7 +59,8 @@ TYPED_TEST_P(BoardRefusalTest, BadArgumentsAreRefusedWithoutTraffic)
     for (const BadArgument<Ctrl>& bad : TypeParam::BadArguments(outputs))
     {
         SCOPED_TRACE(bad.name);
-        Ctrl record = this->CopyOf(this->mCtrl);
+        Ctrl record;
+        this->CopyBytes(record, this->mCtrl);
         EXPECT_EQ(bad.expected, bad.run(&record));
         EXPECT_TRUE(this->Same(this->mCtrl, record)) << "the record was written";
         EXPECT_EQ(0u, OrvelSimLogCount());
