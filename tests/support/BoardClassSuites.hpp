@@ -20,6 +20,8 @@
 //   kCalibrations             its calibration entries
 //   kTableEntries             (optional) the entries one read of the table fetches, where
 //                             the driver reads more than the class has (else kCalibrations)
+//   kReadsTableWhenBuilt      false for a class that reads its table at its first use
+//                             instead of in its constructor (true when left out)
 //   kInputs, kOutputs         its analogue inputs and outputs (0 for none)
 //   InitialiseOn(board, ch)   Initialise with channel ch for every converter
 //   kLacks                    names (AnalogueCalls) of the operations it leaves at 38
@@ -284,6 +286,17 @@ template <typename Class> struct TableEntries<Class, std::void_t<decltype(Class:
     static constexpr size_t value = Class::kTableEntries;
 };
 
+// Whether a class reads its calibration table while it is built: its kReadsTableWhenBuilt,
+// true when it has none.
+template <typename Class, typename = void> struct ReadsTableWhenBuilt : std::true_type
+{
+};
+template <typename Class>
+struct ReadsTableWhenBuilt<Class, std::void_t<decltype(Class::kReadsTableWhenBuilt)>>
+    : std::bool_constant<Class::kReadsTableWhenBuilt>
+{
+};
+
 template <typename Class> class CalibratedBoardClassTest : public BoardClassFixture<Class>
 {
   protected:
@@ -356,17 +369,27 @@ TYPED_TEST_P(CalibratedBoardClassTest, TheTableIsReadAgainOnlyAfterADefault)
     EXPECT_EQ(2 * kEntries, this->TableReads());
 }
 
-// A table read that fails while the object is built is its construct result and leaves
-// the table unread: the next use reads it again.
+// A table read that fails (while the object is built, or at its first use) leaves the
+// table unread: the next use reads it again. Failing in the constructor, it is the
+// construct result.
 TYPED_TEST_P(CalibratedBoardClassTest, AFailedTableReadIsTriedAgainNextTime)
 {
     this->Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, ETIMEDOUT, 1,
                 this->kAddress, 24);
     auto board = TypeParam::Make(this->kAddress);
-    EXPECT_EQ(ETIMEDOUT, board->GetConstructResult());
-    EXPECT_EQ(1u, this->TableReads());
     float_t zero = 0;
     float_t span = 0;
+    if constexpr (ReadsTableWhenBuilt<TypeParam>::value)
+    {
+        EXPECT_EQ(ETIMEDOUT, board->GetConstructResult());
+    }
+    else
+    {
+        EXPECT_EQ(0, board->GetConstructResult());
+        EXPECT_EQ(0u, this->TableReads());
+        EXPECT_EQ(ETIMEDOUT, board->GetCalibration(2, &zero, &span));
+    }
+    EXPECT_EQ(1u, this->TableReads());
     EXPECT_EQ(0, board->GetCalibration(2, &zero, &span));
     EXPECT_EQ(16.0f, zero);
     EXPECT_EQ(1u + TableEntries<TypeParam>::value, this->TableReads());
@@ -377,7 +400,7 @@ TYPED_TEST_P(CalibratedBoardClassTest, SetCalibrationWithoutATableWritesNothing)
     this->Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, ETIMEDOUT, -1,
                 this->kAddress, 24);
     auto board = TypeParam::Make(this->kAddress);
-    EXPECT_EQ(ETIMEDOUT, board->GetConstructResult());
+    EXPECT_EQ(ReadsTableWhenBuilt<TypeParam>::value ? ETIMEDOUT : 0, board->GetConstructResult());
     const double before = this->Value(this->Entry(1, "zero"));
     OrvelSimLogClear();
     EXPECT_EQ(ETIMEDOUT, board->SetCalibration(1, 0.5f, 0.0003f));
