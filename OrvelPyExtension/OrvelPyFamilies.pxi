@@ -8,6 +8,13 @@
 # reads: the analogue interface, and any board class with GetValues of its own.
 ctypedef fused ReadingsBoard:
     OrvelBoardAioGeneric
+    OrvelBoardEthPower
+
+# The boards whose SetCeDecode takes the masks of two chip enables (CE0, then CE1).
+ctypedef fused TwoChipEnableBoard:
+    OrvelBoardAin8Aout2
+    OrvelBoardTwinCan
+    OrvelBoardCanUart
 
 
 cdef int refusePickling() except -1:
@@ -63,6 +70,20 @@ cdef int addressList(object adrIds, uint8_t* pValues8) except -1:
         adrId = adrIds[i]
         pValues8[i] = adrId
     return 0
+
+
+cdef int_t ceDecode2(TwoChipEnableBoard* pBoard, object used0Mask, object pol0Mask,
+                     object used1Mask, object pol1Mask, object adrIds,
+                     uint8_t* pValues8) except? -1:
+    """The chip-select decoding of a board with two chip enables: the address list into the
+    scratch entries first, then the four masks, each an int handed on as its low 8 bits."""
+    addressList(adrIds, pValues8)
+    cdef int used0 = used0Mask
+    cdef int pol0 = pol0Mask
+    cdef int used1 = used1Mask
+    cdef int pol1 = pol1Mask
+    return pBoard.SetCeDecode(<uint8_t>used0, <uint8_t>pol0, <uint8_t>used1, <uint8_t>pol1,
+                              pValues8)
 
 
 cdef int_t setOutput(OrvelBoardAioGeneric* pBoard, int output, object value) except? -1:

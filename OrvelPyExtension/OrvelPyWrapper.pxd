@@ -134,3 +134,71 @@ cdef extern from "OrvelBoardLoopOut16.hpp":
                             uint16_t usecsDelay) except +
         int_t SetCeDecode(uint8_t usedLoMask, uint8_t polLoMask, uint8_t usedHiMask,
                           uint8_t polHiMask, uint8_t* pAdrIds)
+
+cdef extern from "OrvelBoardDioGeneric.hpp":
+    # The digital interface (virtual).
+    cdef cppclass OrvelBoardDioGeneric:
+        int_t Close()
+        int_t GetInputPolarity(uint16_t* pPolarity)
+        int_t GetInputs(uint16_t* pInputs)
+        int_t GetInterruptEnable(uint16_t* pEnables)
+        int_t GetInterruptFlags(uint16_t* pFlags)
+        int_t GetIntOnChange(uint16_t* pControl, uint16_t* pDefValue)
+        int_t GetOutputs(uint16_t* pOutputs)
+        int_t Initialise(uint8_t channel, uint32_t speedHz)
+        int_t SetInputPolarity(uint16_t polarity)
+        int_t SetInterruptEnable(uint16_t enables)
+        int_t SetIntOnChange(uint16_t control, uint16_t defValue)
+        int_t SetOutputs(uint16_t outputs)
+
+cdef extern from "OrvelBoardLogic16_24V.hpp":
+    cdef cppclass OrvelBoardLogic16_24V(OrvelBoardDioGeneric):
+        # The constructor's usecsDelay keeps its default.
+        OrvelBoardLogic16_24V(uint_t i2cChannel, uint_t i2cAddress, uint8_t busId) except +
+        int_t SetCeDecode(uint8_t usedMask, uint8_t polMask, uint8_t* pAdrIds)
+        int_t SetIrq(uint16_t used0Mask, bool_t activeLow0Flg, bool_t openDrain0Flg,
+                     uint16_t used1Mask, bool_t activeLow1Flg, bool_t openDrain1Flg)
+
+cdef extern from "OrvelBoardEthPower.hpp":
+    cdef cppclass OrvelBoardEthPower(OrvelBoardCalib):
+        OrvelBoardEthPower(uint_t i2cChannel, uint_t i2cAddress) except +
+        int_t GetValues(int32_t* pValues)
+        int_t GetValues(double_t* pValues)
+        int_t GetStatus(uint8_t* pPwrOnOffSig, uint8_t* pT2Sig, uint8_t* pWdogSig,
+                        uint16_t* pPowerCycles, uint8_t* pWdogCycles, uint8_t* pOverTempCycles)
+        int_t GetFanState(uint8_t* pCpuStateFlg, uint8_t* pBoardStateFlg)
+        int_t SetFanState(uint8_t cpuStateFlg)
+        int_t SetPowerOnOff(uint32_t onDelaySecs, uint32_t offDelaySecs)
+        int_t SetV2(uint8_t v2OnFlg, uint8_t v1GtV2OnFlg)
+        int_t SetWatchdog(uint8_t time, uint8_t signalTime)
+        int_t WatchdogReset()
+        int_t SaveSettings()
+        int_t GetGpioPins(uint8_t* pV1Gpio, uint8_t* pPwrOnOffGpio, uint8_t* pWdogGpio,
+                          uint8_t* pSigWdogGpio, uint8_t* pCpuFanGpio, uint8_t* pPwrOffGpio)
+        int_t SetGpioPins(uint8_t v1Gpio, uint8_t pwrOnOffGpio, uint8_t wdogGpio,
+                          uint8_t sigWdogGpio, uint8_t cpuFanGpio, uint8_t pwrOffGpio)
+        int_t SetGpioPinV1(uint8_t gpioPin, uint8_t invertFlg)
+        int_t SetGpioPinPowerOnOff(uint8_t gpioPin, uint8_t invertFlg)
+        int_t SetGpioPinWatchdog(uint8_t gpioPin, uint8_t invertFlg)
+        int_t SetGpioPinWatchdogSignal(uint8_t gpioPin, uint8_t invertFlg)
+        int_t SetGpioPinCpuFan(uint8_t gpioPin, uint8_t invertFlg)
+        int_t SetGpioPinPowerOff(uint8_t gpioPin)
+
+cdef extern from "OrvelBoardTwinCan.hpp":
+    cdef cppclass OrvelBoardTwinCan:
+        OrvelBoardTwinCan(uint_t i2cChannel, uint16_t i2cAddress) except +
+        int_t SetCeDecode(uint8_t usedCan1Mask, uint8_t polCan1Mask, uint8_t usedCan2Mask,
+                          uint8_t polCan2Mask, uint8_t* pAdrIds)
+        int_t SetIrq(uint16_t usedCan1Mask, bool_t activeLowCan1Flg, bool_t openDrainCan1Flg,
+                     uint16_t usedCan2Mask, bool_t activeLowCan2Flg, bool_t openDrainCan2Flg)
+
+cdef extern from "OrvelBoardCanUart.hpp":
+    cdef cppclass OrvelBoardCanUart:
+        OrvelBoardCanUart(uint_t i2cChannel, uint16_t i2cAddress) except +
+        int_t SetCeDecode(uint8_t usedUartMask, uint8_t polUartMask, uint8_t usedCanMask,
+                          uint8_t polCanMask, uint8_t* pAdrIds)
+        int_t SetIrq(uint16_t usedUartMask, bool_t activeLowUartFlg, bool_t openDrainUartFlg,
+                     uint16_t usedCanMask, bool_t activeLowCanFlg, bool_t openDrainCanFlg)
+        int_t SetFullHalfDuplex(uint8_t fhFlg)
+        int_t GetFullHalfDuplex(uint8_t* pFhFlg)
+        int_t SaveSettings()

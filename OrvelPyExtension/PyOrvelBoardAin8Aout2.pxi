@@ -113,13 +113,8 @@ cdef class PyOrvelBoardAin8Aout2:
 
     def SetCeDecode(self, usedAdcMask, polAdcMask, usedDacMask, polDacMask, adrIds):
         """Set the board CE decoding."""
-        addressList(adrIds, self.values8)
-        cdef int usedAdc = usedAdcMask
-        cdef int polAdc = polAdcMask
-        cdef int usedDac = usedDacMask
-        cdef int polDac = polDacMask
-        return self.pThis.SetCeDecode(<uint8_t>usedAdc, <uint8_t>polAdc, <uint8_t>usedDac,
-                                      <uint8_t>polDac, self.values8)
+        return ceDecode2(self.pThis, usedAdcMask, polAdcMask, usedDacMask, polDacMask, adrIds,
+                         self.values8)
 
     def SetInputRange(self, int value):
         """Set the ADC 10V range."""

@@ -34,7 +34,7 @@ class BoardClass:
     """A board class of the module and what its shared methods need to be driven."""
 
     def __init__(self, name, board_type, spi_bus, unconstructed_call, calibrations=0,
-                 inputs=0, ce_masks=0, stands_in_for=None):
+                 inputs=0, ce_masks=0, stands_in_for=None, reads_table_when_built=True):
         self.name = name
         self.board_type = board_type
         self.spi_bus = spi_bus                        # the constructor takes spiBus
@@ -42,6 +42,7 @@ class BoardClass:
         self.calibrations = calibrations              # entries of the calibration family
         self.inputs = inputs                          # inputs of the readings families
         self.ce_masks = ce_masks                      # masks SetCeDecode takes before adrIds
+        self.reads_table_when_built = reads_table_when_built  # else at its first use
         # What the sim fixture starts for the tests of this class: the default stack, or
         # that stack with its board of type stands_in_for made a board of this type.
         if stands_in_for is None:
@@ -94,6 +95,15 @@ BOARD_CLASSES = [
     BoardClass("PyOrvelBoardAin8Aout2", "AIN8-AOUT2", spi_bus=True,
                unconstructed_call=lambda board: board.SaveSettings(),
                calibrations=10, inputs=8, ce_masks=4),
+    BoardClass("PyOrvelBoardCanUart", "CAN-UART-ISO", spi_bus=False,
+               unconstructed_call=lambda board: board.SaveSettings(), ce_masks=4),
+    BoardClass("PyOrvelBoardTwinCan", "TWIN-CAN-ISO", spi_bus=False,
+               unconstructed_call=lambda board: board.SetIrq(1, 0, 0, 2, 0, 0), ce_masks=4),
+    BoardClass("PyOrvelBoardLogic16_24V", "LOGIC16-24V", spi_bus=True,
+               unconstructed_call=lambda board: board.SetIrq(1, 0, 0, 2, 0, 0), ce_masks=2),
+    BoardClass("PyOrvelBoardEthPower", "ETH-POWER", spi_bus=False,
+               unconstructed_call=lambda board: board.WatchdogReset(), calibrations=6,
+               reads_table_when_built=False),
     BoardClass("PyOrvelBoardLoopOut8", "LOOP-OUT8", spi_bus=True,
                unconstructed_call=lambda board: board.SetCeDecode(1, 0, [0]),
                calibrations=8, ce_masks=2, stands_in_for="LOOP-OUT16"),

@@ -22,6 +22,8 @@ def entry(model, number):
 
 @pytest.mark.parametrize("board_class", CALIBRATED, ids=repr)
 def test_get_calibration_gives_the_boards_entries_as_floats(board_class, board, model, sim):
+    if not board_class.reads_table_when_built:
+        assert board.GetCalibrations() == 0
     sim.clear_log()
     for number in range(board_class.calibrations):
         result, zero, span = board.GetCalibration(number)
@@ -29,7 +31,7 @@ def test_get_calibration_gives_the_boards_entries_as_floats(board_class, board, 
         assert isinstance(zero, float) and isinstance(span, float)
         assert (zero, span) == entry(model, number)
     assert board.GetCalibration(256) == board.GetCalibration(0)  # only the low 8 bits count
-    assert transfers(sim) == [], "the table read when the board was built is used"
+    assert transfers(sim) == [], "the table read once is used"
 
 
 @pytest.mark.parametrize("board_class", CALIBRATED, ids=repr)
