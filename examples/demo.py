@@ -56,12 +56,53 @@ def loop_out16(sim):
             "%6d" % board.get("output.%d.code" % output) for output in outputs)))
 
 
+def logic16_24v(sim):
+    board = sim.board(1, 0x24)
+    print()
+    print("The simulated board drives outputs 0x%04X. Switching input 0 on at the board "
+          "side:" % int(board.get("outputs")))
+    board.set("input.0.volts", 24.0)
+    print("its IRQ line (GPIO 25) goes %s, with the interrupt on change the example armed."
+          % ("low" if sim.level(25) == 0 else "high"))
+
+
+def eth_power(sim):
+    board = sim.board(1, 0x25)
+    print()
+    print("The simulated board runs its CPU fan (%s) and measures V1 at %.1f V and the 5 V "
+          "rail at %.2f A." % ("on" if board.get("fan.cpu") else "off", board.get("v1.volts"),
+                               board.get("5i.amps")))
+
+
+def chip_enables(board):
+    return "CE0 %s, CE1 %s" % (board.get_bytes("ce0").hex(" "), board.get_bytes("ce1").hex(" "))
+
+
+def twin_can(sim):
+    print()
+    print("The simulated board holds %s; the Pi has sent %d frames on can0 and can1 so far."
+          % (chip_enables(sim.board(1, 0x26)),
+             len(sim.can_frames("can0")) + len(sim.can_frames("can1"))))
+
+
+def can_uart(sim):
+    board = sim.board(1, 0x27)
+    print()
+    print("The simulated board holds %s and duplex flag %d; the Pi has sent %d frames on "
+          "can2 so far."
+          % (chip_enables(board), board.get("full_half_duplex"), len(sim.can_frames("can2"))))
+
+
 # (heading, example, what the simulator shows afterwards)
 SECTIONS = [
     ("examples/ain8_aout2.py on the AIN8-AOUT2 board at 0x20:", "ain8_aout2.py", ain8_aout2),
     ("examples/can_serial.py on the TWIN-CAN-ISO (can0, can1) and CAN-UART-ISO (can2, "
      "ttySC0) boards:", "can_serial.py", can_serial),
     ("examples/loop_out16.py on the LOOP-OUT16 board at 0x23:", "loop_out16.py", loop_out16),
+    ("examples/logic16_24v.py on the LOGIC16-24V board at 0x24:", "logic16_24v.py", logic16_24v),
+    ("examples/eth_power.py on the ETH-POWER board at 0x25:", "eth_power.py", eth_power),
+    ("examples/twin_can.py on the TWIN-CAN-ISO board at 0x26:", "twin_can.py", twin_can),
+    ("examples/can_uart.py on the CAN-UART-ISO board at 0x27:", "can_uart.py", can_uart),
 ]
 
 
