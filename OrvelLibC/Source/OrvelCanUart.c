@@ -25,23 +25,13 @@ int_t OrvelCanUartConstruct(OrvelCanUartCtrl_t* pCtrl, uint_t i2cChannel, uint16
     pCtrl->i2cChannel = i2cChannel;
     pCtrl->i2cAddress = i2cAddress;
 
-    const int_t result =
-        orvelBoardCheckType(i2cChannel, i2cAddress, OVBC_TYP_CAN_UART_ISO, OVBC_TYP_CAN_UART_ISO);
-    if (result == 0)
-    {
-        pCtrl->constructedFlg = 1;
-    }
-    return result;
+    return orvelBoardConstructed(&pCtrl->constructedFlg, i2cChannel, i2cAddress,
+                                 OVBC_TYP_CAN_UART_ISO, OVBC_TYP_CAN_UART_ISO);
 }
 
 int_t OrvelCanUartDestroy(OrvelCanUartCtrl_t* pCtrl)
 {
-    const int_t result = pCtrl != NULL ? orvelCheckConstructed(pCtrl->constructedFlg) : EIO;
-    if (result == 0)
-    {
-        pCtrl->constructedFlg = 0;
-    }
-    return result;
+    return pCtrl != NULL ? orvelRecordDestroy(&pCtrl->constructedFlg) : EIO;
 }
 
 int_t OrvelCanUartInitialise(const OrvelCanUartCtrl_t* pCtrl)

@@ -95,23 +95,13 @@ int_t OrvelEthPowerConstruct(OrvelEthPowerCtrl_t* pCtrl, uint_t i2cChannel, uint
     pCtrl->i2cChannel = i2cChannel;
     pCtrl->i2cAddress = i2cAddress;
 
-    const int_t result =
-        orvelBoardCheckType(i2cChannel, i2cAddress, OVBC_TYP_ETH_POWER, OVBC_TYP_ETH_POWER);
-    if (result == 0)
-    {
-        pCtrl->constructedFlg = 1;
-    }
-    return result;
+    return orvelBoardConstructed(&pCtrl->constructedFlg, i2cChannel, i2cAddress, OVBC_TYP_ETH_POWER,
+                                 OVBC_TYP_ETH_POWER);
 }
 
 int_t OrvelEthPowerDestroy(OrvelEthPowerCtrl_t* pCtrl)
 {
-    const int_t result = orvelEthPowerCheckRecord(pCtrl);
-    if (result == 0)
-    {
-        pCtrl->constructedFlg = 0;
-    }
-    return result;
+    return pCtrl != NULL ? orvelRecordDestroy(&pCtrl->constructedFlg) : EIO;
 }
 
 int_t OrvelEthPowerGetReadings(OrvelEthPowerCtrl_t* pCtrl)

@@ -193,6 +193,32 @@ static inline int_t orvelBoardCheckType(uint_t i2cChannel, uint16_t i2cAddress,
     return type >= (uint_t)firstType && type <= (uint_t)lastType ? 0 : ENODEV;
 }
 
+/* The end of a driver's construct, once it has stored the channel and address in its
+ * record: reads the board's information record and sets *pConstructedFlg to 1 when a
+ * board of a type from firstType to lastType answers; the error otherwise. */
+static inline int_t orvelBoardConstructed(bool_t* pConstructedFlg, uint_t i2cChannel,
+                                          uint16_t i2cAddress, OrvelBcType_t firstType,
+                                          OrvelBcType_t lastType)
+{
+    const int_t result = orvelBoardCheckType(i2cChannel, i2cAddress, firstType, lastType);
+    if (result == 0)
+    {
+        *pConstructedFlg = 1;
+    }
+    return result;
+}
+
+/* A driver's destroy: 5 for a record that is not constructed, else its flag cleared. */
+static inline int_t orvelRecordDestroy(bool_t* pConstructedFlg)
+{
+    const int_t result = orvelCheckConstructed(*pConstructedFlg);
+    if (result == 0)
+    {
+        *pConstructedFlg = 0;
+    }
+    return result;
+}
+
 /* ---- Chip-enable decoding and interrupt routing ------------------------------------------ */
 
 /* A board decodes the Pi's chip enables CE0 and CE1, each with a sub-address, into the

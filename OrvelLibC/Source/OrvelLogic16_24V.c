@@ -152,23 +152,13 @@ int_t OrvelLogic16_24vConstruct(OrvelLogic16_24vCtrl_t* pCtrl, uint_t i2cChannel
     pCtrl->i2cChannel = i2cChannel;
     pCtrl->i2cAddress = i2cAddress;
 
-    const int_t result =
-        orvelBoardCheckType(i2cChannel, i2cAddress, OVBC_TYP_LOGIC16_24V, OVBC_TYP_LOGIC16_24V);
-    if (result == 0)
-    {
-        pCtrl->constructedFlg = 1;
-    }
-    return result;
+    return orvelBoardConstructed(&pCtrl->constructedFlg, i2cChannel, i2cAddress,
+                                 OVBC_TYP_LOGIC16_24V, OVBC_TYP_LOGIC16_24V);
 }
 
 int_t OrvelLogic16_24vDestroy(OrvelLogic16_24vCtrl_t* pCtrl)
 {
-    const int_t result = orvelLogic16_24vCheckRecord(pCtrl);
-    if (result == 0)
-    {
-        pCtrl->constructedFlg = 0;
-    }
-    return result;
+    return pCtrl != NULL ? orvelRecordDestroy(&pCtrl->constructedFlg) : EIO;
 }
 
 int_t OrvelLogic16_24vInitialise(OrvelLogic16_24vCtrl_t* pCtrl, OrvelSpiCtrl_t* pSpi)
