@@ -271,11 +271,11 @@ void Mcp23s17::clearInterrupt(int port)
 void Mcp23s17::evaluate(int port)
 {
     Port& p = mPorts[port];
-    const uint8_t pins = pinLevels(port);
     if (p.pending)
     {
         return; // held until cleared; changes meanwhile are not compared
     }
+    const uint8_t pins = pinLevels(port);
     const uint8_t reference =
         static_cast<uint8_t>((p.intcon & p.defval) | (~p.intcon & p.previous));
     const uint8_t cause = static_cast<uint8_t>((pins ^ reference) & p.gpinten & p.iodir);
