@@ -3,6 +3,8 @@ records its settings methods send, the range checks of its unsigned arguments, a
 docstrings. The families and conventions it shares with the other board classes are checked
 in test_module_frame.py and test_board_families.py."""
 
+import time
+
 import pytest
 
 import orvelsim
@@ -42,12 +44,13 @@ def test_get_values_reads_the_board_twice_and_scales_from_the_start(board, sim, 
     assert board.GetValues() == (121, 0)
 
 
-def test_status_is_a_seven_tuple_with_the_sixteen_bit_cycle_count(board, model):
+def test_status_is_a_seven_tuple_with_the_sixteen_bit_cycle_count(board, model, sim):
+    sim.simulate_clock(1000)    # the program's sleeps move the board's clock on at once
     model.set("power_cycles", 0x1234)
     model.set("power_cycles.watchdog", 3)
     assert board.GetStatus() == (0, 1, 0, 0, 0x1234, 3, 0)
     assert board.SetWatchdog(timeSec=5, signalSec=2) == 0
-    model.set("clock.advance_s", 6)
+    time.sleep(6)
     assert board.GetStatus() == (0, 1, 0, 1, 0x1234, 3, 0), "the watchdog signals"
     assert board.WatchdogReset() == 0
     assert board.GetStatus()[3] == 0

@@ -6,6 +6,7 @@
 #include "SimTest.hpp"
 
 #include <memory>
+#include <unistd.h>
 
 using namespace orveltest;
 
@@ -39,6 +40,8 @@ class EthPowerModelTest : public SimTest
     void SetUp() override
     {
         Start(pi4Scenario(ethPowerJson(kAddress)));
+        // The board's timers run on the simulated clock, which a test's sleeps move on.
+        ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
         mI2c = std::make_unique<RawI2c>("/dev/i2c-1", kAddress);
     }
 
@@ -52,7 +55,7 @@ class EthPowerModelTest : public SimTest
         ASSERT_EQ(0, OrvelSimBoardSetValue(1, kAddress, name.c_str(), value)) << name;
     }
 
-    static void Advance(double seconds) { SetValue("clock.advance_s", seconds); }
+    static void Advance(double seconds) { usleep(static_cast<useconds_t>(seconds * 1e6)); }
 
     std::unique_ptr<RawI2c> mI2c;
 };

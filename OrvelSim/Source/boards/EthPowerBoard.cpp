@@ -146,7 +146,7 @@ std::optional<std::pair<float, float>> EthPowerBoard::factoryCalibration(int num
 
 double EthPowerBoard::nowS() const
 {
-    return ModelContext::nowUs() / 1e6 + mSkippedS;
+    return ModelContext::nowUs() / 1e6;
 }
 
 int EthPowerBoard::line(Role role) const
@@ -491,10 +491,6 @@ bool EthPowerBoard::setValue(const std::string& name, double value)
     else if (name == "power_cycles.over_temperature")
     {
         mOverTemperatureCycles = fieldValue<uint8_t>(value);
-    }
-    else if (name == "clock.advance_s" && value >= 0)
-    {
-        mSkippedS += value;
     }
     else
     {

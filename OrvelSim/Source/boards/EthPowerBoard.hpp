@@ -18,7 +18,8 @@
 // zero) x span), the board temperature through its NTC divider (10 kohm at 25 degC, beta
 // 3950, on the low side of 30 kohm from 3.3 V, 2 mV per count).
 //
-// Behaviour, on the board's own clock (which a test moves on with "clock.advance_s"):
+// Behaviour, on the boards' clock (the simulated one, which the program's sleeps move on,
+// when a test starts it):
 // - The watchdog, once given a time, expects a feed (action 37, or any edge on its feed
 //   line) within that time; otherwise it raises its signal (status bit 4 and the signal
 //   line) for the signal time and then power-cycles the Pi. A feed meanwhile calls it off.
@@ -40,8 +41,7 @@
 // "v2.on", "fan.cpu", "fan.board", "power" (1 while the Pi is powered), "watchdog.signal",
 // "status_bits" (the status bits other than 0 and 4, as a test sets them),
 // "power_cycles", "power_cycles.watchdog", "power_cycles.over_temperature", "on_delay_s",
-// "off_delay_s", "watchdog.time_s", "watchdog.signal_s", "clock.advance_s" (set only);
-// the record "gpio".
+// "off_delay_s", "watchdog.time_s", "watchdog.signal_s"; the record "gpio".
 #pragma once
 
 #include "../Connection.hpp"
@@ -131,7 +131,6 @@ class EthPowerBoard : public BoardModel
     uint16_t mPowerCycles = 0;
     uint8_t mWatchdogCycles = 0;
     uint8_t mOverTemperatureCycles = 0;
-    double mSkippedS = 0;
     bool mPowered = true;
     double mPowerOnAtS = 0;   // while off: when power comes back
     bool mOffPending = false; // a power-off request waits for its delay
