@@ -15,8 +15,8 @@ cdef class PyOrvelBoardTwinCan:
 
     def SetCeDecode(self, usedUartMask, polUartMask, usedCanMask, polCanMask, adrIds):
         """Set the board CE decoding."""
-        # The parameters keep the names the module gives them on every two-channel board:
-        # here the first pair is CAN 1's (CE0), the second CAN 2's (CE1).
+        # The keywords are those of PyOrvelBoardCanUart.SetCeDecode, which callers of
+        # either board use: here the first pair is CAN 1's (CE0), the second CAN 2's (CE1).
         return ceDecode2(self.pThis, usedUartMask, polUartMask, usedCanMask, polCanMask, adrIds,
                          self.values8)
 
