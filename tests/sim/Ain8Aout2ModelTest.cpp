@@ -179,11 +179,17 @@ TEST_F(Ain8Aout2ModelTest, TimedSamplingConvertsUntilStopped)
 
 TEST_F(Ain8Aout2ModelTest, ATimedSamplingPinThePiDoesNotHaveCarriesNothing)
 {
+    // On the simulated clock the test's sleep is 10 ms of the board's time, however
+    // loaded the machine is.
+    ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
     ASSERT_EQ(0, Write(38, {0xE8, 0x03, 0x01, 200})); // 2 ms period, pin 200
     ASSERT_EQ(0, Write(39, {1}));
     const double first = Value("conversions");
     usleep(10000);
-    EXPECT_GT(Value("conversions"), first) << "sampling runs on";
+    ASSERT_EQ(0, Write(39, {0})) << "the board still answers";
+    EXPECT_GT(Value("conversions"), first) << "sampling ran on";
+    usleep(1000); // the last conversion ends
+    ASSERT_EQ(1u, Read(41, 1).size());
     EXPECT_EQ(1, Level(kReadyPin)) << "and the ready line still follows it";
 }
 
