@@ -1,13 +1,18 @@
 // What the tests of the simulator itself share beyond the fixture: the GPIO register page
-// mapped as a program maps it.
+// mapped as a program maps it, and an AD7193 reached with plain frames.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fcntl.h>
+#include <linux/spi/spidev.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace orveltest
 {
@@ -40,5 +45,95 @@ class MappedGpio
   private:
     static constexpr size_t kPageSize = 4096;
     void* mPage = MAP_FAILED;
+};
+} // namespace orveltest
+
+namespace orveltest
+{
+// An AD7193 on a spidev node, reached with plain frames: the communications byte, then the
+// register's bytes, most significant first.
+class RawAd7193
+{
+  public:
+    explicit RawAd7193(const char* node) : mNode(node) {}
+
+    // One frame in SPI mode `mode`: the bytes clocked in.
+    std::vector<uint8_t> Frame(const std::vector<uint8_t>& out, uint8_t mode = 3) const
+    {
+        int fd = open(mNode, O_RDWR);
+        EXPECT_GE(fd, 0) << mNode;
+        EXPECT_EQ(0, ioctl(fd, SPI_IOC_WR_MODE, &mode));
+        std::vector<uint8_t> in(out.size(), 0);
+        spi_ioc_transfer transfer{};
+        transfer.tx_buf = reinterpret_cast<uintptr_t>(out.data());
+        transfer.rx_buf = reinterpret_cast<uintptr_t>(in.data());
+        transfer.len = static_cast<uint32_t>(out.size());
+        EXPECT_EQ(static_cast<int>(out.size()), ioctl(fd, SPI_IOC_MESSAGE(1), &transfer));
+        close(fd);
+        return in;
+    }
+
+    // Writes `bytes` bytes of value after the communications byte `command`.
+    void Write(uint8_t command, uint32_t value, size_t bytes = 3) const
+    {
+        std::vector<uint8_t> out{command};
+        for (size_t i = bytes; i-- > 0;)
+        {
+            out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+        }
+        Frame(out);
+    }
+
+    // Register `reg` of `bytes` bytes.
+    uint32_t Read(int reg, size_t bytes) const
+    {
+        std::vector<uint8_t> out(1 + bytes, 0);
+        out[0] = static_cast<uint8_t>(0x40 | (reg << 3));
+        const std::vector<uint8_t> in = Frame(out);
+        uint32_t value = 0;
+        for (size_t i = 1; i < in.size(); ++i)
+        {
+            value = (value << 8) | in[i];
+        }
+        return value;
+    }
+
+    uint8_t Status() const { return static_cast<uint8_t>(Read(0, 1)); }
+
+    // Polls the status until RDY is low; false after `limitMs`, far beyond any wait a
+    // test expects.
+    bool AwaitReady(int limitMs = 2000) const
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while ((Status() & 0x80) != 0)
+        {
+            if (std::chrono::steady_clock::now() > until)
+            {
+                return false;
+            }
+            usleep(100);
+        }
+        return true;
+    }
+
+    // The next result with the status appended: (status, code).
+    std::pair<uint8_t, uint32_t> NextResult() const
+    {
+        EXPECT_TRUE(AwaitReady());
+        const uint32_t value = Read(3, 4);
+        return {static_cast<uint8_t>(value), value >> 8};
+    }
+
+    // One single conversion (filter word 1, status appended) of channel `channel` with the
+    // configuration `config`: its code.
+    uint32_t Convert(uint32_t config, int channel) const
+    {
+        Write(0x10, config | (1u << (8 + channel)));
+        Write(0x08, 0x380001);
+        return NextResult().second;
+    }
+
+  private:
+    const char* mNode;
 };
 } // namespace orveltest

@@ -4,7 +4,9 @@
 #include "CanUartBoard.hpp"
 #include "EthPowerBoard.hpp"
 #include "Logic16_24VBoard.hpp"
+#include "LoopInBoard.hpp"
 #include "LoopOutBoard.hpp"
+#include "ProbeBoard.hpp"
 
 namespace orvelsim
 {
@@ -24,12 +26,12 @@ const BoardType kBoardTypes[] = {
     {4, "CAN-UART-ISO", makeBoardModel<CanUartBoard>},
     {5, "LOGIC16-24V", makeBoardModel<Logic16_24VBoard>},
     {6, "ETH-POWER", makeBoardModel<EthPowerBoard>},
-    {7, "LOOP-IN8", nullptr},
-    {8, "LOOP-IN16", nullptr},
+    {7, "LOOP-IN8", makeBoardModel<LoopIn8Board>},
+    {8, "LOOP-IN16", makeBoardModel<LoopIn16Board>},
     {9, "LOOP-OUT8", makeBoardModel<LoopOut8Board>},
     {10, "LOOP-OUT16", makeBoardModel<LoopOut16Board>},
-    {11, "PROBE4", nullptr},
-    {12, "PROBE8", nullptr},
+    {11, "PROBE4", makeBoardModel<Probe4Board>},
+    {12, "PROBE8", makeBoardModel<Probe8Board>},
     {13, "TWIN-CAN-ISO", nullptr},
     {14, "CAN-STATION", nullptr},
 };

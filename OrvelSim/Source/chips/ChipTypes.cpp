@@ -1,5 +1,6 @@
 #include "ChipTypes.hpp"
 
+#include "Ad7193.hpp"
 #include "Dac80508.hpp"
 #include "FillChip.hpp"
 #include "Mcp23s17.hpp"
@@ -25,6 +26,7 @@ const ChipType kChipTypes[] = {
     {"fill", make<FillChip>},
     {"dac80508", make<Dac80508>},
     {"mcp23s17", make<Mcp23s17>},
+    {"ad7193", make<Ad7193>},
 };
 } // namespace
 
