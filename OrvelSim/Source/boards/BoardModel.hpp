@@ -44,10 +44,12 @@ class BoardModel : public ActionHandler
 using BoardModelFactory = std::unique_ptr<BoardModel> (*)(ModelContext& context,
                                                           const Json& description);
 
-// The factory of a board table row.
-template <typename Model>
+// The factory of a board table row. A model that serves several board types of a family
+// takes what tells them apart as further constructor arguments, given here
+// (makeBoardModel<ProbeBoard, 2>).
+template <typename Model, auto... kModelArguments>
 std::unique_ptr<BoardModel> makeBoardModel(ModelContext& context, const Json& description)
 {
-    return std::make_unique<Model>(context, description);
+    return std::make_unique<Model>(context, description, kModelArguments...);
 }
 } // namespace orvelsim
