@@ -2,13 +2,13 @@
 // mapped as a program maps it, and an AD7193 reached with plain frames.
 #pragma once
 
+#include "RawDevices.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <fcntl.h>
-#include <linux/spi/spidev.h>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
@@ -60,17 +60,7 @@ class RawAd7193
     // One frame in SPI mode `mode`: the bytes clocked in.
     std::vector<uint8_t> Frame(const std::vector<uint8_t>& out, uint8_t mode = 3) const
     {
-        int fd = open(mNode, O_RDWR);
-        EXPECT_GE(fd, 0) << mNode;
-        EXPECT_EQ(0, ioctl(fd, SPI_IOC_WR_MODE, &mode));
-        std::vector<uint8_t> in(out.size(), 0);
-        spi_ioc_transfer transfer{};
-        transfer.tx_buf = reinterpret_cast<uintptr_t>(out.data());
-        transfer.rx_buf = reinterpret_cast<uintptr_t>(in.data());
-        transfer.len = static_cast<uint32_t>(out.size());
-        EXPECT_EQ(static_cast<int>(out.size()), ioctl(fd, SPI_IOC_MESSAGE(1), &transfer));
-        close(fd);
-        return in;
+        return SpiExchange(mNode, out, mode);
     }
 
     // Writes `bytes` bytes of value after the communications byte `command`.

@@ -40,20 +40,4 @@ class LoopInBoard : public BoardModel
     std::vector<double> mMilliamps;
     Ad7193Pair mAdcs;
 };
-
-struct LoopIn8Board : LoopInBoard
-{
-    LoopIn8Board(ModelContext& context, const Json& description)
-        : LoopInBoard(context, description, 1)
-    {
-    }
-};
-
-struct LoopIn16Board : LoopInBoard
-{
-    LoopIn16Board(ModelContext& context, const Json& description)
-        : LoopInBoard(context, description, 2)
-    {
-    }
-};
 } // namespace orvelsim

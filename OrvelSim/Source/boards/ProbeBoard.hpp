@@ -75,20 +75,4 @@ class ProbeBoard : public BoardModel
     double mColdJunction = 25.0;
     Ad7193Pair mAdcs;
 };
-
-struct Probe4Board : ProbeBoard
-{
-    Probe4Board(ModelContext& context, const Json& description)
-        : ProbeBoard(context, description, 1)
-    {
-    }
-};
-
-struct Probe8Board : ProbeBoard
-{
-    Probe8Board(ModelContext& context, const Json& description)
-        : ProbeBoard(context, description, 2)
-    {
-    }
-};
 } // namespace orvelsim
