@@ -21,4 +21,14 @@ template <typename Enum> std::underlying_type_t<Enum> orvelEnumCode(const Enum& 
     return code;
 }
 
+/* The other way: the enumeration value of an integer code that a caller passed as a plain
+ * number (a byte from Python, say). A code from `count`, the enumeration's count of
+ * values, up becomes `count` itself, which every operation taking the enumeration
+ * refuses, so that no value beyond the enumeration's is ever formed. */
+template <typename Enum> Enum orvelEnumOf(unsigned int code, Enum count)
+{
+    static_assert(std::is_enum_v<Enum>, "an enumeration");
+    return code < static_cast<unsigned int>(count) ? static_cast<Enum>(code) : count;
+}
+
 #endif /* ORVEL_ENUM_CODE_HPP */
