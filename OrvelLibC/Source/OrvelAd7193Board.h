@@ -115,14 +115,20 @@ static inline int_t orvelAd7193BoardAwaitCalibration(const OrvelAd7193Ctrl_t* pC
     for (;;)
     {
         (void)usleep(ORVEL_AD7193_BOARD_POLL_US);
-        result = orvelAd7193BoardPoll(&pControls[ORVEL_AD7193_BOARD_LO]);
-        if (result == 0 && numAdc > 1)
+        const int_t loResult = orvelAd7193BoardPoll(&pControls[ORVEL_AD7193_BOARD_LO]);
+        if (loResult != 0 && loResult != EBUSY)
         {
-            result = orvelAd7193BoardPoll(&pControls[ORVEL_AD7193_BOARD_HI]);
+            return loResult;
         }
-        if (result != EBUSY)
+        const int_t hiResult =
+            numAdc > 1 ? orvelAd7193BoardPoll(&pControls[ORVEL_AD7193_BOARD_HI]) : 0;
+        if (hiResult != 0 && hiResult != EBUSY)
         {
-            return result;
+            return hiResult;
+        }
+        if (loResult == 0 && hiResult == 0)
+        {
+            return 0;
         }
         /* Still calibrating: give up once the deadline has passed. */
         result = OrvelSysRtcCheckTimeout(&deadline);
