@@ -1,0 +1,184 @@
+/*
+ * OrvelBoardProbe48: the temperature boards, four or eight thermocouple or RTD inputs on
+ * one or two AD7193 converters (LO: inputs 0 to 3, HI: inputs 4 to 7), with a
+ * cold-junction sensor on the board. Only a base: OrvelBoardProbe4 and OrvelBoardProbe8
+ * fix the number of inputs.
+ *
+ * Calibration number n belongs to input n. The engineering values of the readings are the
+ * calibrated inputs (millivolts of a thermocouple, ohms of an RTD); each AdcRead also
+ * converts them to degrees Celsius by the input's sensor type, with the cold-junction
+ * temperature read from the board when an input is compensated. Every bus access is a
+ * call of the board driver (OrvelProbe48.h).
+ */
+#ifndef ORVEL_BOARD_PROBE48_HPP
+#define ORVEL_BOARD_PROBE48_HPP
+
+#include "OrvelAnalogueIo.h"
+#include "OrvelBoardAd7193Inputs.hpp"
+#include "OrvelConvert.h"
+#include "OrvelDataTypes.h"
+#include "OrvelEnumCode.hpp"
+#include "OrvelProbe48.h"
+
+#include <cerrno>
+
+/* The PROBE driver as OrvelBoardAd7193Inputs uses it. */
+struct OrvelProbe48Driver
+{
+    using Ctrl = OrvelProbe48Ctrl_t;
+    using Adc = OrvelProbe48Adc_t;
+    static constexpr Adc kLo = OV_PROBE_48_ADC_LO;
+    static constexpr Adc kHi = OV_PROBE_48_ADC_HI;
+    static constexpr Adc kAdcCount = OV_PROBE_48_ADC_MAX;
+
+    static int_t Construct(Ctrl* p, uint_t i2cChannel, uint16_t i2cAddress)
+    {
+        return OrvelProbe48Construct(p, i2cChannel, i2cAddress);
+    }
+    static int_t Destroy(Ctrl* p) { return OrvelProbe48Destroy(p); }
+    static int_t Initialise(Ctrl* p, OrvelSpiCtrl_t* pSpi, Adc adcId)
+    {
+        return OrvelProbe48Initialise(p, pSpi, adcId);
+    }
+    static int_t CalibrateBoard(Ctrl* p) { return OrvelProbe48CalibrateBoard(p); }
+    static int_t SelectInputs(Ctrl* p, uint32_t mask) { return OrvelProbe48SelectInputs(p, mask); }
+    static int_t SetConfiguration(Ctrl* p, Adc adcId, uint8_t gain, uint16_t filter,
+                                  uint8_t average, uint8_t chopFlg, uint8_t notchFlg,
+                                  uint8_t sinc3Flg)
+    {
+        return OrvelProbe48SetConfiguration(p, adcId, gain, filter, average, chopFlg, notchFlg,
+                                            sinc3Flg);
+    }
+    static int_t SetConfigurationBoard(Ctrl* p, uint8_t gain, uint16_t filter, uint8_t average,
+                                       uint8_t chopFlg, uint8_t notchFlg, uint8_t sinc3Flg)
+    {
+        return OrvelProbe48SetConfigurationBoard(p, gain, filter, average, chopFlg, notchFlg,
+                                                 sinc3Flg);
+    }
+    static int_t SetSamplingMode(Ctrl* p, Adc adcId, OrvelAdcStartAction_t action)
+    {
+        return OrvelProbe48SetSamplingMode(p, adcId, action);
+    }
+    static int_t SetSamplingModeBoard(Ctrl* p, OrvelAdcStartAction_t action)
+    {
+        return OrvelProbe48SetSamplingModeBoard(p, action);
+    }
+    static int_t IsReady(const Ctrl* p, Adc adcId, uint8_t* pReady)
+    {
+        return OrvelProbe48IsReady(p, adcId, pReady);
+    }
+    static int_t AdcRead(Ctrl* p, Adc adcId) { return OrvelProbe48AdcRead(p, adcId); }
+
+    /* Engineering values, then degrees. Compensated thermocouples are converted with the
+     * cold junction as it is now, not at whatever time it was last read: the driver keeps
+     * the last temperature read, 0 degC until then. A failed read keeps that one. */
+    static void Convert(Ctrl* p)
+    {
+        (void)OrvelProbe48AdcToEng(p);
+        if (p->applyCj != 0)
+        {
+            (void)OrvelProbe48GetCjTemperature(p, nullptr);
+        }
+        (void)OrvelProbe48EngToDeg(p);
+    }
+
+    static int_t SetCeDecode1(const Ctrl* p, uint8_t usedMask, uint8_t polMask, uint8_t* pAdrIds)
+    {
+        return OrvelProbe48SetCeDecode4(p, usedMask, polMask, pAdrIds);
+    }
+    static int_t SetCeDecode2(const Ctrl* p, uint8_t usedLoMask, uint8_t polLoMask,
+                              uint8_t usedHiMask, uint8_t polHiMask, uint8_t* pAdrIds)
+    {
+        return OrvelProbe48SetCeDecode8(p, usedLoMask, polLoMask, usedHiMask, polHiMask, pAdrIds);
+    }
+    static int_t GetCalibrations(Ctrl* p) { return OrvelProbe48GetCalibrations(p); }
+    static int_t SetCalibration(Ctrl* p, uint8_t number, float_t zero, float_t span)
+    {
+        return OrvelProbe48SetCalibration(p, number, zero, span);
+    }
+    static int_t DefaultCalibration(Ctrl* p, uint8_t number)
+    {
+        return OrvelProbe48DefaultCalibration(p, number);
+    }
+    static int_t DefaultCalibrations(Ctrl* p) { return OrvelProbe48DefaultCalibrations(p); }
+};
+
+class OrvelBoardProbe48 : public OrvelBoardAd7193Inputs<OrvelProbe48Driver>
+{
+  public:
+    /* The interface's own SetInputType stays visible (and answers 38). */
+    using OrvelBoardAioGeneric::SetInputType;
+
+    /* The sensor of one input, in software and in the input's hardware (an RTD input is
+     * excited, a thermocouple or raw input is not), and whether a thermocouple is
+     * cold-junction compensated. */
+    int_t SetInputType(uint8_t inputId, OrvelAnlIpSensorType_t sensorType, OrvelCvtTcType_t tcType,
+                       bool_t applyCjFlg)
+    {
+        return OrvelProbe48SetInputType(&mBoardControl, inputId, sensorType, tcType, applyCjFlg);
+    }
+
+    /* The same with the codes as numbers (sensor 0 raw, 1 thermocouple, 2 RTD; types 1 to
+     * 8 for B, E, J, K, N, R, S, T); only 1 compensates. */
+    int_t SetInputType(uint8_t inputId, uint8_t sensorType, uint8_t tcType, uint8_t applyCjFlg)
+    {
+        return SetInputType(inputId, orvelEnumOf(sensorType, OVANL_IPS_MAX),
+                            orvelEnumOf(tcType, OVCVT_TC_TYPE_MAX), bool_t{applyCjFlg});
+    }
+
+    /* The input hardware alone: the inputs of bit mask inputToChange are excited for an
+     * RTD where typeToSet has their bit set. */
+    int_t SetInputTypeHw(uint8_t inputToChange, uint8_t typeToSet)
+    {
+        return OrvelProbe48SetInputTypeHw(&mBoardControl, inputToChange, typeToSet);
+    }
+
+    /* The last temperature of one input in degC (its engineering value when raw); 22 for
+     * an input the board does not have. */
+    int_t GetDegValue(double_t* pValue, uint8_t input)
+    {
+        if (input >= inputCount())
+        {
+            return EINVAL;
+        }
+        *pValue = mBoardControl.readings.degReading[input];
+        return 0;
+    }
+
+    /* The last temperatures of the board's inputs. */
+    int_t GetDegValues(double_t* pValues)
+    {
+        copyInputs(mBoardControl.readings.degReading, pValues);
+        return 0;
+    }
+
+    /* Reads the cold-junction temperature from the board into *pValue (the one read before
+     * when the read fails). */
+    int_t GetCjTemperature(double_t* pValue)
+    {
+        return OrvelProbe48GetCjTemperature(&mBoardControl, pValue);
+    }
+
+  protected:
+    OrvelBoardProbe48(uint_t i2cChannel, uint_t i2cAddress, uint_t maxInputs, uint8_t busId,
+                      uint16_t usecsDelay)
+        : OrvelBoardAd7193Inputs(i2cChannel, i2cAddress, maxInputs, busId, usecsDelay)
+    {
+    }
+    ~OrvelBoardProbe48() override = default;
+
+    /* Interrupt routing of LO (IRQ0), or of LO and HI (IRQ1). */
+    int_t SetIrq(uint16_t usedMask, bool_t activeLowFlg)
+    {
+        return OrvelProbe48SetIrq4(&mBoardControl, usedMask, activeLowFlg);
+    }
+
+    int_t SetIrq(uint16_t usedLoMask, bool_t activeLowLoFlg, uint16_t usedHiMask,
+                 bool_t activeLowHiFlg)
+    {
+        return OrvelProbe48SetIrq8(&mBoardControl, usedLoMask, activeLowLoFlg, usedHiMask,
+                                   activeLowHiFlg);
+    }
+};
+
+#endif /* ORVEL_BOARD_PROBE48_HPP */

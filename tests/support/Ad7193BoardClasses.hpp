@@ -1,0 +1,156 @@
+// The board classes on one or two AD7193 converters (PROBE4/8, LOOP-IN8/16) as the shared
+// class suites of BoardClassSuites.hpp describe them, and what their own tests share: a
+// board of the class on I2C adapter 1 with its converters on /dev/spidev1.0 (LO) and 1.1
+// (HI), opened and read through the object.
+#pragma once
+
+#include "BoardClassSuites.hpp"
+#include "SimTest.hpp"
+
+#include "OrvelSpi.h"
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace orveltest
+{
+constexpr uint32_t kAd7193SpeedHz = 10000000;
+
+// Every operation of the analogue interface that these classes leave at 38.
+constexpr std::array<const char*, 25> kAd7193InputsLack = {
+    "GetAdcConvstSource",    "GetAdcOsBits",         "GetExtPort",
+    "GetInputRange(int)",    "GetInputRange(range)", "GetOutputRange(int)",
+    "GetOutputRange(range)", "GetTimedAdc",          "IsAdcReady(adcId)",
+    "IsAdcReady(pin)",       "SaveSettings",         "SetAdcConvstSource",
+    "SetAdcOsBits",          "SetExtPort",           "SetInputRange(int)",
+    "SetInputRange(range)",  "SetInputType",         "SetOutputRange(int)",
+    "SetOutputRange(range)", "SetTimedAdc",          "SetValue(raw)",
+    "SetValue(eng)",         "SetValues(raw)",       "SetValues(eng)",
+    "SetSamplingMode"};
+
+// The description of a class: its board type's name, the class, its converters and inputs.
+template <typename BoardClass, int kConverters, uint8_t kInputCount> struct Ad7193InputClass
+{
+    using Board = BoardClass;
+    static constexpr uint8_t kCalibrations = kInputCount;
+    static constexpr uint8_t kInputs = kInputCount;
+    static constexpr uint8_t kOutputs = 0;
+    static constexpr auto kLacks = kAd7193InputsLack;
+    static constexpr std::array<std::pair<int, int>, kConverters> kSpiChannels = [] {
+        if constexpr (kConverters == 1)
+        {
+            return std::array<std::pair<int, int>, 1>{{{1, 0}}};
+        }
+        else
+        {
+            return std::array<std::pair<int, int>, 2>{{{1, 0}, {1, 1}}};
+        }
+    }();
+
+    // The board at `address`, its converters wired as kSpiChannels says, `extra` added.
+    static std::string Json(const char* type, int address, const std::string& extra)
+    {
+        const std::string chips =
+            R"("chips": {"adc_lo": {"bus": 1, "cs": 0}, "adc_hi": {"bus": 1, "cs": 1}})";
+        return boardJson(type, address, 1, chips + (extra.empty() ? "" : ", " + extra));
+    }
+
+    static std::unique_ptr<Board> Make(uint_t address)
+    {
+        return std::make_unique<Board>(1, address, 1, 1);
+    }
+
+    static int_t InitialiseOn(Board& board, uint8_t channel)
+    {
+        if constexpr (kConverters == 1)
+        {
+            return board.Initialise(channel, kAd7193SpeedHz);
+        }
+        else
+        {
+            return board.Initialise(channel, channel, kAd7193SpeedHz);
+        }
+    }
+
+    static int_t Initialise(Board& board)
+    {
+        if constexpr (kConverters == 1)
+        {
+            return board.Initialise(0, kAd7193SpeedHz);
+        }
+        else
+        {
+            return board.Initialise(0, 1, kAd7193SpeedHz);
+        }
+    }
+
+    static std::vector<BoardCall<Board>> NeedingTheBoard()
+    {
+        return {
+            {"Initialise",
+             [](Board& b) {
+                 return Initialise(b);
+             }},
+            {"AdcRead",
+             [](Board& b) {
+                 return b.AdcRead(nullptr, nullptr);
+             }},
+            {"IsAdcReady",
+             [](Board& b) {
+                 uint8_t ready = 0;
+                 return b.IsAdcReady(&ready);
+             }},
+            {"SelectInputs",
+             [](Board& b) {
+                 return b.SelectInputs(1);
+             }},
+            {"GetCalibrations",
+             [](Board& b) {
+                 return b.GetCalibrations();
+             }},
+        };
+    }
+};
+
+// A fixture over a board of the class, built and initialised on the scenario's board.
+template <typename Class> class Ad7193BoardClassTest : public BoardClassFixture<Class>
+{
+  protected:
+    // The board described with `extra`, its object built and initialised with filter
+    // word 1 on every converter, the log cleared.
+    void StartBoard(const std::string& extra = "")
+    {
+        this->Start(this->Scenario(extra));
+        mBoard = Class::Make(this->kAddress);
+        ASSERT_EQ(0, mBoard->GetConstructResult());
+        ASSERT_EQ(0, Class::Initialise(*mBoard));
+        ASSERT_EQ(0, mBoard->SetConfiguration(1, 1, 0, 0, 0, 0));
+        OrvelSimLogClear();
+    }
+
+    // Selects the inputs of `mask` and converts continuously, reading the board whenever
+    // one of its converters is ready, until `done` holds.
+    void ConvertUntil(uint32_t mask, const std::function<bool()>& done)
+    {
+        ASSERT_EQ(0, mBoard->SelectInputs(mask));
+        ASSERT_EQ(0, mBoard->SetSamplingMode(OVAD_ADC_CONTINUOUS));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!done() && std::chrono::steady_clock::now() < until)
+        {
+            uint8_t ready = 0;
+            ASSERT_EQ(0, mBoard->IsAdcReady(&ready));
+            if (ready == 1)
+            {
+                ASSERT_EQ(0, mBoard->AdcRead(nullptr, nullptr));
+            }
+        }
+        ASSERT_TRUE(done());
+    }
+
+    std::unique_ptr<typename Class::Board> mBoard;
+};
+} // namespace orveltest
