@@ -12,6 +12,7 @@ from OrvelPyWrapper cimport *
 
 include "OrvelPyFamilies.pxi"
 include "OrvelPyInterfaces.pxi"
+include "OrvelPyInputBoards.pxi"
 
 # One file per class, in the order of registration.
 include "PyOrvelPiInfo.pxi"
@@ -24,6 +25,10 @@ include "PyOrvelBoardAin8Aout2.pxi"
 include "PyOrvelBoardCanUart.pxi"
 include "PyOrvelBoardTwinCan.pxi"
 include "PyOrvelBoardLogic16_24V.pxi"
+include "PyOrvelBoardLoopIn8.pxi"
+include "PyOrvelBoardLoopIn16.pxi"
 include "PyOrvelBoardEthPower.pxi"
+include "PyOrvelBoardProbe4.pxi"
+include "PyOrvelBoardProbe8.pxi"
 include "PyOrvelBoardLoopOut8.pxi"
 include "PyOrvelBoardLoopOut16.pxi"

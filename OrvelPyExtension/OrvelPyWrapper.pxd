@@ -55,6 +55,70 @@ cdef extern from "OrvelBoardAin8Aout2.hpp":
         int_t SetSamplingMode(int_t action, uint8_t gpioPin)
         int_t SetTimedAdc(uint32_t timeBetweenUs, uint8_t gpioPin)
 
+cdef extern from "OrvelBoardProbe48.hpp":
+    # What the input boards on AD7193 converters share is declared with each family;
+    # converter, action, sensor and type codes travel as numbers.
+    cdef cppclass OrvelBoardProbe48(OrvelBoardAioGeneric):
+        int_t IsAdcReady(uint8_t adcId, uint8_t* pReady)
+        int_t SelectInputs(uint32_t channelMask)
+        int_t SetConfiguration(uint8_t gain, uint16_t filter, uint8_t average, uint8_t chopFlg,
+                               uint8_t notchFlg, uint8_t sinc3Flg)
+        int_t SetConfiguration(uint8_t adcId, uint8_t gain, uint16_t filter, uint8_t average,
+                               uint8_t chopFlg, uint8_t notchFlg, uint8_t sinc3Flg)
+        int_t SetSamplingMode(uint8_t action)
+        int_t SetSamplingMode(uint8_t adcId, uint8_t action)
+        int_t SetInputType(uint8_t inputId, uint8_t sensorType, uint8_t tcType,
+                           uint8_t applyCjFlg)
+        int_t SetInputTypeHw(uint8_t inputToChange, uint8_t typeToSet)
+        int_t GetDegValue(double_t* pValue, uint8_t input)
+        int_t GetDegValues(double_t* pValues)
+        int_t GetCjTemperature(double_t* pValue)
+
+cdef extern from "OrvelBoardProbe4.hpp":
+    cdef cppclass OrvelBoardProbe4(OrvelBoardProbe48):
+        OrvelBoardProbe4(uint_t i2cChannel, uint_t i2cAddress, uint8_t busId,
+                         uint16_t usecsDelay) except +
+        int_t Initialise(uint8_t channel, uint32_t speedHz)
+        int_t SetCeDecode(uint8_t usedMask, uint8_t polMask, uint8_t* pAdrIds)
+        int_t SetIrq(uint16_t usedMask, bool_t activeLowFlg, bool_t openDrainFlg)
+
+cdef extern from "OrvelBoardProbe8.hpp":
+    cdef cppclass OrvelBoardProbe8(OrvelBoardProbe48):
+        OrvelBoardProbe8(uint_t i2cChannel, uint_t i2cAddress, uint8_t busId,
+                         uint16_t usecsDelay) except +
+        int_t SetCeDecode(uint8_t usedLoMask, uint8_t polLoMask, uint8_t usedHiMask,
+                          uint8_t polHiMask, uint8_t* pAdrIds)
+        int_t SetIrq(uint16_t usedLoMask, bool_t activeLowLoFlg, bool_t openDrainLoFlg,
+                     uint16_t usedHiMask, bool_t activeLowHiFlg, bool_t openDrainHiFlg)
+
+cdef extern from "OrvelBoardLoopIn816.hpp":
+    cdef cppclass OrvelBoardLoopIn816(OrvelBoardAioGeneric):
+        int_t IsAdcReady(uint8_t adcId, uint8_t* pReady)
+        int_t SelectInputs(uint32_t channelMask)
+        int_t SetConfiguration(uint8_t gain, uint16_t filter, uint8_t average, uint8_t chopFlg,
+                               uint8_t notchFlg, uint8_t sinc3Flg)
+        int_t SetConfiguration(uint8_t adcId, uint8_t gain, uint16_t filter, uint8_t average,
+                               uint8_t chopFlg, uint8_t notchFlg, uint8_t sinc3Flg)
+        int_t SetSamplingMode(uint8_t action)
+        int_t SetSamplingMode(uint8_t adcId, uint8_t action)
+
+cdef extern from "OrvelBoardLoopIn8.hpp":
+    cdef cppclass OrvelBoardLoopIn8(OrvelBoardLoopIn816):
+        OrvelBoardLoopIn8(uint_t i2cChannel, uint_t i2cAddress, uint8_t busId,
+                          uint16_t usecsDelay) except +
+        int_t Initialise(uint8_t channel, uint32_t speedHz)
+        int_t SetCeDecode(uint8_t usedMask, uint8_t polMask, uint8_t* pAdrIds)
+        int_t SetIrq(uint16_t usedMask, bool_t activeLowFlg, bool_t openDrainFlg)
+
+cdef extern from "OrvelBoardLoopIn16.hpp":
+    cdef cppclass OrvelBoardLoopIn16(OrvelBoardLoopIn816):
+        OrvelBoardLoopIn16(uint_t i2cChannel, uint_t i2cAddress, uint8_t busId,
+                           uint16_t usecsDelay) except +
+        int_t SetCeDecode(uint8_t usedLoMask, uint8_t polLoMask, uint8_t usedHiMask,
+                          uint8_t polHiMask, uint8_t* pAdrIds)
+        int_t SetIrq(uint16_t usedLoMask, bool_t activeLowLoFlg, bool_t openDrainLoFlg,
+                     uint16_t usedHiMask, bool_t activeLowHiFlg, bool_t openDrainHiFlg)
+
 cdef extern from "OrvelPiInfo.hpp":
     cdef cppclass OrvelPiInfo:
         OrvelPiInfo() except +

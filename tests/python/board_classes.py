@@ -25,6 +25,11 @@ def scenario_with(board_type, **board_fields):
     return scenario
 
 
+def _board_of(board_type):
+    """The default stack's description of its board of board_type."""
+    return next(board for board in STACK if board["type"] == board_type)
+
+
 def _spi_bus(description):
     """The SPI bus of the board's chips (0 for a board without any)."""
     return min((chip["bus"] for chip in description.get("chips", {}).values()), default=0)
@@ -34,7 +39,8 @@ class BoardClass:
     """A board class of the module and what its shared methods need to be driven."""
 
     def __init__(self, name, board_type, spi_bus, unconstructed_call, calibrations=0,
-                 inputs=0, ce_masks=0, stands_in_for=None, reads_table_when_built=True):
+                 inputs=0, ce_masks=0, stands_in_for=None, reads_table_when_built=True,
+                 board_fields=None):
         self.name = name
         self.board_type = board_type
         self.spi_bus = spi_bus                        # the constructor takes spiBus
@@ -44,12 +50,13 @@ class BoardClass:
         self.ce_masks = ce_masks                      # masks SetCeDecode takes before adrIds
         self.reads_table_when_built = reads_table_when_built  # else at its first use
         # What the sim fixture starts for the tests of this class: the default stack, or
-        # that stack with its board of type stands_in_for made a board of this type.
+        # that stack with its board of type stands_in_for made a board of this type (and
+        # given board_fields, where the kindred board's own would not fit it).
         if stands_in_for is None:
             self.scenario = DEFAULT_SCENARIO
             self.boards = STACK
         else:
-            self.scenario = scenario_with(stands_in_for, type=board_type)
+            self.scenario = scenario_with(stands_in_for, type=board_type, **(board_fields or {}))
             self.boards = self.scenario["boards"]
         description = next(board for board in self.boards if board["type"] == board_type)
         self.adapter = description["adapter"]
@@ -110,6 +117,20 @@ BOARD_CLASSES = [
     BoardClass("PyOrvelBoardLoopOut16", "LOOP-OUT16", spi_bus=True,
                unconstructed_call=lambda board: board.SetCeDecode(1, 0, 2, 0, [0]),
                calibrations=16, ce_masks=4),
+    BoardClass("PyOrvelBoardLoopIn8", "LOOP-IN8", spi_bus=True,
+               unconstructed_call=lambda board: board.SelectInputs(1),
+               calibrations=8, inputs=8, ce_masks=2, stands_in_for="LOOP-IN16",
+               board_fields={"inputs": _board_of("LOOP-IN16")["inputs"][:8]}),
+    BoardClass("PyOrvelBoardLoopIn16", "LOOP-IN16", spi_bus=True,
+               unconstructed_call=lambda board: board.SelectInputs(1),
+               calibrations=16, inputs=16, ce_masks=4),
+    BoardClass("PyOrvelBoardProbe4", "PROBE4", spi_bus=True,
+               unconstructed_call=lambda board: board.SelectInputs(1),
+               calibrations=4, inputs=4, ce_masks=2, stands_in_for="PROBE8",
+               board_fields={"inputs": _board_of("PROBE8")["inputs"][:4]}),
+    BoardClass("PyOrvelBoardProbe8", "PROBE8", spi_bus=True,
+               unconstructed_call=lambda board: board.SelectInputs(1),
+               calibrations=8, inputs=8, ce_masks=4),
 ]
 
 
