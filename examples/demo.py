@@ -44,6 +44,36 @@ def can_serial(sim):
           "bytes." % (len(frames), len(sim.serial(0).take(4096, timeout=0))))
 
 
+def probe8(sim):
+    board = sim.board(1, 0x21)
+    described = []
+    for number in range(8):
+        sensor = board.get("input.%d.sensor" % number)
+        if sensor == 1:
+            described.append("%d: type %s at %.1f degC" % (
+                number, "BEJKNRST"[int(board.get("input.%d.type" % number)) - 1],
+                board.get("input.%d.celsius" % number)))
+        elif sensor == 2:
+            described.append("%d: RTD at %.1f degC" % (number,
+                                                     board.get("input.%d.celsius" % number)))
+        else:
+            described.append("%d: %.3f mV" % (number, board.get("input.%d.millivolts" % number)))
+    print()
+    print("The simulated board is at %.1f degC (its cold junction); its inputs carry"
+          % board.get("cold_junction.celsius"))
+    print("  " + ", ".join(described[:4]) + ",")
+    print("  " + ", ".join(described[4:]) + ".")
+
+
+def loop_in16(sim):
+    board = sim.board(1, 0x22)
+    currents = ["%.3f" % board.get("input.%d.milliamps" % number) for number in range(16)]
+    print()
+    print("The simulated loops carry, in mA,")
+    print("  " + ", ".join(currents[:8]) + ",")
+    print("  " + ", ".join(currents[8:]) + ".")
+
+
 def loop_out16(sim):
     board = sim.board(1, 0x23)
     print()
@@ -98,6 +128,8 @@ SECTIONS = [
     ("examples/ain8_aout2.py on the AIN8-AOUT2 board at 0x20:", "ain8_aout2.py", ain8_aout2),
     ("examples/can_serial.py on the TWIN-CAN-ISO (can0, can1) and CAN-UART-ISO (can2, "
      "ttySC0) boards:", "can_serial.py", can_serial),
+    ("examples/probe8.py on the PROBE8 board at 0x21:", "probe8.py", probe8),
+    ("examples/loop_in16.py on the LOOP-IN16 board at 0x22:", "loop_in16.py", loop_in16),
     ("examples/loop_out16.py on the LOOP-OUT16 board at 0x23:", "loop_out16.py", loop_out16),
     ("examples/logic16_24v.py on the LOGIC16-24V board at 0x24:", "logic16_24v.py", logic16_24v),
     ("examples/eth_power.py on the ETH-POWER board at 0x25:", "eth_power.py", eth_power),
