@@ -62,13 +62,8 @@ int_t OrvelLoopIn816Construct(OrvelLoopIn816Ctrl_t* pCtrl, uint_t i2cChannel, ui
     pCtrl->i2cChannel = i2cChannel;
     pCtrl->i2cAddress = i2cAddress;
 
-    const int_t result =
-        orvelBoardCheckType(i2cChannel, i2cAddress, OVBC_TYP_LOOP_IN8, OVBC_TYP_LOOP_IN16);
-    if (result == 0)
-    {
-        pCtrl->constructedFlg = 1;
-    }
-    return result;
+    return orvelBoardConstructed(&pCtrl->constructedFlg, i2cChannel, i2cAddress, OVBC_TYP_LOOP_IN8,
+                                 OVBC_TYP_LOOP_IN16);
 }
 
 int_t OrvelLoopIn816Initialise(OrvelLoopIn816Ctrl_t* pCtrl, OrvelSpiCtrl_t* pSpi,
@@ -85,12 +80,7 @@ int_t OrvelLoopIn816Initialise(OrvelLoopIn816Ctrl_t* pCtrl, OrvelSpiCtrl_t* pSpi
 
 int_t OrvelLoopIn816Destroy(OrvelLoopIn816Ctrl_t* pCtrl)
 {
-    const int_t result = orvelLoopIn816CheckRecord(pCtrl);
-    if (result == 0)
-    {
-        pCtrl->constructedFlg = 0;
-    }
-    return result;
+    return pCtrl != NULL ? orvelRecordDestroy(&pCtrl->constructedFlg) : EIO;
 }
 
 int_t OrvelLoopIn816CalibrateBoard(OrvelLoopIn816Ctrl_t* pCtrl)

@@ -85,13 +85,8 @@ int_t OrvelProbe48Construct(OrvelProbe48Ctrl_t* pCtrl, uint_t i2cChannel, uint16
     pCtrl->i2cChannel = i2cChannel;
     pCtrl->i2cAddress = i2cAddress;
 
-    const int_t result =
-        orvelBoardCheckType(i2cChannel, i2cAddress, OVBC_TYP_PROBE4, OVBC_TYP_PROBE8);
-    if (result == 0)
-    {
-        pCtrl->constructedFlg = 1;
-    }
-    return result;
+    return orvelBoardConstructed(&pCtrl->constructedFlg, i2cChannel, i2cAddress, OVBC_TYP_PROBE4,
+                                 OVBC_TYP_PROBE8);
 }
 
 int_t OrvelProbe48Initialise(OrvelProbe48Ctrl_t* pCtrl, OrvelSpiCtrl_t* pSpi,
@@ -108,12 +103,7 @@ int_t OrvelProbe48Initialise(OrvelProbe48Ctrl_t* pCtrl, OrvelSpiCtrl_t* pSpi,
 
 int_t OrvelProbe48Destroy(OrvelProbe48Ctrl_t* pCtrl)
 {
-    const int_t result = orvelProbe48CheckRecord(pCtrl);
-    if (result == 0)
-    {
-        pCtrl->constructedFlg = 0;
-    }
-    return result;
+    return pCtrl != NULL ? orvelRecordDestroy(&pCtrl->constructedFlg) : EIO;
 }
 
 int_t OrvelProbe48CalibrateBoard(OrvelProbe48Ctrl_t* pCtrl)

@@ -4,8 +4,9 @@
  * OrvelBoardLoopIn816), over the board driver that `Driver` names.
  *
  * The converter on the first chip select is LO, the one on the second HI; a board with
- * the smaller input count has LO only. Initialise opens the channels in SPI mode 0, sets
- * the converters up and runs their internal calibrations; AdcRead then takes one result
+ * the smaller input count has LO only. Initialise opens the channels (as every converter
+ * board does, OrvelConverterChannels.hpp), sets the converters up and runs their internal
+ * calibrations; AdcRead then takes one result
  * of each converter into the driver's readings (a converter with several inputs enabled
  * converts them in turn, so reading every input takes as many reads as a converter has
  * inputs enabled) and scales them with the calibration table. The readings copied out are
@@ -25,6 +26,7 @@
 
 #include "OrvelAnalogueIo.h"
 #include "OrvelBoardAioGeneric.hpp"
+#include "OrvelConverterChannels.hpp"
 #include "OrvelDataTypes.h"
 #include "OrvelEnumCode.hpp"
 #include "OrvelSpi.h"
@@ -82,12 +84,7 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
     }
 
     /* Closes LO, then HI (both always): LO's error if it had one, else HI's result. */
-    int_t Close() override
-    {
-        const int_t loResult = mSpiControlLo.Close();
-        const int_t hiResult = mSpiControlHi.Close();
-        return loResult != 0 ? loResult : hiResult;
-    }
+    int_t Close() override { return orvelCloseConverters(mSpiControlLo, mSpiControlHi); }
 
     /* The last raw count or engineering value of one input; 22 for an input the board
      * does not have. No bus traffic. */
@@ -238,50 +235,33 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
      * open closes the channels. */
     int_t Initialise(uint8_t channel, uint32_t speedHz) override
     {
-        int_t result = mSpiControlLo.Open(channel, speedHz, kSpiMode);
-        if (result != 0)
-        {
-            return result;
-        }
-        result = Driver::Initialise(&mBoardControl, mSpiControlLo.GetControl(), Driver::kLo);
-        if (result == 0)
-        {
-            result = Driver::CalibrateBoard(&mBoardControl);
-        }
-        if (result != 0)
-        {
-            Close();
-        }
-        return result;
+        return orvelOpenConverter(
+            mSpiControlLo, channel, speedHz,
+            [this] {
+                int_t result =
+                    Driver::Initialise(&mBoardControl, mSpiControlLo.GetControl(), Driver::kLo);
+                return result != 0 ? result : Driver::CalibrateBoard(&mBoardControl);
+            },
+            [this] { return Close(); });
     }
 
     /* Opens LO on chip select channel0 and HI on channel1, sets both up and calibrates
      * them. A failure after the first open closes the channels. */
     int_t Initialise(uint8_t channel0, uint8_t channel1, uint32_t speedHz) override
     {
-        int_t result = mSpiControlLo.Open(channel0, speedHz, kSpiMode);
-        if (result != 0)
-        {
-            return result;
-        }
-        result = mSpiControlHi.Open(channel1, speedHz, kSpiMode);
-        if (result == 0)
-        {
-            result = Driver::Initialise(&mBoardControl, mSpiControlLo.GetControl(), Driver::kLo);
-        }
-        if (result == 0)
-        {
-            result = Driver::Initialise(&mBoardControl, mSpiControlHi.GetControl(), Driver::kHi);
-        }
-        if (result == 0)
-        {
-            result = Driver::CalibrateBoard(&mBoardControl);
-        }
-        if (result != 0)
-        {
-            Close();
-        }
-        return result;
+        return orvelOpenConverters(
+            mSpiControlLo, channel0, mSpiControlHi, channel1, speedHz,
+            [this] {
+                int_t result =
+                    Driver::Initialise(&mBoardControl, mSpiControlLo.GetControl(), Driver::kLo);
+                if (result == 0)
+                {
+                    result =
+                        Driver::Initialise(&mBoardControl, mSpiControlHi.GetControl(), Driver::kHi);
+                }
+                return result != 0 ? result : Driver::CalibrateBoard(&mBoardControl);
+            },
+            [this] { return Close(); });
     }
 
     /* Chip-select decoding of LO alone (CE0), or of LO (CE0) and HI (CE1); pAdrIds holds
@@ -343,8 +323,6 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         }
         return 0;
     }
-
-    static constexpr uint8_t kSpiMode = 0u; /* the boards drive their converters in mode 0 */
 
     uint_t mMaxInputs;
     typename Driver::Ctrl mBoardControl;

@@ -22,7 +22,7 @@ namespace
 struct LoopIn8Class : Ad7193InputClass<OrvelBoardLoopIn8, 1, 8>
 {
     static constexpr const char* kType = "LOOP-IN8";
-    static constexpr std::array<const char*, 1> kFamilyTypes = {"LOOP-IN16"};
+    static constexpr const char* kKindredType = "LOOP-IN16";
     static constexpr size_t kTableEntries = 16; // the driver reads the family's sixteen
     static std::string Description(int address, const std::string& extra)
     {
@@ -33,7 +33,7 @@ struct LoopIn8Class : Ad7193InputClass<OrvelBoardLoopIn8, 1, 8>
 struct LoopIn16Class : Ad7193InputClass<OrvelBoardLoopIn16, 2, 16>
 {
     static constexpr const char* kType = "LOOP-IN16";
-    static constexpr std::array<const char*, 1> kFamilyTypes = {"LOOP-IN8"};
+    static constexpr const char* kKindredType = "LOOP-IN8";
     static std::string Description(int address, const std::string& extra)
     {
         return Json(kType, address, extra);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 using namespace orveltest;
 
@@ -22,7 +23,7 @@ namespace
 struct Probe4Class : Ad7193InputClass<OrvelBoardProbe4, 1, 4>
 {
     static constexpr const char* kType = "PROBE4";
-    static constexpr std::array<const char*, 1> kFamilyTypes = {"PROBE8"};
+    static constexpr const char* kKindredType = "PROBE8";
     static constexpr size_t kTableEntries = 8; // the driver reads the family's eight
     static std::string Description(int address, const std::string& extra)
     {
@@ -33,7 +34,7 @@ struct Probe4Class : Ad7193InputClass<OrvelBoardProbe4, 1, 4>
 struct Probe8Class : Ad7193InputClass<OrvelBoardProbe8, 2, 8>
 {
     static constexpr const char* kType = "PROBE8";
-    static constexpr std::array<const char*, 1> kFamilyTypes = {"PROBE4"};
+    static constexpr const char* kKindredType = "PROBE4";
     static std::string Description(int address, const std::string& extra)
     {
         return Json(kType, address, extra);
@@ -111,6 +112,7 @@ TEST_F(BoardProbe8Test, EitherConvertersResultMakesTheBoardReady)
     uint8_t ready = 0;
     for (int polls = 0; ready != 1 && polls < 100000; ++polls)
     {
+        usleep(100);
         ASSERT_EQ(0, mBoard->IsAdcReady(OV_PROBE_48_ADC_LO, &ready));
     }
     uint8_t hiReady = 7;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 using namespace orveltest;
 
@@ -53,6 +54,7 @@ class LoopIn816Test : public SimTest
         OrvelSpiDestroy(&mHi);
         OrvelSpiDestroy(&mLo);
         Start(pi4Scenario(LoopIn16Json(kBoard, fields, type)));
+        ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0)); // conversions take the time slept
         ASSERT_EQ(0, OrvelSpiConstruct(&mLo, ORVEL_SPI_BUS_1, 0, nullptr));
         ASSERT_EQ(0, OrvelSpiOpen(&mLo, 2, 1000000, 0));
         ASSERT_EQ(0, OrvelSpiConstruct(&mHi, ORVEL_SPI_BUS_1, 0, nullptr));
@@ -110,6 +112,7 @@ class LoopIn816Test : public SimTest
                     ASSERT_EQ(0, OrvelLoopIn816AdcRead(&mCtrl, id));
                 }
             }
+            usleep(100);
         }
         ASSERT_TRUE(done());
     }

@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 
 using namespace orveltest;
 
@@ -58,6 +59,7 @@ class Probe48Test : public SimTest
         OrvelSpiDestroy(&mHi);
         OrvelSpiDestroy(&mLo);
         Start(pi4Scenario(Probe8Json(kBoard, fields, type)));
+        ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0)); // conversions take the time slept
         ASSERT_EQ(0, OrvelSpiConstruct(&mLo, ORVEL_SPI_BUS_1, 0, nullptr));
         ASSERT_EQ(0, OrvelSpiOpen(&mLo, 0, 1000000, 0));
         ASSERT_EQ(0, OrvelSpiConstruct(&mHi, ORVEL_SPI_BUS_1, 0, nullptr));
@@ -103,6 +105,7 @@ class Probe48Test : public SimTest
                     ASSERT_EQ(0, OrvelProbe48AdcRead(&mCtrl, id));
                 }
             }
+            usleep(100);
         }
         ASSERT_TRUE(done());
     }
@@ -185,6 +188,7 @@ TEST_F(Probe48Test, ResultsAreFiledByTheChannelTheyCameFrom)
     uint8_t ready = 0;
     for (int polls = 0; ready != 1 && polls < 100000; ++polls)
     {
+        usleep(100);
         ASSERT_EQ(0, OrvelProbe48IsReady(&mCtrl, OV_PROBE_48_ADC_LO, &ready));
     }
     EXPECT_EQ(EINVAL, OrvelProbe48AdcRead(&mCtrl, OV_PROBE_48_ADC_LO));

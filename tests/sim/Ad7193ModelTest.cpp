@@ -5,7 +5,6 @@
 #include "SimTest.hpp"
 #include "SimTestSupport.hpp"
 
-#include <chrono>
 #include <cmath>
 #include <fcntl.h>
 #include <linux/spi/spidev.h>
@@ -53,10 +52,15 @@ uint32_t Channels(std::initializer_list<int> channels)
     return bits;
 }
 
+// On the simulated clock: the chips' time moves only by the test's sleeps, exactly.
 class Ad7193ModelTest : public SimTest
 {
   protected:
-    void SetUp() override { Start(kScenario); }
+    void SetUp() override
+    {
+        Start(kScenario);
+        ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
+    }
 
     static double BoardChip(const std::string& name)
     {
@@ -196,13 +200,20 @@ TEST_F(Ad7193ModelTest, TheOutputDataRateFollowsTheFilterWordAndFilterMode)
         EXPECT_NEAR(c.periodUs, BoardChip("period_us"), 0.01);
     }
 
-    // In simulated time: the first sinc4 result of a channel waits for the filter to
-    // settle, four periods of 20 ms.
+    // The first sinc4 result of a channel waits for the filter to settle, four periods of
+    // 20 ms.
     mChip.Write(kWriteConfig, kUnipolar | Channels({0}));
     mChip.Write(kWriteMode, kContinuous | 96);
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(mChip.AwaitReady());
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(79));
+    usleep(79999);
+    EXPECT_EQ(0x80, mChip.Status() & 0x80);
+    usleep(1);
+    EXPECT_EQ(0x00, mChip.Status() & 0x80);
+    // Then one every period.
+    mChip.Read(3, 4);
+    usleep(19999);
+    EXPECT_EQ(0x80, mChip.Status() & 0x80);
+    usleep(1);
+    EXPECT_EQ(0x00, mChip.Status() & 0x80);
 }
 
 TEST_F(Ad7193ModelTest, CalibrationsKeepRdyHighThenLeaveThePartIdle)
@@ -214,33 +225,31 @@ TEST_F(Ad7193ModelTest, CalibrationsKeepRdyHighThenLeaveThePartIdle)
     EXPECT_EQ(0x123456u, mChip.Read(6, 3)) << "the coefficients take writes while idle";
 
     mChip.Write(kWriteMode, kZeroScale | 96); // two cycles of 20 ms
-    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(0x80, mChip.Status() & 0x80);
     mChip.Write(kWriteOffset, 0x111111);
     EXPECT_EQ(0x123456u, mChip.Read(6, 3)) << "but not while calibrating";
-    ASSERT_TRUE(mChip.AwaitReady());
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(39));
+    usleep(39999);
+    EXPECT_EQ(0x80, mChip.Status() & 0x80);
+    usleep(1);
+    EXPECT_EQ(0x00, mChip.Status() & 0x80);
     EXPECT_EQ(kIdle | 96, mChip.Read(1, 3));
     EXPECT_EQ(0x800000u, mChip.Read(6, 3)) << "an ideal part has no offset";
 
     // Full scale: two cycles at gain 1, four above; gain 128 cannot be trimmed inside.
-    const std::pair<uint32_t, int> gains[] = {{0, 39}, {3, 79}};
-    for (const auto& [gain, atLeastMs] : gains)
+    const std::pair<uint32_t, useconds_t> gains[] = {{0, 40000}, {3, 80000}, {7, 80000}};
+    for (const auto& [gain, durationUs] : gains)
     {
         SCOPED_TRACE(gain);
         mChip.Write(kWriteFullScale, 0x654321);
         mChip.Write(kWriteConfig, kUnipolar | Channels({0}) | gain);
         mChip.Write(kWriteMode, kFullScale | 96);
-        const auto begun = std::chrono::steady_clock::now();
-        ASSERT_TRUE(mChip.AwaitReady());
-        EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(atLeastMs));
-        EXPECT_EQ(0x500000u, mChip.Read(7, 3) & 0xF0000F);
+        usleep(durationUs - 1);
+        EXPECT_EQ(0x80, mChip.Status() & 0x80);
+        usleep(1);
+        EXPECT_EQ(0x00, mChip.Status() & 0x80);
+        EXPECT_EQ(gain == 7 ? 0x654321u : 0x500000u,
+                  mChip.Read(7, 3) & (gain == 7 ? ~0u : 0xF0000Fu));
     }
-    mChip.Write(kWriteFullScale, 0x654321);
-    mChip.Write(kWriteConfig, kUnipolar | Channels({0}) | 7);
-    mChip.Write(kWriteMode, kFullScale | 1);
-    ASSERT_TRUE(mChip.AwaitReady());
-    EXPECT_EQ(0x654321u, mChip.Read(7, 3));
 }
 
 TEST_F(Ad7193ModelTest, GeneralPurposeOutputsDriveOnlyWhenEnabled)

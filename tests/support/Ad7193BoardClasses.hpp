@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 namespace orveltest
@@ -120,11 +121,13 @@ template <typename BoardClass, int kConverters, uint8_t kInputCount> struct Ad71
 template <typename Class> class Ad7193BoardClassTest : public BoardClassFixture<Class>
 {
   protected:
-    // The board described with `extra`, its object built and initialised with filter
-    // word 1 on every converter, the log cleared.
+    // The board described with `extra` on the simulated clock (the converters take the
+    // time the program sleeps), its object built and initialised with filter word 1 on
+    // every converter, the log cleared.
     void StartBoard(const std::string& extra = "")
     {
         this->Start(this->Scenario(extra));
+        ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
         mBoard = Class::Make(this->kAddress);
         ASSERT_EQ(0, mBoard->GetConstructResult());
         ASSERT_EQ(0, Class::Initialise(*mBoard));
@@ -147,6 +150,7 @@ template <typename Class> class Ad7193BoardClassTest : public BoardClassFixture<
             {
                 ASSERT_EQ(0, mBoard->AdcRead(nullptr, nullptr));
             }
+            usleep(100);
         }
         ASSERT_TRUE(done());
     }

@@ -27,8 +27,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <ctime>
 #include <string>
+#include <utility>
 
 namespace orveltest
 {
@@ -39,9 +40,12 @@ template <typename Driver> class Ad7193BoardTest : public BoardDriverTest<Driver
     static constexpr int kLo = 0;
     static constexpr int kHi = 1;
 
+    // On the simulated clock: the converters' time moves only by the driver's sleeps, so
+    // that its polls and deadlines are counted exactly.
     void SetUp() override
     {
         BoardDriverTest<Driver>::SetUp();
+        ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
         for (int adc : {kLo, kHi})
         {
             const auto [bus, chipSelect] = adc == kLo ? Driver::kLo : Driver::kHi;
@@ -86,6 +90,34 @@ template <typename Driver> class Ad7193BoardTest : public BoardDriverTest<Driver
     {
         return BoardDriverTest<Driver>::Value(std::string(adc == kLo ? "adc.lo." : "adc.hi.") +
                                               name);
+    }
+
+    // The program's monotonic time in milliseconds.
+    static double NowMs()
+    {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    }
+
+    // The frames a converter saw during a calibration: a start, then `polls` status reads
+    // of which all but the last found it busy, for each phase (zero scale, full scale).
+    void ExpectCalibration(int adc, uint32_t filter, size_t zeroPolls, size_t fullPolls)
+    {
+        SCOPED_TRACE(adc);
+        const std::vector<Logged> transfers = BoardDriverTest<Driver>::Transfers(Node(adc));
+        ASSERT_EQ(2 + zeroPolls + fullPolls, transfers.size());
+        size_t at = 0;
+        for (const auto& [select, polls] :
+             {std::pair{0x980000u, zeroPolls}, {0xB80000u, fullPolls}})
+        {
+            EXPECT_EQ(Write24(0x08, select | filter), transfers[at++].out);
+            for (size_t poll = 1; poll <= polls; ++poll, ++at)
+            {
+                EXPECT_EQ((Bytes{0x40, 0x00}), transfers[at].out);
+                EXPECT_EQ(poll < polls ? 0x80 : 0x00, transfers[at].in.at(1) & 0x80) << poll;
+            }
+        }
     }
 
     void InitialiseBoth()
@@ -201,33 +233,18 @@ TYPED_TEST_P(Ad7193BoardTest, CalibrationRunsZeroThenFullScaleOnEveryConverter)
 }
 
 // At the converters' own set-up (filter word 96, gain 128 from their reset) the zero-scale
-// calibration takes 40 ms and the full-scale one 80 ms: the board polls every 10 ms until
-// both converters are done.
+// calibration takes 40 ms and the full-scale one 80 ms: the board polls both converters
+// every 10 ms until both are done.
 TYPED_TEST_P(Ad7193BoardTest, CalibrationPollsUntilEveryConverterIsDone)
 {
     this->InitialiseBoth();
     OrvelSimLogClear();
-    const auto started = std::chrono::steady_clock::now();
+    const double started = this->NowMs();
     ASSERT_EQ(0, TypeParam::CalibrateBoard(&this->mCtrl));
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(120));
+    EXPECT_EQ(120.0, this->NowMs() - started);
     for (int adc : {this->kLo, this->kHi})
     {
-        SCOPED_TRACE(adc);
-        std::vector<Logged> transfers = this->Transfers(this->Node(adc));
-        size_t starts = 0;
-        for (size_t i = 0; i < transfers.size(); ++i)
-        {
-            if (transfers[i].out[0] == 0x08)
-            {
-                ++starts;
-                continue;
-            }
-            // Every status but the last of each phase reads busy.
-            const bool lastOfPhase = i + 1 == transfers.size() || transfers[i + 1].out[0] == 0x08;
-            EXPECT_EQ(lastOfPhase ? 0x00 : 0x80, transfers[i].in.at(1) & 0x80) << i;
-        }
-        EXPECT_EQ(2u, starts);
-        EXPECT_GE(transfers.size(), 4u);
+        this->ExpectCalibration(adc, 0x60, 4, 8);
     }
 }
 
@@ -265,17 +282,20 @@ TYPED_TEST_P(Ad7193BoardTest, AFailureEndsTheCalibrationWithItsError)
 // failing ends it with its error.
 TYPED_TEST_P(Ad7193BoardTest, DeadlinesAreOnTheMonotonicClock)
 {
-    // Filter word 1023: the zero-scale calibration takes 426 ms.
+    // Filter word 1023: the zero-scale calibration takes 426 ms. The deadline is 100 ms after
+    // the start; the poll at 100 ms is not past it, the one at 110 ms is.
     this->InitialiseBoth();
     this->Configure(1023);
-    const auto started = std::chrono::steady_clock::now();
+    const double started = this->NowMs();
     EXPECT_EQ(ETIME, TypeParam::CalibrateBoard(&this->mCtrl));
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
-    const std::vector<Bytes> frames = this->Frames(this->kLo);
-    EXPECT_GE(frames.size(), 2u);
-    for (size_t i = 1; i < frames.size(); ++i)
+    EXPECT_EQ(110.0, this->NowMs() - started);
+    for (int adc : {this->kLo, this->kHi})
     {
-        EXPECT_EQ((Bytes{0x40, 0x00}), frames[i]) << "no full-scale start";
+        const std::vector<Bytes> frames = this->Frames(adc);
+        ASSERT_EQ(12u, frames.size()) << "the start and eleven polls, no full-scale start";
+        EXPECT_EQ(this->Write24(0x08, 0x9803FF), frames[0]);
+        EXPECT_EQ(std::vector<Bytes>(11, Bytes{0x40, 0x00}),
+                  std::vector<Bytes>(frames.begin() + 1, frames.end()));
     }
 
     struct Case

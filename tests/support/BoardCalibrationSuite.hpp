@@ -283,7 +283,7 @@ TYPED_TEST_P(BoardCalibrationTest, ScalingWaitsForTheTable)
             SCOPED_TRACE(testing::Message() << "loaded flag " << flag);
             *TypeParam::LoadedFlag(this->mCtrl) = flag;
             typename TypeParam::Ctrl before;
-        this->CopyBytes(before, this->mCtrl);
+            this->CopyBytes(before, this->mCtrl);
             EXPECT_EQ(EINVAL, TypeParam::Scale(&this->mCtrl)) << "only 1 counts as loaded";
             EXPECT_TRUE(this->Same(before, this->mCtrl)) << "the record was written";
         }

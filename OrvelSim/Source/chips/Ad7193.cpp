@@ -1,10 +1,9 @@
 #include "Ad7193.hpp"
 
-#include "../RealCalls.hpp"
+#include "../platform/SimClock.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 namespace orvelsim
 {
@@ -66,16 +65,24 @@ constexpr int kChannels = 10;
 constexpr int kTemperatureChannel = 8;
 constexpr int kShortedChannel = 9;
 constexpr int kResetOnes = 40;
-constexpr double kClockHz = 4915200.0;
+// The modulator's output rate before the filter: the 4.9152 MHz clock over 1024.
+constexpr double kModulatorHz = 4915200.0 / 1024.0;
 constexpr double kCodesPerKelvin = 2815.0; // bipolar
 constexpr double kFullScaleCode = 16777216.0;
 constexpr uint32_t kMaxCode = 0xFFFFFF;
 
+// The boards' clock: the simulated one while a test runs one, else the real monotonic one.
 double nowUs()
 {
-    struct timespec now;
-    real::clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
+    return static_cast<double>(simclock::modelNowNs()) / 1e3;
+}
+
+// 1024 x FS clock periods: one output period of the plain filter. FS 0 is not a setting of
+// the part; it counts as the fastest, 1. Exact in microseconds wherever the period is a
+// whole number of them (FS 96: 20 ms).
+double baseUs(uint32_t mode)
+{
+    return std::max<uint32_t>(mode & kFilterWord, 1) * 1e6 / kModulatorHz;
 }
 
 // Gain codes 0 and 3 to 7 give 1, 8, 16, 32, 64, 128; the reserved 1 and 2 count as 1.
@@ -417,28 +424,24 @@ int Ad7193::enabledChannel(uint64_t index) const
 
 double Ad7193::periodUs() const
 {
-    // FS 0 is not a setting of the part; it counts as the fastest, 1.
-    const double filter = std::max<uint32_t>(mMode & kFilterWord, 1);
-    const double baseUs = 1024.0 * filter / kClockHz * 1e6;
     const int order = (mMode & kSinc3) ? 3 : 4;
     if (const int average = averageOf(mMode))
     {
-        return (order + average - 1) * baseUs;
+        return (order + average - 1) * baseUs(mMode);
     }
     const bool zeroLatency = (mMode & kSingleCycle) || channelCount() > 1;
-    return ((mConfig & kChop) || zeroLatency) ? order * baseUs : baseUs;
+    return ((mConfig & kChop) || zeroLatency) ? order * baseUs(mMode) : baseUs(mMode);
 }
 
 // Until the first result: the filter's settling time.
 double Ad7193::firstConversionUs() const
 {
-    const double baseUs = 1024.0 * std::max<uint32_t>(mMode & kFilterWord, 1) / kClockHz * 1e6;
     const int order = (mMode & kSinc3) ? 3 : 4;
     if (averageOf(mMode) != 0)
     {
         return periodUs();
     }
-    return (mConfig & kChop) ? 2.0 * order * baseUs : order * baseUs;
+    return (mConfig & kChop) ? 2.0 * order * baseUs(mMode) : order * baseUs(mMode);
 }
 
 // Between later results: one period, two with chopping after a channel change.

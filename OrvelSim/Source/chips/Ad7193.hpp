@@ -21,9 +21,10 @@
 //   6 offset          24 bits  0x800000
 //   7 full-scale      24 bits  factory-trimmed 0x5XXXX0
 //
-// Conversions run in simulated time on the 4.9152 MHz internal clock. In continuous mode
-// the sequencer converts the enabled channels in turn, each result landing in the data
-// register with RDY low and its channel in the status; reading the data sets RDY again.
+// Conversions run on the 4.9152 MHz internal clock, in the time of the boards' clock (the
+// simulated one while a test runs one). In continuous mode the sequencer converts the
+// enabled channels in turn, each result landing in the data register with RDY low and
+// its channel in the status; reading the data sets RDY again.
 // Output data rate fADC = fCLK / (1024 x FS) for sinc4 or sinc3 on one channel, with a
 // first result after the filter's settling time (4 or 3 periods); with zero latency (the
 // single bit, or several channels enabled) or chopping every period is 3 or 4 times
