@@ -15,6 +15,8 @@ ctypedef fused TwoChipEnableBoard:
     OrvelBoardAin8Aout2
     OrvelBoardTwinCan
     OrvelBoardCanUart
+    OrvelBoardProbe8
+    OrvelBoardLoopIn16
 
 
 cdef int refusePickling() except -1:

@@ -77,13 +77,8 @@ cdef class PyOrvelBoardProbe8:
 
     def SetCeDecode(self, usedLoMask, polLoMask, usedHiMask, polHiMask, adrIds):
         """Set the board CE decoding."""
-        addressList(adrIds, self.values8)
-        cdef int usedLo = usedLoMask
-        cdef int polLo = polLoMask
-        cdef int usedHi = usedHiMask
-        cdef int polHi = polHiMask
-        return self.pThis.SetCeDecode(<uint8_t>usedLo, <uint8_t>polLo, <uint8_t>usedHi,
-                                      <uint8_t>polHi, self.values8)
+        return ceDecode2(self.pThis, usedLoMask, polLoMask, usedHiMask, polHiMask, adrIds,
+                         self.values8)
 
     def SetConfiguration(self, int gain, int sigFilter, int average, int chopFlg, int notchFlg,
                          int sinc3Flg):
