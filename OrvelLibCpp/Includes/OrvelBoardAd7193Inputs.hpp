@@ -90,7 +90,7 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
      * does not have. No bus traffic. */
     int_t GetValue(uint8_t input, int32_t* pValue) override
     {
-        if (input >= inputCount())
+        if (input >= mMaxInputs || input >= std::size(mBoardControl.readings.rawReading))
         {
             return EINVAL;
         }
@@ -100,7 +100,7 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
 
     int_t GetValue(uint8_t input, double_t* pValue) override
     {
-        if (input >= inputCount())
+        if (input >= mMaxInputs || input >= std::size(mBoardControl.readings.engReading))
         {
             return EINVAL;
         }

@@ -21,6 +21,7 @@
 #include "OrvelProbe48.h"
 
 #include <cerrno>
+#include <iterator>
 
 /* The PROBE driver as OrvelBoardAd7193Inputs uses it. */
 struct OrvelProbe48Driver
@@ -137,7 +138,7 @@ class OrvelBoardProbe48 : public OrvelBoardAd7193Inputs<OrvelProbe48Driver>
      * an input the board does not have. */
     int_t GetDegValue(double_t* pValue, uint8_t input)
     {
-        if (input >= inputCount())
+        if (input >= mMaxInputs || input >= std::size(mBoardControl.readings.degReading))
         {
             return EINVAL;
         }
