@@ -165,13 +165,8 @@ int_t OrvelAin8Aout2Construct(OrvelAin8Aout2Ctrl_t* pCtrl, uint_t i2cChannel, ui
     pCtrl->i2cChannel = i2cChannel;
     pCtrl->i2cAddress = i2cAddress;
 
-    const int_t result =
-        orvelBoardCheckType(i2cChannel, i2cAddress, OVBC_TYP_AIN8_AOUT2, OVBC_TYP_AIN8_AOUT2);
-    if (result == 0)
-    {
-        pCtrl->constructedFlg = 1;
-    }
-    return result;
+    return orvelBoardConstructed(&pCtrl->constructedFlg, i2cChannel, i2cAddress,
+                                 OVBC_TYP_AIN8_AOUT2, OVBC_TYP_AIN8_AOUT2);
 }
 
 int_t OrvelAin8Aout2Initialise(OrvelAin8Aout2Ctrl_t* pCtrl, OrvelSpiCtrl_t* pSpiAdc,
@@ -188,12 +183,7 @@ int_t OrvelAin8Aout2Initialise(OrvelAin8Aout2Ctrl_t* pCtrl, OrvelSpiCtrl_t* pSpi
 
 int_t OrvelAin8Aout2Destroy(OrvelAin8Aout2Ctrl_t* pCtrl)
 {
-    int_t result = orvelAin8Aout2CheckRecord(pCtrl);
-    if (result == 0)
-    {
-        pCtrl->constructedFlg = 0;
-    }
-    return result;
+    return pCtrl != NULL ? orvelRecordDestroy(&pCtrl->constructedFlg) : EIO;
 }
 
 int_t OrvelAin8Aout2AdcRead(OrvelAin8Aout2Ctrl_t* pCtrl)

@@ -39,13 +39,8 @@ int_t OrvelLoopOut816Construct(OrvelLoopOut816Ctrl_t* pCtrl, uint_t i2cChannel, 
     pCtrl->i2cChannel = i2cChannel;
     pCtrl->i2cAddress = i2cAddress;
 
-    const int_t result =
-        orvelBoardCheckType(i2cChannel, i2cAddress, OVBC_TYP_LOOP_OUT8, OVBC_TYP_LOOP_OUT16);
-    if (result == 0)
-    {
-        pCtrl->constructedFlg = 1;
-    }
-    return result;
+    return orvelBoardConstructed(&pCtrl->constructedFlg, i2cChannel, i2cAddress, OVBC_TYP_LOOP_OUT8,
+                                 OVBC_TYP_LOOP_OUT16);
 }
 
 int_t OrvelLoopOut816Initialise(OrvelLoopOut816Ctrl_t* pCtrl, OrvelSpiCtrl_t* pSpiDacLo,
@@ -71,12 +66,7 @@ int_t OrvelLoopOut816Initialise(OrvelLoopOut816Ctrl_t* pCtrl, OrvelSpiCtrl_t* pS
 
 int_t OrvelLoopOut816Destroy(OrvelLoopOut816Ctrl_t* pCtrl)
 {
-    const int_t result = orvelLoopOut816CheckRecord(pCtrl);
-    if (result == 0)
-    {
-        pCtrl->constructedFlg = 0;
-    }
-    return result;
+    return pCtrl != NULL ? orvelRecordDestroy(&pCtrl->constructedFlg) : EIO;
 }
 
 int_t OrvelLoopOut816EngToDac(const OrvelLoopOut816Ctrl_t* pCtrl, uint8_t outputId,
