@@ -1,6 +1,6 @@
 /*
  * Private to the library: the descriptor steps of the modules that keep a device open
- * from Open to Close (serial ports, CAN sockets).
+ * from Open to Close (I2C adapters, SPI nodes, serial ports, CAN sockets).
  */
 #ifndef ORVEL_DESCRIPTOR_H
 #define ORVEL_DESCRIPTOR_H

@@ -1,5 +1,7 @@
 #include "OrvelI2c.h"
 
+#include "OrvelDescriptor.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
@@ -27,28 +29,6 @@ static int_t orvelI2cSmbusAccess(int_t handle, char_t rw, uint8_t command, int_t
     return result < 0 ? -errno : result;
 }
 
-/* Gives up the record's descriptor; the close result, or 0 when none was open. */
-static int_t orvelI2cCloseHandle(OrvelI2cCtrl_t* pCtrl)
-{
-    int_t result = 0;
-    if (pCtrl->handle != -1)
-    {
-        if (close(pCtrl->handle) != 0)
-        {
-            result = errno;
-        }
-        pCtrl->handle = -1;
-    }
-    return result;
-}
-
-/* Closes the descriptor after a failed step of the open and passes the error on. */
-static int_t orvelI2cAbandonOpen(OrvelI2cCtrl_t* pCtrl, int_t error)
-{
-    (void)orvelI2cCloseHandle(pCtrl);
-    return error;
-}
-
 /* The device part of Open: node, functionality, addressing mode, slave address. */
 static int_t orvelI2cOpenDevice(OrvelI2cCtrl_t* pCtrl, uint_t channel, uint16_t address,
                                 uint_t tenBitAddr)
@@ -66,24 +46,24 @@ static int_t orvelI2cOpenDevice(OrvelI2cCtrl_t* pCtrl, uint_t channel, uint16_t 
     unsigned long functions = 0;
     if (ioctl(pCtrl->handle, I2C_FUNCS, &functions) < 0)
     {
-        return orvelI2cAbandonOpen(pCtrl, EINVAL);
+        return orvelAbandonOpen(&pCtrl->handle, EINVAL);
     }
     pCtrl->functions = (ulong_t)functions;
     if (tenBitAddr == 1 && (pCtrl->functions & I2C_FUNC_10BIT_ADDR) == 0)
     {
         /* The adapter cannot send 10-bit addresses. */
-        return orvelI2cAbandonOpen(pCtrl, EOPNOTSUPP);
+        return orvelAbandonOpen(&pCtrl->handle, EOPNOTSUPP);
     }
     /* The kernel takes any non-zero argument as "10-bit on", while only exactly 1 asks
      * for it here (and only then was the adapter's support checked). */
     const uint_t addressMode = tenBitAddr == 1 ? 1u : 0u;
     if (ioctl(pCtrl->handle, I2C_TENBIT, (unsigned long)addressMode) < 0)
     {
-        return orvelI2cAbandonOpen(pCtrl, errno);
+        return orvelAbandonOpen(&pCtrl->handle, errno);
     }
     if (ioctl(pCtrl->handle, I2C_SLAVE, (unsigned long)address) < 0)
     {
-        return orvelI2cAbandonOpen(pCtrl, errno);
+        return orvelAbandonOpen(&pCtrl->handle, errno);
     }
     pCtrl->address = address;
     pCtrl->channel = channel;
@@ -109,7 +89,7 @@ int_t OrvelI2cConstruct(OrvelI2cCtrl_t* pCtrl)
     }
     if (pCtrl->configuredFlg == 1)
     {
-        (void)orvelI2cCloseHandle(pCtrl);
+        (void)orvelCloseDescriptor(&pCtrl->handle);
     }
     pCtrl->handle = -1;
     pCtrl->configuredFlg = 1;
@@ -122,7 +102,7 @@ int_t OrvelI2cDestroy(OrvelI2cCtrl_t* pCtrl)
     {
         return EIO;
     }
-    int_t result = orvelI2cCloseHandle(pCtrl);
+    int_t result = orvelCloseDescriptor(&pCtrl->handle);
     pCtrl->configuredFlg = 0;
     return result;
 }
@@ -138,7 +118,7 @@ int_t OrvelI2cOpen(OrvelI2cCtrl_t* pCtrl, uint_t channel, uint16_t address, uint
         return EINVAL;
     }
     /* A record opened twice would otherwise lose its first descriptor. */
-    (void)orvelI2cCloseHandle(pCtrl);
+    (void)orvelCloseDescriptor(&pCtrl->handle);
     return orvelI2cOpenDevice(pCtrl, channel, address, tenBitAddr);
 }
 
@@ -148,7 +128,7 @@ int_t OrvelI2cClose(OrvelI2cCtrl_t* pCtrl)
     {
         return EIO;
     }
-    return orvelI2cCloseHandle(pCtrl);
+    return orvelCloseDescriptor(&pCtrl->handle);
 }
 
 int_t OrvelI2cSetAddress(const OrvelI2cCtrl_t* pCtrl, uint16_t address)
@@ -233,7 +213,7 @@ static int_t orvelI2cOneShot(bool_t readFlg, OrvelI2cChannel_t channel, uint16_t
     {
         result = -EIO;
     }
-    (void)orvelI2cCloseHandle(&ctrl);
+    (void)orvelCloseDescriptor(&ctrl.handle);
     return result;
 }
 

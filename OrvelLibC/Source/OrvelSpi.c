@@ -1,5 +1,7 @@
 #include "OrvelSpi.h"
 
+#include "OrvelDescriptor.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/spi/spidev.h>
@@ -39,23 +41,6 @@ static bool_t orvelSpiIsConstructed(const OrvelSpiCtrl_t* pCtrl)
 static bool_t orvelSpiSubAddressUsable(const OrvelSpiCtrl_t* pCtrl)
 {
     return (pCtrl->pSaGpio == NULL || pCtrl->pSaGpio->constructedFlg == 1) ? 1 : 0;
-}
-
-/* Closes the record's descriptor if it is open. Returns 0 or the errno of close; the
- * handle is -1 afterwards either way, as the kernel gives the descriptor up in both
- * cases. */
-static int_t orvelSpiCloseHandle(OrvelSpiCtrl_t* pCtrl)
-{
-    int_t result = 0;
-    if (pCtrl->handle >= 0)
-    {
-        if (close(pCtrl->handle) != 0)
-        {
-            result = errno;
-        }
-        pCtrl->handle = -1;
-    }
-    return result;
 }
 
 /* 1 when the pin may be a sub-address line or is 0 (the bit has no line). */
@@ -139,7 +124,7 @@ int_t OrvelSpiConstruct(OrvelSpiCtrl_t* pCtrl, OrvelSpiBus_t busId, uint16_t use
     }
     if (pCtrl->constructedFlg == 1)
     {
-        (void)orvelSpiCloseHandle(pCtrl);
+        (void)orvelCloseDescriptor(&pCtrl->handle);
         pCtrl->constructedFlg = 0;
     }
     if ((uint_t)busId > ORVEL_SPI_BUS_1)
@@ -177,7 +162,7 @@ int_t OrvelSpiOpen(OrvelSpiCtrl_t* pCtrl, uint_t channel, uint_t speedHz, uint_t
     }
 
     /* Opening again must not lose the earlier descriptor. */
-    (void)orvelSpiCloseHandle(pCtrl);
+    (void)orvelCloseDescriptor(&pCtrl->handle);
 
     char_t node[ORVEL_SPI_NODE_SIZE];
     (void)snprintf(node, sizeof(node), ORVEL_SPI_NODE_FORMAT, (uint_t)pCtrl->busId, chipSelect);
@@ -265,7 +250,7 @@ int_t OrvelSpiClose(OrvelSpiCtrl_t* pCtrl)
     {
         return EIO;
     }
-    return orvelSpiCloseHandle(pCtrl);
+    return orvelCloseDescriptor(&pCtrl->handle);
 }
 
 int_t OrvelSpiDestroy(OrvelSpiCtrl_t* pCtrl)
@@ -274,7 +259,7 @@ int_t OrvelSpiDestroy(OrvelSpiCtrl_t* pCtrl)
     {
         return EIO;
     }
-    int_t result = orvelSpiCloseHandle(pCtrl);
+    int_t result = orvelCloseDescriptor(&pCtrl->handle);
     pCtrl->constructedFlg = 0;
     return result;
 }
