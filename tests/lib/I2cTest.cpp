@@ -49,8 +49,7 @@ TEST_F(I2cTest, OpenConfiguresTheAdapterAndRemembersTheTarget)
     EXPECT_EQ(kBoard, mCtrl.address);
     EXPECT_EQ(1u, mCtrl.channel);
     EXPECT_EQ(0u, mCtrl.tenBitAddr);
-    EXPECT_EQ(static_cast<ulong_t>(I2C_FUNC_I2C | I2C_FUNC_SMBUS_READ_I2C_BLOCK |
-                                   I2C_FUNC_SMBUS_WRITE_I2C_BLOCK),
+    EXPECT_EQ(static_cast<ulong_t>(I2C_FUNC_I2C | (I2C_FUNC_SMBUS_EMUL & ~I2C_FUNC_SMBUS_PEC)),
               mCtrl.functions);
 
     std::vector<Logged> log = Log("/dev/i2c-1");

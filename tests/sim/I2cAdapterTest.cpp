@@ -44,6 +44,17 @@ class I2cAdapterTest : public SimTest
         return ioctl(fd, I2C_SMBUS, &request);
     }
 
+    // Any SMBus transaction; `data` may be null.
+    static int Smbus(int fd, bool read, uint8_t command, uint32_t size, i2c_smbus_data* data)
+    {
+        i2c_smbus_ioctl_data request{};
+        request.read_write = read ? I2C_SMBUS_READ : I2C_SMBUS_WRITE;
+        request.command = command;
+        request.size = size;
+        request.data = data;
+        return ioctl(fd, I2C_SMBUS, &request);
+    }
+
     static i2c_smbus_data BlockOf(const Bytes& bytes)
     {
         i2c_smbus_data data{};
@@ -126,12 +137,132 @@ TEST_F(I2cAdapterTest, FunctionsOfferTenBitAddressingOnlyWhereConfigured)
         int fd = open(node, O_RDWR);
         unsigned long functions = 0;
         ASSERT_EQ(0, ioctl(fd, I2C_FUNCS, &functions));
-        EXPECT_EQ(I2C_FUNC_I2C | I2C_FUNC_SMBUS_READ_I2C_BLOCK | I2C_FUNC_SMBUS_WRITE_I2C_BLOCK |
+        EXPECT_EQ(I2C_FUNC_I2C | (I2C_FUNC_SMBUS_EMUL & ~I2C_FUNC_SMBUS_PEC) |
                       (tenBit ? I2C_FUNC_10BIT_ADDR : 0),
                   functions)
             << node;
         close(fd);
     }
+}
+
+// The transactions that the kernel emulates with plain I2C messages for the Pi's
+// controller, each as one log entry: the command byte (none for quick and receive-byte),
+// the bytes written after it, the bytes read.
+TEST_F(I2cAdapterTest, EmulatedSmbusTransactionsReachTheBoard)
+{
+    constexpr int kOversampling = 35;
+    constexpr int kAdcRange = 36;
+    constexpr int kBaseAddress = 7;
+    constexpr int kSave = 40;
+    int fd = OpenAt(0x20);
+    i2c_smbus_data data{};
+    EXPECT_EQ(0, Smbus(fd, false, 0, I2C_SMBUS_QUICK, nullptr));
+    data.byte = 3;
+    EXPECT_EQ(0, Smbus(fd, false, kOversampling, I2C_SMBUS_BYTE_DATA, &data));
+    EXPECT_EQ(3, BoardValue(1, 0x20, "oversampling"));
+    data.byte = 0;
+    EXPECT_EQ(0, Smbus(fd, true, kOversampling, I2C_SMBUS_BYTE_DATA, &data));
+    EXPECT_EQ(3, data.byte);
+    data.byte = 0xEE;
+    EXPECT_EQ(0, Smbus(fd, true, 0, I2C_SMBUS_BYTE, &data)) << "receive-byte: current register";
+    EXPECT_EQ(3, data.byte);
+    EXPECT_EQ(0, Smbus(fd, false, kSave, I2C_SMBUS_BYTE, nullptr)) << "send-byte: a bare command";
+    data.word = 0x1234;
+    EXPECT_EQ(0, Smbus(fd, false, kBaseAddress, I2C_SMBUS_WORD_DATA, &data));
+    data.word = 0;
+    EXPECT_EQ(0, Smbus(fd, true, kBaseAddress, I2C_SMBUS_WORD_DATA, &data));
+    EXPECT_EQ(0x1234, data.word);
+    data.word = 0x0102;
+    EXPECT_EQ(0, Smbus(fd, false, kBaseAddress, I2C_SMBUS_PROC_CALL, &data));
+    EXPECT_EQ(0x0102, data.word) << "the process call reads back what it wrote";
+    data = BlockOf({0x81, 1, 2, 3, 4});
+    EXPECT_EQ(0, Smbus(fd, false, kCe0, I2C_SMBUS_BLOCK_DATA, &data));
+    EXPECT_EQ((Bytes{5, 0x81, 1, 2, 3, 4}), BoardBytes(1, 0x20, "ce0")) << "count byte first";
+    data.byte = 1;
+    EXPECT_EQ(0, Smbus(fd, false, kAdcRange, I2C_SMBUS_BYTE_DATA, &data));
+    close(fd);
+
+    struct Expected
+    {
+        int reg;
+        bool read;
+        Bytes out;
+        Bytes in;
+    };
+    const Expected expected[] = {{-1, false, {}, {}},
+                                 {kOversampling, false, {3}, {}},
+                                 {kOversampling, true, {}, {3}},
+                                 {-1, true, {}, {3}},
+                                 {kSave, false, {}, {}},
+                                 {kBaseAddress, false, {0x34, 0x12}, {}},
+                                 {kBaseAddress, true, {}, {0x34, 0x12}},
+                                 {kBaseAddress, false, {0x02, 0x01}, {0x02, 0x01}},
+                                 {kCe0, false, {5, 0x81, 1, 2, 3, 4}, {}},
+                                 {kAdcRange, false, {1}, {}}};
+    std::vector<Logged> transfers = Transfers("/dev/i2c-1");
+    ASSERT_EQ(std::size(expected), transfers.size());
+    for (size_t i = 0; i < transfers.size(); ++i)
+    {
+        EXPECT_EQ(static_cast<unsigned long>(I2C_SMBUS), transfers[i].request) << i;
+        EXPECT_EQ(expected[i].reg, transfers[i].reg) << i;
+        EXPECT_EQ(expected[i].read, transfers[i].read) << i;
+        EXPECT_EQ(expected[i].out, transfers[i].out) << i;
+        EXPECT_EQ(expected[i].in, transfers[i].in) << i;
+        EXPECT_EQ(0, transfers[i].result) << i;
+    }
+    EXPECT_EQ(1, BoardValue(1, 0x20, "adc_range_10v"));
+}
+
+TEST_F(I2cAdapterTest, SmbusTransactionsThePisAdapterCannotRunAreRefused)
+{
+    int fd = OpenAt(0x20);
+    i2c_smbus_data data = BlockOf(Bytes(32, 0));
+    struct Case
+    {
+        const char* what;
+        bool read;
+        uint32_t size;
+        i2c_smbus_data* data;
+        int error;
+    };
+    const Case cases[] = {
+        {"block read: the slave sends the length", true, I2C_SMBUS_BLOCK_DATA, &data, EOPNOTSUPP},
+        {"block process call", false, I2C_SMBUS_BLOCK_PROC_CALL, &data, EOPNOTSUPP},
+        {"no such transaction", true, 9, &data, EINVAL},
+        {"byte-data read without a data block", true, I2C_SMBUS_BYTE_DATA, nullptr, EINVAL},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(-1, Smbus(fd, c.read, kInfo, c.size, c.data)) << c.what;
+        EXPECT_EQ(c.error, errno) << c.what;
+    }
+    data = BlockOf(Bytes(33, 0));
+    EXPECT_EQ(-1, Smbus(fd, false, kCe0, I2C_SMBUS_BLOCK_DATA, &data)) << "block write of 33";
+    EXPECT_EQ(EINVAL, errno);
+    close(fd);
+    EXPECT_EQ(Bytes(6, 0), BoardBytes(1, 0x20, "ce0"));
+
+    int empty = OpenAt(0x21);
+    EXPECT_EQ(-1, Smbus(empty, false, 0, I2C_SMBUS_QUICK, nullptr)) << "nothing at 0x21";
+    EXPECT_EQ(EREMOTEIO, errno);
+    close(empty);
+}
+
+TEST_F(I2cAdapterTest, FaultsBendEmulatedSmbusTransactionsToo)
+{
+    int fd = OpenAt(0x20);
+    i2c_smbus_data data{};
+    Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, EIO, 1, 0x20, 35);
+    EXPECT_EQ(-1, Smbus(fd, true, 35, I2C_SMBUS_BYTE_DATA, &data));
+    EXPECT_EQ(EIO, errno);
+    Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_NACK, 0, 1, 0x20);
+    EXPECT_EQ(-1, Smbus(fd, false, 0, I2C_SMBUS_QUICK, nullptr));
+    EXPECT_EQ(EREMOTEIO, errno);
+    Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_DROP, 0);
+    data.byte = 4;
+    EXPECT_EQ(0, Smbus(fd, false, 35, I2C_SMBUS_BYTE_DATA, &data)) << "acknowledged";
+    EXPECT_EQ(0, BoardValue(1, 0x20, "oversampling")) << "but lost inside the board";
+    close(fd);
 }
 
 TEST_F(I2cAdapterTest, SlaveAddressRangeFollowsTheAddressingMode)

@@ -106,10 +106,12 @@ class I2cFile : public DeviceFile
     }
 
   private:
+    // Plain I2C and the SMBus transactions that the kernel emulates over it for the Pi's
+    // controller, as it reports them, without packet error checking (which the
+    // simulated slaves do not speak).
     unsigned long functions() const
     {
-        unsigned long functions =
-            I2C_FUNC_I2C | I2C_FUNC_SMBUS_READ_I2C_BLOCK | I2C_FUNC_SMBUS_WRITE_I2C_BLOCK;
+        unsigned long functions = I2C_FUNC_I2C | (I2C_FUNC_SMBUS_EMUL & ~I2C_FUNC_SMBUS_PEC);
         return mAdapter.tenBitCapable() ? functions | I2C_FUNC_10BIT_ADDR : functions;
     }
 
@@ -150,6 +152,11 @@ class I2cFile : public DeviceFile
         return result;
     }
 
+    // An I2C_SMBUS request, as i2c-dev hands it to an adapter without SMBus hardware of
+    // its own: the core emulates each transaction with plain I2C messages. Of those, the
+    // Pi's controller cannot run the ones whose read length the slave sends first (SMBus
+    // block read, block process call): it answers them EOPNOTSUPP, as it reports no
+    // I2C_FUNC_SMBUS_READ_BLOCK_DATA.
     long smbus(i2c_smbus_ioctl_data* request)
     {
         if (request == nullptr)
@@ -162,27 +169,149 @@ class I2cFile : public DeviceFile
             return -EINVAL;
         }
         uint32_t size = request->size;
+        if (size > I2C_SMBUS_I2C_BLOCK_DATA)
+        {
+            return -EINVAL; // i2c-dev knows no such transaction
+        }
+        // Quick and send-byte carry no data block; every other transaction needs one.
+        const bool usesData = size != I2C_SMBUS_QUICK && !(size == I2C_SMBUS_BYTE && !read);
+        if (usesData && request->data == nullptr)
+        {
+            return -EINVAL;
+        }
         if (size == I2C_SMBUS_I2C_BLOCK_BROKEN)
         {
             size = I2C_SMBUS_I2C_BLOCK_DATA; // the old form reads a full 32-byte block
-            if (read && request->data)
+            if (read)
             {
                 request->data->block[0] = I2C_SMBUS_BLOCK_MAX;
             }
         }
-        Transaction t = begin(mSlave, request->command, read);
+        // The command byte goes out first, except in a quick transaction and a receive-byte.
+        const bool sendsCommand = size != I2C_SMBUS_QUICK && !(size == I2C_SMBUS_BYTE && read);
+        Transaction t = begin(mSlave, sendsCommand ? request->command : -1, read);
         t.request = I2C_SMBUS;
         t.argument = size;
-        if (size != I2C_SMBUS_I2C_BLOCK_DATA)
+        switch (size)
         {
-            // The simulated adapter emulates no other SMBus transaction.
+        case I2C_SMBUS_I2C_BLOCK_DATA:
+            return i2cBlock(std::move(t), request->command, request->data->block);
+        case I2C_SMBUS_BLOCK_DATA:
+            if (!read)
+            {
+                return emulated(std::move(t), request->data, blockWriteBytes(request->data->block),
+                                0);
+            }
             return finish(std::move(t), -EOPNOTSUPP);
+        case I2C_SMBUS_BLOCK_PROC_CALL:
+            return finish(std::move(t), -EOPNOTSUPP);
+        case I2C_SMBUS_QUICK:
+            return emulated(std::move(t), request->data, Bytes{}, 0);
+        case I2C_SMBUS_BYTE:
+            return emulated(std::move(t), request->data, Bytes{}, read ? 1 : 0);
+        case I2C_SMBUS_BYTE_DATA:
+            return emulated(std::move(t), request->data,
+                            read ? Bytes{} : Bytes{request->data->byte}, read ? 1 : 0);
+        case I2C_SMBUS_WORD_DATA:
+            return emulated(std::move(t), request->data,
+                            read ? Bytes{} : wordBytes(request->data->word), read ? 2 : 0);
+        default: // I2C_SMBUS_PROC_CALL: a word out, a word back after a repeated start
+            return emulated(std::move(t), request->data, wordBytes(request->data->word), 2);
         }
-        if (request->data == nullptr)
+    }
+
+    static Bytes wordBytes(uint16_t word)
+    {
+        return {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
+    }
+
+    // An SMBus block write sends its byte count, then the bytes.
+    static std::optional<Bytes> blockWriteBytes(const uint8_t* block)
+    {
+        if (block[0] > I2C_SMBUS_BLOCK_MAX)
         {
-            return -EINVAL;
+            return std::nullopt;
         }
-        uint8_t* block = request->data->block;
+        return Bytes(block, block + 1 + block[0]);
+    }
+
+    // The armed fault of an SMBus transaction, or the adapter's refusal of 10-bit mode:
+    // the failure as a negated errno (0: none), and a fault that bends the transfer.
+    long smbusFault(const Transaction& t, std::optional<Fault>& fault)
+    {
+        if (mTenBit && !mAdapter.tenBitCapable())
+        {
+            return -EOPNOTSUPP;
+        }
+        fault = mRecorder.faults.takeForTransfer(
+            {path(), ORVELSIM_OP_TRANSFER, I2C_SMBUS, t.address, t.reg});
+        return fault ? -fault->failure() : 0;
+    }
+
+    // A transaction other than the I2C block. The command byte goes out first where the
+    // transaction has one (t.reg), then `out`; then `in` bytes are read back: from the
+    // register the command names when nothing followed it (the write-then-read of a
+    // byte-data or word-data read), else from the slave's current register (receive-byte,
+    // and the process call's read after its word).
+    long emulated(Transaction t, i2c_smbus_data* data, std::optional<Bytes> out, size_t in)
+    {
+        if (!out)
+        {
+            return finish(std::move(t), -EINVAL);
+        }
+        t.out = *out;
+        std::optional<Fault> fault;
+        if (const long failure = smbusFault(t, fault))
+        {
+            return finish(std::move(t), failure);
+        }
+        I2cSlave* slave = answering(mSlave, mTenBit);
+        if (slave == nullptr)
+        {
+            return finish(std::move(t), -EREMOTEIO);
+        }
+        const bool sendsCommand = t.reg >= 0;
+        const auto command = static_cast<uint8_t>(t.reg);
+        std::optional<Bytes> bytes;
+        if (sendsCommand && in > 0 && t.out.empty())
+        {
+            bytes = slave->read(command, in);
+        }
+        else
+        {
+            const bool dropped = fault && fault->kind == ORVELSIM_FAULT_DROP;
+            if (sendsCommand && !dropped && !slave->write(command, t.out))
+            {
+                return finish(std::move(t), -EREMOTEIO);
+            }
+            if (in > 0)
+            {
+                bytes = slave->readCurrent(in);
+            }
+        }
+        if (in > 0)
+        {
+            if (!bytes)
+            {
+                return finish(std::move(t), -EREMOTEIO);
+            }
+            if (in == 1)
+            {
+                data->byte = (*bytes)[0];
+            }
+            else
+            {
+                data->word = static_cast<uint16_t>((*bytes)[0] | (*bytes)[1] << 8);
+            }
+            t.in = std::move(*bytes);
+        }
+        return finish(std::move(t), 0);
+    }
+
+    // The I2C block transaction: `block` holds the byte count, then the data.
+    long i2cBlock(Transaction t, uint8_t command, uint8_t* block)
+    {
+        const bool read = t.read;
         const size_t count = block[0];
         if (count > I2C_SMBUS_BLOCK_MAX)
         {
@@ -192,17 +321,12 @@ class I2cFile : public DeviceFile
         {
             t.out.assign(block + 1, block + 1 + count);
         }
-        if (mTenBit && !mAdapter.tenBitCapable())
+        std::optional<Fault> fault;
+        if (const long failure = smbusFault(t, fault))
         {
-            return finish(std::move(t), -EOPNOTSUPP);
+            return finish(std::move(t), failure);
         }
-        std::optional<Fault> fault = mRecorder.faults.takeForTransfer(
-            {path(), ORVELSIM_OP_TRANSFER, I2C_SMBUS, t.address, t.reg});
         const int kind = fault ? fault->kind : 0;
-        if (const int error = fault ? fault->failure() : 0)
-        {
-            return finish(std::move(t), -error);
-        }
         I2cSlave* slave = answering(mSlave, mTenBit);
         if (slave == nullptr)
         {
@@ -210,8 +334,7 @@ class I2cFile : public DeviceFile
         }
         if (!read)
         {
-            const bool acknowledged =
-                kind == ORVELSIM_FAULT_DROP || slave->write(request->command, t.out);
+            const bool acknowledged = kind == ORVELSIM_FAULT_DROP || slave->write(command, t.out);
             return finish(std::move(t), acknowledged ? 0 : -EREMOTEIO);
         }
         // A count fault makes the adapter report another byte count than was asked for;
@@ -219,7 +342,7 @@ class I2cFile : public DeviceFile
         const size_t reported =
             kind == ORVELSIM_FAULT_COUNT ? static_cast<size_t>(fault->value) : count;
         const size_t delivered = std::min(std::max(reported, count), kBlockDataBytes);
-        std::optional<Bytes> bytes = slave->read(request->command, delivered);
+        std::optional<Bytes> bytes = slave->read(command, delivered);
         if (!bytes)
         {
             return finish(std::move(t), -EREMOTEIO);

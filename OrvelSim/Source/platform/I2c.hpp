@@ -1,8 +1,10 @@
 // The Pi's I2C adapters as i2c-dev nodes /dev/i2c-N, with the boards that answer on them.
 //
-// The adapter offers plain I2C messages (I2C_RDWR, read, write) and the SMBus I2C-block
-// read and write (I2C_SMBUS with I2C_SMBUS_I2C_BLOCK_DATA, at most 32 data bytes), and
-// 10-bit addressing only where the scenario gives it. An address where no board sits is
+// The adapter offers plain I2C messages (I2C_RDWR, read, write) and the SMBus
+// transactions that the kernel emulates over them for the Pi's controller (I2C_SMBUS:
+// quick, byte, byte data, word data, process call, block write, and the I2C-block read and
+// write of at most 32 data bytes; not the block read or block process call, whose length
+// the slave sends), and 10-bit addressing only where the scenario gives it. An address where no board sits is
 // not acknowledged: the transfer fails with EREMOTEIO, as the Pi's controller reports it.
 #pragma once
 
