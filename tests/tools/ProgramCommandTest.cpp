@@ -218,7 +218,7 @@ TEST_F(ProgramCommandTest, APowerLossMidWayIsFinishedByRunningItAgain)
     ASSERT_EQ(0, OrvelSimBoardSetValue(1, kBoard, "power_loss_at_write", 3));
     EXPECT_EQ(1, Orvel({"program", "-a", "0x20", path}));
     EXPECT_NE(std::string::npos,
-              mErr.find("block 3/4 at 0x1200 failed: result 121 (Remote I/O error)"))
+              mErr.find("block 3/4 at 0x1200 failed: result 121 (EREMOTEIO, Remote I/O error)"))
         << mErr;
     EXPECT_EQ(0.0, BoardValue(1, kBoard, "powered"));
 
@@ -355,11 +355,11 @@ TEST_F(ProgramCommandTest, ExitStatusesTellArgumentsFromBoardErrors)
         {"nobody at the address",
          {"program", "-a", "0x30", path},
          1,
-         "board 0x30 on /dev/i2c-1 does not answer: result 121 (Remote I/O error)"},
+         "board 0x30 on /dev/i2c-1 does not answer: result 121 (EREMOTEIO, Remote I/O error)"},
         {"no such adapter",
          {"program", "-b", "4", "-a", "0x20", path},
          1,
-         "result 2 (No such file or directory)"},
+         "result 2 (ENOENT, No such file or directory)"},
         {"a slave the board lacks",
          {"program", "-a", "0x21", "--slave", path},
          2,
@@ -386,8 +386,9 @@ TEST_F(ProgramCommandTest, ABoardThatStaysBusyFailsNamingTheStepAndTheResult)
     OrvelSimLogClear();
     const int64_t start = NowNs();
     EXPECT_EQ(1, Orvel({"program", "-a", "0x20", "--wait", "100", "--retries", "2", path}));
-    EXPECT_NE(std::string::npos,
-              mErr.find("starting the bootloader failed: result 16 (Device or resource busy)"))
+    EXPECT_NE(
+        std::string::npos,
+        mErr.find("starting the bootloader failed: result 16 (EBUSY, Device or resource busy)"))
         << mErr;
     EXPECT_EQ(Ms(110) * 2 + Ms(50), NowNs() - start) << "two waits of 110 ms, 50 ms apart";
     EXPECT_TRUE(Writes().empty());

@@ -1,6 +1,12 @@
 #include "Board.hpp"
 
+#include "Command.hpp"
+#include "Failure.hpp"
+#include "Numbers.hpp"
+#include "Text.hpp"
+
 #include "OrvelBoardConfig.h"
+#include "OrvelI2c.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,17 +22,6 @@ const char* const kTypeNames[] = {"none",         "SLAVE",        "PROTO",      
                                   "LOOP-IN16",    "LOOP-OUT8",    "LOOP-OUT16", "PROBE4",
                                   "PROBE8",       "TWIN-CAN-ISO", "CAN-STATION"};
 
-std::string hex(unsigned value, int digits)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*x", digits, value);
-    return text;
-}
-
-std::string text(const uint8_t* bytes)
-{
-    return reinterpret_cast<const char*>(bytes);
-}
 } // namespace
 
 void addBoardOptions(CLI::App& app, BoardTarget& target)
@@ -38,9 +33,27 @@ void addBoardOptions(CLI::App& app, BoardTarget& target)
         ->check(CLI::Range(static_cast<uint16_t>(0x03), static_cast<uint16_t>(0x77)));
 }
 
+void addBoardAddress(CLI::App& app, BoardTarget& target)
+{
+    app.add_option_function<std::string>(
+           "ADDR",
+           [&target](const std::string& text) {
+               const size_t colon = text.find(':');
+               if (colon != std::string::npos)
+               {
+                   target.bus = static_cast<unsigned>(
+                       wholeArgument("ADDR", text.substr(0, colon), 0, ORVEL_I2C_CHAN_MAX - 1));
+               }
+               target.address = static_cast<uint16_t>(wholeArgument(
+                   "ADDR", colon == std::string::npos ? text : text.substr(colon + 1), 0x03, 0x77));
+           },
+           "The board: ADAPTER:ADDRESS (1:0x20), or ADDRESS on adapter 1 (0x20)")
+        ->required();
+}
+
 std::string describeTarget(const BoardTarget& target)
 {
-    return "board " + hex(target.address, 2) + " on /dev/i2c-" + std::to_string(target.bus);
+    return "board " + hexText(target.address, 2) + " on /dev/i2c-" + std::to_string(target.bus);
 }
 
 int identifyBoard(const BoardTarget& target, BoardIdentity& identity)
@@ -63,11 +76,71 @@ int identifySlave(const BoardTarget& target, OrvelBcInfoSettings_t& info)
     return result;
 }
 
+std::string recordText(const uint8_t* bytes)
+{
+    return reinterpret_cast<const char*>(bytes);
+}
+
+bool noAnswer(int result)
+{
+    return result == EREMOTEIO || result == ENXIO;
+}
+
+BoardIdentity identifyOrFail(const BoardTarget& target)
+{
+    BoardIdentity identity;
+    const int result = identifyBoard(target, identity);
+    if (noAnswer(result))
+    {
+        throw CommandFailure{kExitBoard, "does not answer: result " + resultText(result)};
+    }
+    checkResult(result, "reading its information record");
+    return identity;
+}
+
+unsigned typeCode(uint8_t typeByte)
+{
+    return typeByte & ~static_cast<unsigned>(OVBC_TYP_WITH_SLAVE);
+}
+
+Json slaveJson(const OrvelBcInfoSettings_t& info)
+{
+    return {{"type", boardTypeName(info.boardType)}, {"type_code", info.boardType},
+            {"revision", info.boardRevision},        {"serial", recordText(info.serialNumber)},
+            {"firmware_version", info.swVersion},    {"firmware_date", recordText(info.swDate)}};
+}
+
+Json identityJson(const BoardTarget& target, const BoardIdentity& identity,
+                  const OrvelBcInfoSettings_t* slave)
+{
+    const OrvelBcInfoSettings_t& info = identity.info;
+    Json json = {{"adapter", target.bus},
+                 {"address", target.address},
+                 {"type", boardTypeName(static_cast<uint8_t>(typeCode(info.boardType)))},
+                 {"type_code", typeCode(info.boardType)},
+                 {"with_slave", (info.boardType & OVBC_TYP_WITH_SLAVE) != 0},
+                 {"mode", info.boardMode},
+                 {"bootloader", identity.bootloader},
+                 {"revision", info.boardRevision},
+                 {"serial", recordText(info.serialNumber)},
+                 {"firmware_version", nullptr},
+                 {"firmware_date", nullptr},
+                 {"base_address", nullptr},
+                 {"slave", slave != nullptr ? slaveJson(*slave) : Json()}};
+    if (!identity.bootloader)
+    {
+        json["firmware_version"] = info.swVersion;
+        json["firmware_date"] = recordText(info.swDate);
+        json["base_address"] = info.i2cBaseAddress;
+    }
+    return json;
+}
+
 std::string boardTypeName(uint8_t typeByte)
 {
-    const unsigned code = typeByte & ~static_cast<unsigned>(OVBC_TYP_WITH_SLAVE);
-    std::string name =
-        code < sizeof kTypeNames / sizeof kTypeNames[0] ? kTypeNames[code] : "type " + hex(code, 2);
+    const unsigned code = typeCode(typeByte);
+    std::string name = code < sizeof kTypeNames / sizeof kTypeNames[0] ? kTypeNames[code]
+                                                                       : "type " + hexText(code, 2);
     return (typeByte & OVBC_TYP_WITH_SLAVE) != 0 ? name + " with a slave" : name;
 }
 
@@ -77,21 +150,23 @@ std::string firmwareText(const OrvelBcInfoSettings_t& info, bool bootloader)
     {
         return "none (the board runs its bootloader)";
     }
-    const std::string date = text(info.swDate);
-    return hex(info.swVersion, 4) + (date.empty() ? "" : " (" + date + ")");
+    const std::string date = recordText(info.swDate);
+    return hexText(info.swVersion, 4) + (date.empty() ? "" : " (" + date + ")");
 }
 
 std::string describeIdentity(const BoardIdentity& identity)
 {
     const OrvelBcInfoSettings_t& info = identity.info;
     return boardTypeName(info.boardType) + " rev " + std::to_string(info.boardRevision) +
-           ", serial " + text(info.serialNumber) + ", firmware " +
+           ", serial " + recordText(info.serialNumber) + ", firmware " +
            firmwareText(info, identity.bootloader);
 }
 
 std::string resultText(int result)
 {
-    return std::to_string(result) + " (" + std::strerror(result) + ")";
+    const char* name = strerrorname_np(result);
+    return std::to_string(result) + " (" + (name != nullptr ? std::string(name) + ", " : "") +
+           std::strerror(result) + ")";
 }
 
 int retrying(const RetryPolicy& policy, const std::function<int()>& step)

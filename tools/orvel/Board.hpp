@@ -4,6 +4,7 @@
 
 #include "OrvelBoardCommon.h"
 
+#include "Json.hpp"
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
@@ -20,6 +21,9 @@ struct BoardTarget
 
 // Adds -b/--bus (default 1) and the required -a/--address to a command.
 void addBoardOptions(CLI::App& app, BoardTarget& target);
+// Adds the required positional ADDR: "1:0x20" (adapter 1, address 0x20), or "0x20" on
+// adapter 1; adapters 0 to 5, addresses 0x03 to 0x77, decimal or 0x-hex.
+void addBoardAddress(CLI::App& app, BoardTarget& target);
 // "board 0x20 on /dev/i2c-1"
 std::string describeTarget(const BoardTarget& target);
 
@@ -38,14 +42,28 @@ struct BoardIdentity
 int identifyBoard(const BoardTarget& target, BoardIdentity& identity);
 // Reads the slave microcontroller's record (asked for first, then given 10 ms).
 int identifySlave(const BoardTarget& target, OrvelBcInfoSettings_t& info);
+// True for the results of an address where nothing acknowledges.
+bool noAnswer(int result);
+// The board's identity; throws a board failure when it does not answer.
+BoardIdentity identifyOrFail(const BoardTarget& target);
 
+// The type code of a type byte, without the slave flag.
+unsigned typeCode(uint8_t typeByte);
+// What a board says about itself (and its slave's record, when it has one read) for
+// --json output.
+Json identityJson(const BoardTarget& target, const BoardIdentity& identity,
+                  const OrvelBcInfoSettings_t* slave);
+Json slaveJson(const OrvelBcInfoSettings_t& info);
+
+// A zero-terminated text field of a record (serial number, date).
+std::string recordText(const uint8_t* bytes);
 // "AIN8-AOUT2", "PROBE8 with a slave", "type 0x2f".
 std::string boardTypeName(uint8_t typeByte);
 // "AIN8-AOUT2 rev 3, serial A8A2-2310-004217, firmware 0x0104 (Oct 12 2023)"
 std::string describeIdentity(const BoardIdentity& identity);
 // "0x0104 (Oct 12 2023)", or "none" for a board in its bootloader.
 std::string firmwareText(const OrvelBcInfoSettings_t& info, bool bootloader = false);
-// "121 (Remote I/O error)"
+// "121 (EREMOTEIO, Remote I/O error)"
 std::string resultText(int result);
 
 // How often a step is tried when the board does not acknowledge (121) or is busy (16):

@@ -2,4 +2,12 @@
 // naming the Command that its source file defines.
 #pragma once
 
-#define ORVEL_COMMANDS(COMMAND) COMMAND(kProgramCommand)
+#define ORVEL_COMMANDS(COMMAND)                                                                    \
+    COMMAND(kScanCommand)                                                                          \
+    COMMAND(kInfoCommand)                                                                          \
+    COMMAND(kReadCommand)                                                                          \
+    COMMAND(kWriteCommand)                                                                         \
+    COMMAND(kCalibrationCommand)                                                                   \
+    COMMAND(kSettingsCommand)                                                                      \
+    COMMAND(kSaveCommand)                                                                          \
+    COMMAND(kProgramCommand)

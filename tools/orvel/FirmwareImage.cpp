@@ -1,5 +1,7 @@
 #include "FirmwareImage.hpp"
 
+#include "Text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -23,13 +25,6 @@ enum RecordType : uint8_t
     kExtendedLinear = 0x04,
     kStartLinear = 0x05
 };
-
-std::string hex(uint64_t value)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%04llx", static_cast<unsigned long long>(value));
-    return text;
-}
 
 ImageError lineError(size_t line, const std::string& what)
 {
@@ -133,7 +128,7 @@ void FirmwareImage::add(size_t line, uint64_t address, const Bytes& data)
         present.resize(kBlockSize);
         if (present[at - block])
         {
-            throw lineError(line, "data at " + hex(at) + " was given before");
+            throw lineError(line, "data at " + hexText(at) + " was given before");
         }
         present[at - block] = true;
         entry->second[at - block] = data[i];
@@ -267,8 +262,9 @@ void FirmwareImage::checkInside(uint32_t first, uint64_t end, const std::string&
         {
             const std::string where =
                 record.line ? "line " + std::to_string(record.line) + ": " : "";
-            throw ImageError(where + "data at " + hex(record.address) + "-" + hex(last - 1) +
-                             " lies outside " + area + " " + hex(first) + "-" + hex(end - 1));
+            throw ImageError(where + "data at " + hexText(record.address) + "-" +
+                             hexText(last - 1) + " lies outside " + area + " " + hexText(first) +
+                             "-" + hexText(end - 1));
         }
     }
 }

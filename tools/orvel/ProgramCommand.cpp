@@ -9,7 +9,9 @@
 #include "Board.hpp"
 #include "BoardFlash.hpp"
 #include "Command.hpp"
+#include "Failure.hpp"
 #include "FirmwareImage.hpp"
+#include "Text.hpp"
 
 #include "OrvelBoardConfig.h"
 #include "OrvelBoardProgram.h"
@@ -49,20 +51,6 @@ struct Options
     int waitMs = 1000;
     RetryPolicy retry;
 };
-
-// A step that failed: the exit status and what to tell.
-struct JobFailure
-{
-    int status;
-    std::string message;
-};
-
-std::string hex(uint64_t value, int digits = 4)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%0*llx", digits, static_cast<unsigned long long>(value));
-    return text;
-}
 
 // What the bootloader's block-control status byte says.
 std::string statusText(uint8_t status)
@@ -131,17 +119,14 @@ class ProgramJob
             }
             return mOptions.verifyOnly ? verify() : program();
         }
-        catch (const JobFailure& failure)
+        catch (const CommandFailure& failure)
         {
             return mConsole.fail(failure.status, failure.message);
         }
     }
 
   private:
-    [[noreturn]] static void usage(const std::string& message)
-    {
-        throw JobFailure{kExitUsage, message};
-    }
+    [[noreturn]] static void usage(const std::string& message) { failUsage(message); }
 
     std::string target() const { return describeTarget(mOptions.target); }
     const char* unit() const { return mOptions.slave ? "slave " : ""; }
@@ -225,8 +210,8 @@ class ProgramJob
             retrying(mOptions.retry, [&] { return identifyBoard(mOptions.target, mIdentity); });
         if (result != 0)
         {
-            throw JobFailure{kExitBoard,
-                             target() + " does not answer: result " + resultText(result)};
+            throw CommandFailure{kExitBoard,
+                                 target() + " does not answer: result " + resultText(result)};
         }
         mConsole.say(target() + ": " + describeIdentity(mIdentity));
         mWasRunning = !mIdentity.bootloader;
@@ -253,8 +238,8 @@ class ProgramJob
             masterApplicationArea(type & ~static_cast<unsigned>(OVBC_TYP_WITH_SLAVE));
         if (!area)
         {
-            throw JobFailure{kExitBoard, target() + " reports board type " + hex(type, 2) +
-                                             ", which has no firmware of its own to program"};
+            throw CommandFailure{kExitBoard, target() + " reports board type " + hexText(type, 2) +
+                                                 ", which has no firmware of its own to program"};
         }
         mArea = *area;
         mAreaName = "the " + boardTypeName(type & 0x7F) + "'s application area";
@@ -277,8 +262,9 @@ class ProgramJob
                   " bytes; the application header carries at most 65535");
         }
         mConsole.say("image " + mOptions.image + ": " + std::to_string(size) + " bytes at " +
-                     hex(mImage.start()) + "-" + hex(mImage.end() - 1) + " in " +
-                     std::to_string(mImage.blocks().size()) + " blocks, CRC " + hex(mImage.crc()));
+                     hexText(mImage.start()) + "-" + hexText(mImage.end() - 1) + " in " +
+                     std::to_string(mImage.blocks().size()) + " blocks, CRC " +
+                     hexText(mImage.crc()));
     }
 
     // One library step, tried again while the board does not answer or is busy.
@@ -287,8 +273,8 @@ class ProgramJob
         const int result = retrying(mOptions.retry, action);
         if (result != 0)
         {
-            throw JobFailure{kExitBoard,
-                             what + " failed: result " + resultText(result) + afterInvalidation()};
+            throw CommandFailure{kExitBoard, what + " failed: result " + resultText(result) +
+                                                 afterInvalidation()};
         }
     }
 
@@ -320,8 +306,9 @@ class ProgramJob
         });
         if (status != 0)
         {
-            throw JobFailure{kExitBoard, what + " refused by the board: status " + hex(status, 2) +
-                                             ", " + statusText(status) + afterInvalidation()};
+            throw CommandFailure{kExitBoard, what + " refused by the board: status " +
+                                                 hexText(status, 2) + ", " + statusText(status) +
+                                                 afterInvalidation()};
         }
     }
 
@@ -363,10 +350,10 @@ class ProgramJob
         {
             if (expected[i] != found[i])
             {
-                throw JobFailure{kExitMismatch, what + ": the board holds " + hex(found[i], 2) +
-                                                    " at " + hex(address + i) +
-                                                    " where the image has " + hex(expected[i], 2) +
-                                                    afterInvalidation()};
+                throw CommandFailure{kExitMismatch,
+                                     what + ": the board holds " + hexText(found[i], 2) + " at " +
+                                         hexText(address + i) + " where the image has " +
+                                         hexText(expected[i], 2) + afterInvalidation()};
             }
         }
     }
@@ -374,7 +361,7 @@ class ProgramJob
     std::string blockName(size_t index, uint32_t address) const
     {
         return "block " + std::to_string(index) + "/" + std::to_string(mImage.blocks().size()) +
-               " at " + hex(address);
+               " at " + hexText(address);
     }
 
     OrvelBcPgmAppHeader_t imageHeader() const
@@ -400,13 +387,13 @@ class ProgramJob
             found.appSize != expected.appSize || found.appStart != expected.appStart ||
             found.appSignature != expected.appSignature)
         {
-            throw JobFailure{
+            throw CommandFailure{
                 kExitMismatch,
                 what + ": the board's header covers " + std::to_string(found.appSize) +
-                    " bytes at " + hex(found.appStart) + " with CRC " + hex(found.appCrc) +
-                    ", its flash gives CRC " + hex(found.appCrcCalc) + "; the image is " +
-                    std::to_string(expected.appSize) + " bytes at " + hex(expected.appStart) +
-                    " with CRC " + hex(expected.appCrc) + afterInvalidation()};
+                    " bytes at " + hexText(found.appStart) + " with CRC " + hexText(found.appCrc) +
+                    ", its flash gives CRC " + hexText(found.appCrcCalc) + "; the image is " +
+                    std::to_string(expected.appSize) + " bytes at " + hexText(expected.appStart) +
+                    " with CRC " + hexText(expected.appCrc) + afterInvalidation()};
         }
     }
 
@@ -494,13 +481,13 @@ class ProgramJob
         }
         if (result != 0)
         {
-            throw JobFailure{kExitBoard,
-                             "the application does not answer: result " + resultText(result)};
+            throw CommandFailure{kExitBoard,
+                                 "the application does not answer: result " + resultText(result)};
         }
         if (mNewIdentity.bootloader)
         {
             expectDone("starting the application");
-            throw JobFailure{kExitBoard, "the board stayed in its bootloader"};
+            throw CommandFailure{kExitBoard, "the board stayed in its bootloader"};
         }
     }
 
@@ -522,7 +509,7 @@ class ProgramJob
             checkHeader("checking the application header");
             mConsole.say(std::string("the ") + unit() + "microcontroller holds the image");
         }
-        catch (const JobFailure& failure)
+        catch (const CommandFailure& failure)
         {
             if (failure.status != kExitMismatch)
             {
@@ -547,7 +534,7 @@ class ProgramJob
                 const auto address =
                     static_cast<uint32_t>(first + index * FirmwareImage::kBlockSize);
                 const std::string what = "block " + std::to_string(index + 1) + "/" +
-                                         std::to_string(blocks) + " at " + hex(address);
+                                         std::to_string(blocks) + " at " + hexText(address);
                 const Bytes block = readBlock(address, what);
                 flash.insert(flash.end(), block.begin(), block.end());
                 progress.advance(block.size(), what + " read");
@@ -572,8 +559,9 @@ class ProgramJob
         {
             usage(path + ": " + std::strerror(errno));
         }
-        mConsole.say(std::string("wrote the ") + unit() + "application area " + hex(first) + "-" +
-                     hex(mArea.end - 1) + " to " + path + (hexFile ? " (Intel HEX)" : ""));
+        mConsole.say(std::string("wrote the ") + unit() + "application area " + hexText(first) +
+                     "-" + hexText(mArea.end - 1) + " to " + path +
+                     (hexFile ? " (Intel HEX)" : ""));
         return kExitOk;
     }
 

@@ -1,0 +1,189 @@
+// AIN8-AOUT2: eight bipolar inputs on the board's ADC, outputs A and B on its DAC, and
+// the converters' settings in its management microcontroller.
+#include "BoardAccess.hpp"
+#include "Failure.hpp"
+#include "Text.hpp"
+
+#include "OrvelBoardAin8Aout2.hpp"
+
+#include <cctype>
+
+namespace orvel
+{
+namespace
+{
+constexpr unsigned kInputs = 8;
+constexpr unsigned kOutputs = 2;
+constexpr unsigned kFirstOutputEntry = 8; // calibration entries 8 and 9: outputs A and B
+constexpr uint8_t kNoChipSelect = 255;    // a converter that Initialise leaves closed
+const SpiPlace kDefaultSpi{0, {0, 1}};    // ADC, DAC
+constexpr int kVoltDecimals = 4;
+
+OrvelBcRange_t rangeOf(unsigned volts)
+{
+    return volts == 10 ? OVBC_RNG_10V : OVBC_RNG_5V;
+}
+
+unsigned voltsOf(OrvelBcRange_t range)
+{
+    return range == OVBC_RNG_10V ? 10 : 5;
+}
+
+std::string outputName(unsigned output)
+{
+    return std::string(1, static_cast<char>('A' + output));
+}
+
+class Ain8Aout2Access : public ObjectAccess<OrvelBoardAin8Aout2>
+{
+  public:
+    Ain8Aout2Access(const BoardTarget& target, uint8_t typeByte, const SpiPlace& spi)
+        : ObjectAccess(target, typeByte, target.bus, target.address, static_cast<uint8_t>(spi.bus)),
+          mSpi(spi)
+    {
+    }
+
+    unsigned calibrationEntries() const override { return kFirstOutputEntry + kOutputs; }
+
+    CalibrationUse calibrationUse(unsigned number) const override
+    {
+        if (number < kInputs)
+        {
+            return {"input " + std::to_string(number), false};
+        }
+        return {"output " + outputName(number - kFirstOutputEntry), true};
+    }
+
+    std::vector<Setting> settings() override
+    {
+        OrvelBcRange_t outputRange = OVBC_RNG_5V;
+        uint8_t convst = 0;
+        uint8_t port = 0;
+        uint32_t periodUs = 0;
+        uint8_t pin = 0;
+        checkResult(mBoard.GetOutputRange(&outputRange), "reading the output range");
+        checkResult(mBoard.GetAdcConvstSource(&convst), "reading the CONVST source");
+        checkResult(mBoard.GetExtPort(&port), "reading the external port");
+        checkResult(mBoard.GetTimedAdc(&periodUs, &pin), "reading the timed sampling");
+        std::vector<Setting> settings = inputSettings();
+        settings.push_back({"output-range", "0 to " + std::to_string(voltsOf(outputRange)) + " V",
+                            voltsOf(outputRange)});
+        settings.push_back({"convst-source", hexText(convst, 2), convst});
+        settings.push_back({"external-port", hexText(port, 2), port});
+        settings.push_back({"timed-sampling",
+                            periodUs == 0
+                                ? "off"
+                                : "every " + std::to_string(periodUs) + " µs, " +
+                                      (pin == 0 ? "no GPIO pin" : "GPIO " + std::to_string(pin)),
+                            {{"period_us", periodUs}, {"gpio_pin", pin}}});
+        return settings;
+    }
+
+    unsigned readOptions() const override
+    {
+        return kOptionSpi | kOptionRange | kOptionOversampling;
+    }
+    unsigned writeOptions() const override { return kOptionSpi | kOptionRange | kOptionCode; }
+
+    void startReading(const IoOptions& options) override
+    {
+        if (options.rangeVolts)
+        {
+            checkResult(mBoard.SetInputRange(rangeOf(*options.rangeVolts)),
+                        "setting the input range");
+        }
+        if (options.oversampling)
+        {
+            checkResult(mBoard.SetAdcOsBits(static_cast<uint8_t>(*options.oversampling)),
+                        "setting the oversampling");
+        }
+        mContext = inputSettings();
+        checkResult(mBoard.Initialise(static_cast<uint8_t>(mSpi.chipSelects[0]), kNoChipSelect,
+                                      kSpiSpeedHz),
+                    "opening the ADC on /dev/spidev" + std::to_string(mSpi.bus) + "." +
+                        std::to_string(mSpi.chipSelects[0]));
+    }
+
+    Reading readInputs() override
+    {
+        checkResult(mBoard.SetSamplingMode(OVAD_ADC_START, ORVEL_GPIO_PIN_NONE),
+                    "starting a conversion");
+        waitUntilReady([this](uint8_t* pReady) { return mBoard.IsAdcReady(pReady); },
+                       "waiting for the conversion");
+        int32_t codes[kInputs] = {};
+        double_t volts[kInputs] = {};
+        checkResult(mBoard.AdcRead(codes, volts), "reading the ADC");
+        Reading reading{mContext, {}};
+        for (unsigned input = 0; input < kInputs; ++input)
+        {
+            reading.inputs.push_back(
+                {std::to_string(input), volts[input], "V", kVoltDecimals, codes[input]});
+        }
+        return reading;
+    }
+
+    Setting write(const std::string& output, const std::string& value,
+                  const IoOptions& options) override
+    {
+        const unsigned number = outputNumber(output);
+        if (options.rangeVolts)
+        {
+            checkResult(mBoard.SetOutputRange(rangeOf(*options.rangeVolts)),
+                        "setting the output range");
+        }
+        const Quantity quantity = outputValue(outputName(number), value, options.code,
+                                              kFirstOutputEntry + number, "V", kVoltDecimals);
+        checkResult(mBoard.Initialise(kNoChipSelect, static_cast<uint8_t>(mSpi.chipSelects[1]),
+                                      kSpiSpeedHz),
+                    "opening the DAC on /dev/spidev" + std::to_string(mSpi.bus) + "." +
+                        std::to_string(mSpi.chipSelects[1]));
+        checkResult(
+            mBoard.SetValue(static_cast<uint8_t>(number), static_cast<int32_t>(*quantity.code)),
+            "setting output " + quantity.name);
+        return written(quantity);
+    }
+
+    void save() override { checkResult(mBoard.SaveSettings(), "saving the settings"); }
+
+  private:
+    // The settings an input reading depends on.
+    std::vector<Setting> inputSettings()
+    {
+        OrvelBcRange_t range = OVBC_RNG_5V;
+        uint8_t oversampling = 0;
+        checkResult(mBoard.GetInputRange(&range), "reading the input range");
+        checkResult(mBoard.GetAdcOsBits(&oversampling), "reading the oversampling");
+        return {{"input-range", "±" + std::to_string(voltsOf(range)) + " V", voltsOf(range)},
+                {"oversampling", std::to_string(oversampling), oversampling}};
+    }
+
+    // OUTPUT: a or b (either case), or 0 or 1.
+    unsigned outputNumber(const std::string& output) const
+    {
+        if (output.size() == 1)
+        {
+            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(output[0])));
+            if (c == 'a' || c == '0')
+            {
+                return 0;
+            }
+            if (c == 'b' || c == '1')
+            {
+                return 1;
+            }
+        }
+        failUsage("OUTPUT: '" + output + "' is not an output of an AIN8-AOUT2 (a or b)");
+    }
+
+    SpiPlace mSpi;
+    std::vector<Setting> mContext;
+};
+} // namespace
+
+std::unique_ptr<BoardAccess> makeAin8Aout2Access(const BoardTarget& target, uint8_t typeByte,
+                                                 const IoOptions& options)
+{
+    return std::make_unique<Ain8Aout2Access>(target, typeByte,
+                                             spiPlace(options, kDefaultSpi, "ADC,DAC"));
+}
+} // namespace orvel

@@ -1,0 +1,60 @@
+// The numbers of orvel's command lines, parsed strictly: a whole number is decimal digits,
+// or hexadecimal digits after 0x, and nothing else (no sign, no blanks, no octal); a real
+// number is a finite decimal number in the usual notation. A value that does not parse,
+// or lies outside its range, is a usage error that names its argument ("--count: ...",
+// "ADDR: ...") and stops the parse of the command line.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvel
+{
+std::optional<uint64_t> parseWhole(const std::string& text);
+std::optional<double> parseReal(const std::string& text);
+
+// The whole number `text` in [min, max]; throws CLI::ValidationError naming `argument`.
+uint64_t wholeArgument(const std::string& argument, const std::string& text, uint64_t min,
+                       uint64_t max);
+// The real number `text`; throws CLI::ValidationError naming `argument`.
+double realArgument(const std::string& argument, const std::string& text);
+// Comma-separated whole numbers in [min, max], `count` of them (0: one or more).
+std::vector<unsigned> wholeList(const std::string& argument, const std::string& text, uint64_t min,
+                                uint64_t max, size_t count = 0);
+
+// Adds option (or positional) `name` whose value is a whole number in [min, max]; it is
+// stored in `target` when given.
+template <typename T>
+CLI::Option* addWhole(CLI::App& app, const std::string& name, T& target, uint64_t min, uint64_t max,
+                      const std::string& description)
+{
+    CLI::Option* option = app.add_option_function<std::string>(
+        name,
+        [&target, name, min, max](const std::string& text) {
+            target = static_cast<T>(wholeArgument(name, text, min, max));
+        },
+        description);
+    return option->type_name("N");
+}
+
+template <typename T>
+CLI::Option* addWhole(CLI::App& app, const std::string& name, std::optional<T>& target,
+                      uint64_t min, uint64_t max, const std::string& description)
+{
+    CLI::Option* option = app.add_option_function<std::string>(
+        name,
+        [&target, name, min, max](const std::string& text) {
+            target = static_cast<T>(wholeArgument(name, text, min, max));
+        },
+        description);
+    return option->type_name("N");
+}
+
+// Adds option (or positional) `name` whose value is a real number.
+CLI::Option* addReal(CLI::App& app, const std::string& name, double& target,
+                     const std::string& description);
+} // namespace orvel
