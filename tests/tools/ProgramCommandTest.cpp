@@ -4,7 +4,7 @@
 // image files it refuses before anything is written, and its other modes.
 #include "BootloaderTest.hpp"
 
-#include "Orvel.hpp"
+#include "OrvelRun.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,21 +97,12 @@ class ProgramCommandTest : public BootloaderTest
     }
 
     // Runs `orvel ARGS...`; its exit status, with what it printed in mOut and mErr.
-    int Orvel(std::vector<std::string> arguments, bool terminal = false)
+    int Orvel(const std::vector<std::string>& arguments, bool terminal = false)
     {
-        arguments.insert(arguments.begin(), "orvel");
-        std::vector<const char*> argv;
-        for (const std::string& argument : arguments)
-        {
-            argv.push_back(argument.c_str());
-        }
-        std::ostringstream out;
-        std::ostringstream err;
-        orvel::Console console(out, err, terminal);
-        const int status = orvel::runOrvel(static_cast<int>(argv.size()), argv.data(), console);
-        mOut = out.str();
-        mErr = err.str();
-        return status;
+        OrvelOutput output = RunOrvel(arguments, terminal);
+        mOut = output.out;
+        mErr = output.err;
+        return output.status;
     }
 
     static Bytes Flash(uint32_t from, size_t count, const char* name = "flash")

@@ -40,7 +40,7 @@ int runOrvel(int argc, const char* const* argv, Console& console)
     OrvelInfoGetLibraryInfo(&pVersion, &pDate);
     app.set_version_flag("--version", std::string("orvel ") + pVersion + " (" + pDate + ")");
     bool quiet = false;
-    app.add_flag("-q,--quiet", quiet, "Print nothing but errors");
+    app.add_flag("-q,--quiet", quiet, "Print only what was asked for, and errors");
 
     struct Attached
     {
@@ -52,7 +52,7 @@ int runOrvel(int argc, const char* const* argv, Console& console)
     {
         CLI::App* sub = app.add_subcommand(command->name, command->summary);
         sub->footer(kExitStatusText);
-        sub->add_flag("-q,--quiet", quiet, "Print nothing but errors");
+        sub->add_flag("-q,--quiet", quiet, "Print only what was asked for, and errors");
         attached.push_back({sub, command->attach(*sub, console)});
     }
 
@@ -84,11 +84,13 @@ int runOrvel(int argc, const char* const* argv, Console& console)
         }
         return status == 0 ? kExitOk : kExitUsage;
     }
-    console.setQuiet(quiet);
     for (Attached& command : attached)
     {
         if (command.app->parsed())
         {
+            // With --json the output is the documents alone: no narration between them.
+            const CLI::Option* json = command.app->get_option_no_throw("--json");
+            console.setQuiet(quiet || (json != nullptr && json->count() != 0));
             console.setCommand(command.app->get_name());
             return command.run();
         }

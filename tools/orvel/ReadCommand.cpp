@@ -135,15 +135,34 @@ class Read
         {
             out << "reading " << sample << " at " << fixedText(time, 3) << " s\n";
         }
-        const bool codes =
-            std::any_of(reading.inputs.begin(), reading.inputs.end(),
-                        [](const Quantity& input) { return input.code.has_value(); });
-        Table table(codes ? std::vector<std::string>{"input", ">value", "unit", ">code"}
-                          : std::vector<std::string>{"input", ">value", "unit"});
+        // The unit and code columns only where some input has one.
+        const auto any = [&](auto has) {
+            return std::any_of(reading.inputs.begin(), reading.inputs.end(), has);
+        };
+        const bool units = any([](const Quantity& input) { return !input.unit.empty(); });
+        const bool codes = any([](const Quantity& input) { return input.code.has_value(); });
+        std::vector<std::string> headings{"input", ">value"};
+        if (units)
+        {
+            headings.push_back("unit");
+        }
+        if (codes)
+        {
+            headings.push_back(">code");
+        }
+        Table table(headings);
         for (const Quantity& input : reading.inputs)
         {
-            table.add({input.name, fixedText(input.value, input.decimals), input.unit,
-                       input.code ? std::to_string(*input.code) : ""});
+            std::vector<std::string> row{input.name, fixedText(input.value, input.decimals)};
+            if (units)
+            {
+                row.push_back(input.unit);
+            }
+            if (codes)
+            {
+                row.push_back(input.code ? std::to_string(*input.code) : "");
+            }
+            table.add(row);
         }
         table.print(out, "  ");
     }
