@@ -97,6 +97,41 @@ TEST_F(ReadCommandTest, ReadsDigitalInputsAndPowerMeasurements)
     EXPECT_EQ(false, reading["settings"]["cpu-fan"]);
 }
 
+TEST_F(ReadCommandTest, ReadsTemperaturesWithTheSensorsGivenAndLoopCurrents)
+{
+    ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
+    // The default stack's PROBE8: thermocouples K, J, T, K, N, RTDs on 2 and 5, and 12.5 mV
+    // on input 7.
+    ASSERT_EQ(0, Orvel({"read", "0x21", "--sensor", "0,4=K", "--sensor", "1=j", "--sensor", "2=rtd",
+                        "--sensor", "3=T", "--sensor", "5-5=rtd", "--sensor", "6=N", "--json"}))
+        << mErr;
+    nlohmann::json reading = Json();
+    EXPECT_EQ((nlohmann::json{"K", "J", "rtd", "T", "K", "rtd", "N", "raw"}),
+              reading["settings"]["sensors"]);
+    EXPECT_NEAR(24.0, reading["settings"]["cold-junction"].get<double>(), 0.07);
+    const double celsius[] = {100.0, 250.5, 21.3, 60.0, 450.0, -40.0, 800.0};
+    for (size_t input = 0; input < std::size(celsius); ++input)
+    {
+        EXPECT_EQ("°C", reading["inputs"][input]["unit"]);
+        EXPECT_NEAR(celsius[input], reading["inputs"][input]["value"].get<double>(), 0.1) << input;
+    }
+    EXPECT_EQ("mV", reading["inputs"][7]["unit"]);
+    EXPECT_NEAR(12.5, reading["inputs"][7]["value"].get<double>(), 1e-3);
+    EXPECT_EQ(1, BoardValue(1, 0x21, "input.2.excited")) << "RTD inputs are excited";
+    EXPECT_EQ(0, BoardValue(1, 0x21, "input.0.excited"));
+
+    ASSERT_EQ(0, Orvel({"read", "0x22", "--json"})) << mErr;
+    reading = Json();
+    ASSERT_EQ(16u, reading["inputs"].size());
+    for (int input = 0; input < 16; ++input)
+    {
+        EXPECT_EQ("mA", reading["inputs"][input]["unit"]);
+        EXPECT_NEAR(4.0 + 16.0 * input / 15.0, reading["inputs"][input]["value"].get<double>(),
+                    2e-3)
+            << input;
+    }
+}
+
 TEST_F(ReadCommandTest, SetsTheExpandersUpOnlyOnceAndLeavesTheOutputsAlone)
 {
     ASSERT_EQ(0, Orvel({"read", "0x24"})) << mErr;
@@ -133,6 +168,7 @@ TEST_F(ReadCommandTest, WatchTakesReadingsOnTheSimulatedClock)
 
 TEST_F(ReadCommandTest, ExitStatusesOfItsFailures)
 {
+    ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
     const struct
     {
         const char* what;
@@ -158,6 +194,19 @@ TEST_F(ReadCommandTest, ExitStatusesOfItsFailures)
          2,
          "--cs: the board takes the chip selects of its ADC,DAC"},
         {"no such SPI bus", {"read", "0x20", "--spi-bus", "2"}, 2, "--spi-bus: 2 is out of range"},
+        {"an input the board lacks",
+         {"read", "0x21", "--sensor", "8=K"},
+         2,
+         "--sensor: 8 is out of range (0 to 7)"},
+        {"no such sensor",
+         {"read", "0x21", "--sensor", "0=X"},
+         2,
+         "--sensor: '0=X': the sensor is raw, rtd or a thermocouple type"},
+        {"no inputs named", {"read", "0x21", "--sensor", "K"}, 2, "'K' is not INPUTS=SENSOR"},
+        {"sensors on a board without",
+         {"read", "0x20", "--sensor", "0=K"},
+         2,
+         "--sensor does not apply to an AIN8-AOUT2"},
         {"nobody there",
          {"read", "0x30"},
          1,

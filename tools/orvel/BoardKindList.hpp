@@ -6,6 +6,10 @@
 
 #define ORVEL_BOARD_KINDS(KIND)                                                                    \
     KIND(OVBC_TYP_AIN8_AOUT2, makeAin8Aout2Access)                                                 \
+    KIND(OVBC_TYP_PROBE4, makeProbeAccess)                                                         \
+    KIND(OVBC_TYP_PROBE8, makeProbeAccess)                                                         \
+    KIND(OVBC_TYP_LOOP_IN8, makeLoopInAccess)                                                      \
+    KIND(OVBC_TYP_LOOP_IN16, makeLoopInAccess)                                                     \
     KIND(OVBC_TYP_LOOP_OUT8, makeLoopOutAccess)                                                    \
     KIND(OVBC_TYP_LOOP_OUT16, makeLoopOutAccess)                                                   \
     KIND(OVBC_TYP_LOGIC16_24V, makeLogic16_24VAccess)                                              \

@@ -195,8 +195,9 @@ CommandRun attachRead(CLI::App& app, Console& console)
     addJsonFlag(app, options->json);
     addHelpText(app,
                 R"(Values are in the units of the board's calibration entries: volts on AIN8-AOUT2
-(its factory entries read the ±5 V range), °C on PROBE4/8 for thermocouple and RTD
-inputs, mA on LOOP-IN8/16; LOGIC16-24V inputs read 0 or 1; ETH-POWER gives its
+(its factory entries read the ±5 V range); on PROBE4/8, °C for the inputs that --sensor
+names a thermocouple (compensated with the board's cold junction) or an RTD, mV for the
+others; mA on LOOP-IN8/16; LOGIC16-24V inputs read 0 or 1; ETH-POWER gives its
 voltages, current, temperature, signals and power-cycle counts. --range and
 --oversampling change the board's settings before it is read.
 
@@ -207,6 +208,7 @@ LOGIC16-24V 0.2. Give --spi-bus and --cs where your stack has them elsewhere.
 Examples:
   orvel read 0x20
   orvel read 0x20 --range 10 --oversampling 2
+  orvel read 0x21 --sensor 0-3=K --sensor 4=rtd
   orvel read 1:0x24 --watch 0.5 --count 10 --json
 )");
     return [&console, options, ioOptions] {
