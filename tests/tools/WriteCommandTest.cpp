@@ -99,6 +99,10 @@ TEST_F(WriteCommandTest, ExitStatusesOfItsFailures)
          "VALUE: 6.0000 V gives DAC code 78642 through calibration entry 8, outside the "
          "converter's 0 to 65535"},
         {"a negative code", {"write", "0x20", "a", "-1"}, 2, "gives DAC code -13107"},
+        {"a refused value with a range",
+         {"write", "0x20", "b", "7", "--range", "10"},
+         2,
+         "VALUE: 7.0000 V gives DAC code 91749"},
         {"no such output",
          {"write", "0x20", "c", "1"},
          2,
@@ -132,6 +136,7 @@ TEST_F(WriteCommandTest, ExitStatusesOfItsFailures)
         EXPECT_EQ("", mOut);
     }
     EXPECT_TRUE(Transfers("/dev/spidev0.1").empty()) << "nothing refused reached a converter";
+    EXPECT_EQ(0, BoardValue(1, 0x20, "dac_range_10v")) << "nor the board's range";
     EXPECT_TRUE(Transfers("/dev/spidev1.4").empty());
 
     Fault("/dev/spidev1.4", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, EIO);

@@ -126,13 +126,13 @@ class Ain8Aout2Access : public ObjectAccess<OrvelBoardAin8Aout2>
                   const IoOptions& options) override
     {
         const unsigned number = outputNumber(output);
+        const Quantity quantity = outputValue(outputName(number), value, options.code,
+                                              kFirstOutputEntry + number, "V", kVoltDecimals);
         if (options.rangeVolts)
         {
             checkResult(mBoard.SetOutputRange(rangeOf(*options.rangeVolts)),
                         "setting the output range");
         }
-        const Quantity quantity = outputValue(outputName(number), value, options.code,
-                                              kFirstOutputEntry + number, "V", kVoltDecimals);
         checkResult(mBoard.Initialise(kNoChipSelect, static_cast<uint8_t>(mSpi.chipSelects[1]),
                                       kSpiSpeedHz),
                     "opening the DAC on /dev/spidev" + std::to_string(mSpi.bus) + "." +

@@ -164,14 +164,20 @@ makeBoardAccess(const BoardTarget& target, const BoardIdentity& identity, const 
     return std::make_unique<BoardAccess>(target, typeByte);
 }
 
-OpenBoard openBoard(const BoardTarget& target, const IoOptions& options)
+BoardIdentity identifyApplication(const BoardTarget& target)
 {
-    OpenBoard board{identifyOrFail(target), nullptr};
-    if (board.identity.bootloader)
+    const BoardIdentity identity = identifyOrFail(target);
+    if (identity.bootloader)
     {
         throw CommandFailure{kExitBoard, "the board runs its bootloader, no application: "
                                          "'orvel program' gives it one"};
     }
+    return identity;
+}
+
+OpenBoard openBoard(const BoardTarget& target, const IoOptions& options)
+{
+    OpenBoard board{identifyApplication(target), nullptr};
     board.access = makeBoardAccess(target, board.identity, options);
     checkResult(board.access->constructResult(), "opening the " + board.access->typeName());
     return board;

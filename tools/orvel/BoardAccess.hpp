@@ -152,6 +152,10 @@ SpiPlace spiPlace(const IoOptions& options, const SpiPlace& defaults, const std:
 std::unique_ptr<BoardAccess>
 makeBoardAccess(const BoardTarget& target, const BoardIdentity& identity, const IoOptions& options);
 
+// The board at `target` when it runs its application; throws a board failure when it
+// does not answer or runs its bootloader, which answers none of the commands' actions.
+BoardIdentity identifyApplication(const BoardTarget& target);
+
 // The board at `target` running its application, identified and its object made;
 // throws a CommandFailure when it does not answer, runs its bootloader, or its object
 // cannot be made.

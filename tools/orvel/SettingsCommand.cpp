@@ -1,6 +1,7 @@
 // orvel settings ADDR ce0|ce1|irq|base-address ...: one of the records that every board
 // holds, shown, or changed in the fields given (the others keep what the board holds)
 // and read back.
+#include "BoardAccess.hpp"
 #include "Command.hpp"
 #include "CommonRecords.hpp"
 #include "Failure.hpp"
@@ -60,11 +61,7 @@ class Settings
 
     int run()
     {
-        mIdentity = identifyOrFail(mOptions.target);
-        if (mIdentity.bootloader)
-        {
-            failUsage("the board runs its bootloader, which holds none of these records");
-        }
+        mIdentity = identifyApplication(mOptions.target);
         for (unsigned chipEnable = 0; chipEnable < 2; ++chipEnable)
         {
             if (mOptions.ceCommand[chipEnable]->parsed())
