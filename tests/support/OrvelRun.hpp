@@ -49,6 +49,15 @@ inline std::vector<nlohmann::json> JsonLines(const std::string& out)
     return documents;
 }
 
+// A command line that fails: the exit status, and what standard error says.
+struct FailingRun
+{
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+    const char* message;
+};
+
 // The default stack of `./run demo`, and orvel run against it.
 class OrvelCommandTest : public SimTest
 {
@@ -70,6 +79,18 @@ class OrvelCommandTest : public SimTest
         std::vector<nlohmann::json> documents = JsonLines(mOut);
         EXPECT_EQ(1u, documents.size()) << mOut;
         return documents.empty() ? nlohmann::json() : documents[0];
+    }
+
+    // Each run fails with its status and message, and prints nothing on standard output.
+    void ExpectFailures(const std::vector<FailingRun>& runs)
+    {
+        for (const FailingRun& run : runs)
+        {
+            SCOPED_TRACE(run.what);
+            EXPECT_EQ(run.status, Orvel(run.arguments));
+            EXPECT_TRUE(Complained(run.message)) << mErr;
+            EXPECT_EQ("", mOut);
+        }
     }
 
     bool Printed(const std::string& text) const { return mOut.find(text) != std::string::npos; }

@@ -64,13 +64,7 @@ TEST_F(CalibrationCommandTest, SetsAndResetsEntriesOnTheBoard)
 
 TEST_F(CalibrationCommandTest, ExitStatusesOfItsFailures)
 {
-    const struct
-    {
-        const char* what;
-        std::vector<std::string> arguments;
-        int status;
-        const char* message;
-    } cases[] = {
+    ExpectFailures({
         {"no action", {"calibration", "0x20"}, 2, "A subcommand is required"},
         {"an entry the board lacks",
          {"calibration", "0x20", "default", "10"},
@@ -85,14 +79,7 @@ TEST_F(CalibrationCommandTest, ExitStatusesOfItsFailures)
          {"calibration", "0x26", "show"},
          2,
          "a TWIN-CAN-ISO keeps no calibration entries"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.status, Orvel(c.arguments));
-        EXPECT_TRUE(Complained(c.message)) << mErr;
-        EXPECT_EQ("", mOut);
-    }
+    });
     EXPECT_EQ(0, BoardValue(1, 0x20, "calibration.mask"));
 
     Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_NACK, 0, 1, 0x20, 24, 0, 10);

@@ -99,13 +99,7 @@ TEST_F(InfoCommandTest, ABoardInItsBootloaderShowsItsIdentityOnly)
 
 TEST_F(InfoCommandTest, ExitStatusesOfItsFailures)
 {
-    const struct
-    {
-        const char* what;
-        std::vector<std::string> arguments;
-        int status;
-        const char* message;
-    } cases[] = {
+    ExpectFailures({
         {"no address", {"info"}, 2, "ADDR is required"},
         {"an address beyond 7 bits",
          {"info", "0x80"},
@@ -124,14 +118,7 @@ TEST_F(InfoCommandTest, ExitStatusesOfItsFailures)
          1,
          "board 0x20 on /dev/i2c-4: reading its information record failed: result 2 (ENOENT, No "
          "such file or directory)"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.status, Orvel(c.arguments));
-        EXPECT_TRUE(Complained(c.message)) << mErr;
-        EXPECT_EQ("", mOut);
-    }
+    });
 
     Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_NACK, 0, 1, 0x20, 18);
     EXPECT_EQ(1, Orvel({"info", "0x20"}));

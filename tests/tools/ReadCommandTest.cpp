@@ -169,13 +169,7 @@ TEST_F(ReadCommandTest, WatchTakesReadingsOnTheSimulatedClock)
 TEST_F(ReadCommandTest, ExitStatusesOfItsFailures)
 {
     ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
-    const struct
-    {
-        const char* what;
-        std::vector<std::string> arguments;
-        int status;
-        const char* message;
-    } cases[] = {
+    ExpectFailures({
         {"a board without inputs", {"read", "0x23"}, 2, "a LOOP-OUT16 has no inputs"},
         {"an option the board does not take",
          {"read", "0x25", "--range", "10"},
@@ -211,14 +205,7 @@ TEST_F(ReadCommandTest, ExitStatusesOfItsFailures)
          {"read", "0x30"},
          1,
          "board 0x30 on /dev/i2c-1: does not answer: result 121 (EREMOTEIO"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.status, Orvel(c.arguments));
-        EXPECT_TRUE(Complained(c.message)) << mErr;
-        EXPECT_EQ("", mOut);
-    }
+    });
 
     Fault("/dev/spidev0.0", ORVELSIM_OP_OPEN, ORVELSIM_FAULT_ERRNO, EACCES);
     EXPECT_EQ(1, Orvel({"read", "0x20"}));

@@ -50,13 +50,7 @@ TEST_F(SettingsCommandTest, ShowingWritesNothing)
 
 TEST_F(SettingsCommandTest, ExitStatusesOfItsFailures)
 {
-    const struct
-    {
-        const char* what;
-        std::vector<std::string> arguments;
-        int status;
-        const char* message;
-    } cases[] = {
+    ExpectFailures({
         {"no record", {"settings", "0x20"}, 2, "A subcommand is required"},
         {"three ids",
          {"settings", "0x20", "ce0", "--ids", "1,2,3"},
@@ -71,14 +65,7 @@ TEST_F(SettingsCommandTest, ExitStatusesOfItsFailures)
          2,
          "ADDRESS: 0x10000 is out of range (0x0 to 0xffff)"},
         {"nobody there", {"settings", "0x30", "irq"}, 1, "does not answer: result 121"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.status, Orvel(c.arguments));
-        EXPECT_TRUE(Complained(c.message)) << mErr;
-        EXPECT_EQ("", mOut);
-    }
+    });
     Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, EIO, 1, 0x20, 20);
     EXPECT_EQ(1, Orvel({"settings", "0x20", "irq", "--irq0", "1"}));
     EXPECT_TRUE(Complained("reading the interrupt record failed: result 5 (EIO")) << mErr;

@@ -86,13 +86,7 @@ TEST_F(WriteCommandTest, SwitchesThePowerBoardsV2AndFan)
 
 TEST_F(WriteCommandTest, ExitStatusesOfItsFailures)
 {
-    const struct
-    {
-        const char* what;
-        std::vector<std::string> arguments;
-        int status;
-        const char* message;
-    } cases[] = {
+    ExpectFailures({
         {"a code beyond 16 bits",
          {"write", "0x20", "a", "6"},
          2,
@@ -127,14 +121,7 @@ TEST_F(WriteCommandTest, ExitStatusesOfItsFailures)
          2,
          "a TWIN-CAN-ISO has no outputs that orvel drives"},
         {"no value", {"write", "0x20", "a"}, 2, "VALUE is required"},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.status, Orvel(c.arguments));
-        EXPECT_TRUE(Complained(c.message)) << mErr;
-        EXPECT_EQ("", mOut);
-    }
+    });
     EXPECT_TRUE(Transfers("/dev/spidev0.1").empty()) << "nothing refused reached a converter";
     EXPECT_EQ(0, BoardValue(1, 0x20, "dac_range_10v")) << "nor the board's range";
     EXPECT_TRUE(Transfers("/dev/spidev1.4").empty());

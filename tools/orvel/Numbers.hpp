@@ -26,29 +26,29 @@ double realArgument(const std::string& argument, const std::string& text);
 std::vector<unsigned> wholeList(const std::string& argument, const std::string& text, uint64_t min,
                                 uint64_t max, size_t count = 0);
 
-// Adds option (or positional) `name` whose value is a whole number in [min, max]; it is
-// stored in `target` when given.
-template <typename T>
-CLI::Option* addWhole(CLI::App& app, const std::string& name, T& target, uint64_t min, uint64_t max,
-                      const std::string& description)
+namespace detail
 {
-    CLI::Option* option = app.add_option_function<std::string>(
-        name,
-        [&target, name, min, max](const std::string& text) {
-            target = static_cast<T>(wholeArgument(name, text, min, max));
-        },
-        description);
-    return option->type_name("N");
+template <typename T> void assignWhole(T& target, uint64_t value)
+{
+    target = static_cast<T>(value);
 }
 
-template <typename T>
-CLI::Option* addWhole(CLI::App& app, const std::string& name, std::optional<T>& target,
-                      uint64_t min, uint64_t max, const std::string& description)
+template <typename T> void assignWhole(std::optional<T>& target, uint64_t value)
+{
+    target = static_cast<T>(value);
+}
+} // namespace detail
+
+// Adds option (or positional) `name` whose value is a whole number in [min, max]; it is
+// stored in `target` (a number, or an optional one) when given.
+template <typename Target>
+CLI::Option* addWhole(CLI::App& app, const std::string& name, Target& target, uint64_t min,
+                      uint64_t max, const std::string& description)
 {
     CLI::Option* option = app.add_option_function<std::string>(
         name,
         [&target, name, min, max](const std::string& text) {
-            target = static_cast<T>(wholeArgument(name, text, min, max));
+            detail::assignWhole(target, wholeArgument(name, text, min, max));
         },
         description);
     return option->type_name("N");
