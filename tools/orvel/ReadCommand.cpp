@@ -203,7 +203,8 @@ voltages, current, temperature, signals and power-cycle counts. --range and
 
 The boards' SPI chips are by default where the default stack has them: AIN8-AOUT2
 ADC,DAC on bus 0 chip selects 0,1; PROBE8 1.0,1; LOOP-IN16 1.2,3; LOOP-OUT16 1.4,5;
-LOGIC16-24V 0.2. Give --spi-bus and --cs where your stack has them elsewhere.
+LOGIC16-24V 0.2 (PROBE4, LOOP-IN8 and LOOP-OUT8: the first of their type's). Give
+--spi-bus and --cs where your stack has them elsewhere.
 
 Examples:
   orvel read 0x20
