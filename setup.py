@@ -48,6 +48,9 @@ class CMakeBuild(build_ext):
         destination = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(destination), exist_ok=True)
         shutil.copyfile(built, destination)
+        # The module's type stubs go beside it.
+        stubs = os.path.join(ROOT, "OrvelPyExtension", ext.name + ".pyi")
+        shutil.copyfile(stubs, os.path.join(os.path.dirname(destination), ext.name + ".pyi"))
 
 
 os.makedirs(os.path.join(ROOT, BUILD_BASE), exist_ok=True)

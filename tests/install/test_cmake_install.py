@@ -87,6 +87,7 @@ print(sorted({transfer.address for transfer in transfers}))
     output = run([sys.executable, "-c", script], env=environment, cwd=prefix).splitlines()
     assert output == [str(site_packages / ("OrvelPy" + sysconfig.get_config_var("EXT_SUFFIX"))),
                       str(site_packages / "orvelsim.py"), "[32]"]
+    assert (site_packages / "OrvelPy.pyi").is_file(), "the type stubs lie beside the module"
 
 
 @requires_tool

@@ -31,7 +31,8 @@ EXPECTED = {
 }
 if WITH_PYTHON:
     EXPECTED["python3-orvelpy"] = (
-        ["/usr/lib/python3/dist-packages/OrvelPy" + EXT_SUFFIX],
+        ["/usr/lib/python3/dist-packages/OrvelPy" + EXT_SUFFIX,
+         "/usr/lib/python3/dist-packages/OrvelPy.pyi"],
         ["python3 (>= %d.%d~)" % (MAJOR, MINOR), "python3 (<< %d.%d)" % (MAJOR, MINOR + 1),
          "libc6", "libstdc++6"])
 if WITH_TOOL:

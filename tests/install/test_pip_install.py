@@ -54,3 +54,4 @@ print(OrvelPy.PyOrvelBoardAin8Aout2(1, 0x20, 0).GetCalibrations())
     assert output == [os.path.join(site_packages,
                                    "OrvelPy" + sysconfig.get_config_var("EXT_SUFFIX")),
                       VERSION, "0"]
+    assert os.path.isfile(os.path.join(site_packages, "OrvelPy.pyi")), "stubs beside the module"
