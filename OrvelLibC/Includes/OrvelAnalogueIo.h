@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelAnalogueIo.h
  * Analogue vocabulary, calibration store and engineering scaling.
  *
  * Every analogue board keeps up to 16 calibration entries (a zero and a span, both
@@ -31,83 +32,110 @@
 extern "C" {
 #endif
 
-/* One calibration entry. */
+/** One calibration entry. */
 typedef struct orvelAnlCalib_t
 {
-    uint_t setFlg : 1; /* 1 = user calibration, 0 = default */
-    float_t zero;      /* offset, in raw converter counts */
-    float_t span;      /* inputs: units per count; outputs: counts per unit */
+    uint_t setFlg : 1; /**< 1 = user calibration, 0 = default */
+    float_t zero;      /**< offset, in raw converter counts */
+    float_t span;      /**< inputs: units per count; outputs: counts per unit */
 } OrvelAnlCalib_t;
 
-/* A board's whole calibration table, indexed by calibration number (0 to 15). */
+/** A board's whole calibration table, indexed by calibration number (0 to 15). */
 typedef struct orvelAnlCalibs_t
 {
-    OrvelAnlCalib_t calibration[16];
+    OrvelAnlCalib_t calibration[16]; /**< entry n is calibration number n */
 } OrvelAnlCalibs_t;
 
-/* How a board's converters are started (each board accepts only some). */
+/** How a board's converters are started (each board accepts only some). */
 typedef enum orvelAdcStartAction_t
 {
-    OVAD_ADC_START = 0,      /* start conversions by command */
-    OVAD_ADC_START_GPIO = 1, /* start a conversion with a pulse on a Pi GPIO line */
-    OVAD_ADC_STOP = 2,       /* stop conversions */
-    OVAD_ADC_CONTINUOUS = 3, /* convert continuously */
-    OVANL_ADC_SA_MAX = 4     /* count of values; never valid as an argument */
+    OVAD_ADC_START = 0,      /**< start conversions by command */
+    OVAD_ADC_START_GPIO = 1, /**< start a conversion with a pulse on a Pi GPIO line */
+    OVAD_ADC_STOP = 2,       /**< stop conversions */
+    OVAD_ADC_CONTINUOUS = 3, /**< convert continuously */
+    OVANL_ADC_SA_MAX = 4     /**< count of values; never valid as an argument */
 } OrvelAdcStartAction_t;
 
-/* The sensor wired to a temperature input. */
+/** The sensor wired to a temperature input. */
 typedef enum orvelAnlIpSensorType_t
 {
-    OVANL_IPS_RAW = 0,          /* no conversion to degrees */
-    OVANL_IPS_THERMOCOUPLE = 1, /* thermocouple of a given letter type */
-    OVANL_IPS_RTD = 2,          /* 100 ohm platinum RTD */
-    OVANL_IPS_MAX = 3           /* count of values; never valid as an argument */
+    OVANL_IPS_RAW = 0,          /**< no conversion to degrees */
+    OVANL_IPS_THERMOCOUPLE = 1, /**< thermocouple of a given letter type */
+    OVANL_IPS_RTD = 2,          /**< 100 ohm platinum RTD */
+    OVANL_IPS_MAX = 3           /**< count of values; never valid as an argument */
 } OrvelAnlIpSensorType_t;
 
-/* Which DAC output(s) a load updates. */
+/** Which DAC output(s) a load updates. */
 typedef enum orvelDacLoadAction_t
 {
-    OVAD_DAC_LD_A = 0,
-    OVAD_DAC_LD_B = 1,
-    OVAD_DAC_LD_BOTH = 2,
-    OVANL_DAC_LD_MAX = 3
+    OVAD_DAC_LD_A = 0,    /**< output A */
+    OVAD_DAC_LD_B = 1,    /**< output B */
+    OVAD_DAC_LD_BOTH = 2, /**< both outputs together */
+    OVANL_DAC_LD_MAX = 3  /**< count of values; never valid as an argument */
 } OrvelDacLoadAction_t;
 
-/* Reads entry calibNumber (0 to 15) of the board at i2cAddress on I2C channel i2cChannel
- * into *pCalibValue. 22 for a number above 15 (no traffic, entry
- * untouched) or when the board answers with another entry (entry left as the identity);
- * the errno of a failed transfer. */
+/** Reads one calibration entry of a board: selects the number (action 22), reads the
+ * set-bits mask (action 23) and the entry (action 24).
+ * @param i2cChannel the board's I2C adapter, 0 to 5
+ * @param i2cAddress the board's address
+ * @param calibNumber the entry, 0 to 15
+ * @param pCalibValue receives the entry
+ * @return 0; 22 (EINVAL) for a number above 15 (no traffic, entry untouched) or when the
+ *         board answers with another entry (entry left as the identity); 5 (EIO) when a
+ *         transfer moved another byte count; otherwise the errno of a failed transfer */
 int_t OrvelAnlIoGetCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t calibNumber,
                                OrvelAnlCalib_t* pCalibValue);
 
-/* Writes *pCalibValue as entry calibNumber, setting or clearing the entry's bit in the
- * board's mask from setFlg and keeping every other bit as read from the board. 22 for a
- * number above 15 (no traffic); the errno of a failed transfer. */
+/** Writes one calibration entry of a board, setting or clearing the entry's bit in the
+ * board's mask from setFlg and keeping every other bit as read from the board.
+ * @param i2cChannel the board's I2C adapter, 0 to 5
+ * @param i2cAddress the board's address
+ * @param calibNumber the entry, 0 to 15
+ * @param pCalibValue the entry to write
+ * @return 0; 22 (EINVAL) for a number above 15 (no traffic); 5 (EIO) when a transfer moved
+ *         another byte count; otherwise the errno of a failed transfer */
 int_t OrvelAnlIoSetCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t calibNumber,
                                const OrvelAnlCalib_t* pCalibValue);
 
-/* Writes the identity entry as entry calibNumber and clears its bit in the mask. Results
- * as OrvelAnlIoSetCalibration. */
+/** Writes the identity entry (zero 0.0, span 1.0) as entry calibNumber and clears its bit
+ * in the mask.
+ * @param i2cChannel the board's I2C adapter, 0 to 5
+ * @param i2cAddress the board's address
+ * @param calibNumber the entry, 0 to 15
+ * @return as OrvelAnlIoSetCalibration() */
 int_t OrvelAnlIoDefaultCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t calibNumber);
 
-/* Engineering value of a 32-bit raw count: (raw + zero) * span in double precision, the
- * raw count taken as signed when signedFlg is 1, else unsigned. */
+/** Scales a 32-bit raw count: (raw + zero) * span in double precision.
+ * @param rawValue the raw count
+ * @param signedFlg 1 to take the count as signed, anything else as unsigned
+ * @param pCalibValue the input's calibration entry
+ * @return the engineering value */
 double_t OrvelAnlIoRaw32ToEng(uint32_t rawValue, uint8_t signedFlg,
                               const OrvelAnlCalib_t* pCalibValue);
 
-/* As OrvelAnlIoRaw32ToEng for a 16-bit raw count (sign-extended when signedFlg is 1). */
+/** Scales a 16-bit raw count as OrvelAnlIoRaw32ToEng() does.
+ * @param rawValue the raw count
+ * @param signedFlg 1 to sign-extend the count, anything else to take it as unsigned
+ * @param pCalibValue the input's calibration entry
+ * @return the engineering value */
 double_t OrvelAnlIoRaw16ToEng(uint16_t rawValue, uint8_t signedFlg,
                               const OrvelAnlCalib_t* pCalibValue);
 
-/* Output code of an engineering value: zero + engValue * span in single precision, rounded
- * toward zero and saturated to the signed (signedFlg 1, returned as its bit pattern) or
- * unsigned 32-bit range; NaN gives 0. No converter width is applied. */
+/** The output code of an engineering value: zero + engValue * span in single precision,
+ * rounded toward zero and saturated to the 32-bit range. No converter width is applied.
+ * @param engValue the engineering value
+ * @param signedFlg 1 for the signed range (the code is returned as its bit pattern),
+ *        anything else for the unsigned range
+ * @param pCalibValue the output's calibration entry
+ * @return the code; 0 for NaN */
 uint32_t OrvelAnlIoEngToRaw32(float_t engValue, uint8_t signedFlg,
                               const OrvelAnlCalib_t* pCalibValue);
 
-/* Degrees Celsius of an NTC thermistor (beta 3950, 10 kohm at 25 degC) on the low side of
- * a 30 kohm divider from 3.3 V, read at 2 mV per count (raw taken as signed). NaN where
- * the reading gives no positive resistance (1650 counts and above, 0 and below). */
+/** The temperature of an NTC thermistor (beta 3950, 10 kohm at 25 degC) on the low side
+ * of a 30 kohm divider from 3.3 V, read at 2 mV per count.
+ * @param rawValue the reading, taken as signed
+ * @return degrees Celsius; NaN where the reading gives no positive resistance (1650 counts
+ *         and above, 0 and below) */
 double_t OrvelAnlIoNtcToEng(uint32_t rawValue);
 
 #ifdef __cplusplus

@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelConfig.h
  * Board-config register protocol on an open configuration record: the common records
  * of a board's management microcontroller, one I2C block transfer per action (the
  * register byte is the action code, 7-bit addressing).
@@ -30,60 +31,104 @@
 extern "C" {
 #endif
 
+/** A configuration record: the I2C connection to one board. */
 typedef struct orvelConfigCtrl_t
 {
-    OrvelI2cCtrl_t i2cCtrl; /* opened on the board's address by OrvelConfigInitialise */
+    OrvelI2cCtrl_t i2cCtrl; /**< opened on the board's address by OrvelConfigInitialise */
 } OrvelConfigCtrl_t;
 
-/* Constructs i2cCtrl and opens adapter i2cChannel on i2cAddress with 7-bit addressing:
- * the result of the open (5 bad record, 22 channel above 5, errno of the open, ...). */
+/** Constructs i2cCtrl and opens adapter i2cChannel on i2cAddress with 7-bit addressing.
+ * @param pCtrl the record
+ * @param i2cChannel the adapter, 0 to 5
+ * @param i2cAddress the board's address
+ * @return the result of OrvelI2cOpen(): 0, 5 (EIO) for a null record, 22 (EINVAL) for a
+ *         channel above 5, or the errno of the failed open */
 int_t OrvelConfigInitialise(OrvelConfigCtrl_t* pCtrl, uint_t i2cChannel, uint16_t i2cAddress);
 
-/* Closes i2cCtrl: the result of the close. */
+/** Closes i2cCtrl.
+ * @param pCtrl the record
+ * @return the result of OrvelI2cClose() */
 int_t OrvelConfigClose(OrvelConfigCtrl_t* pCtrl);
 
-/* Reads the information record (action 16), then the base address (action 7). Sets
- * boardFoundFlg and terminates both texts. When only the base-address read fails, its
- * error is returned and the information fields stay, with i2cBaseAddress 0. */
+/** Reads the information record (action 16), then the base address (action 7).
+ * @param pCtrl a record opened by OrvelConfigInitialise()
+ * @param pSettings receives the identity; boardFoundFlg is set and both texts are zero-terminated
+ * @return 0, or a protocol error (see OrvelConfig.h); when only the base-address read fails, its
+ * error is returned and the information fields stay, with i2cBaseAddress 0 */
 int_t OrvelConfigGetInfo(const OrvelConfigCtrl_t* pCtrl, OrvelBcInfoSettings_t* pSettings);
 
-/* Reads the slave microcontroller's information record (action 17); i2cBaseAddress
- * stays 0. Ask for it with OrvelConfigSetInfoSlave first. */
+/** Reads the slave microcontroller's information record (action 17); ask for it with
+ * OrvelConfigSetInfoSlave() first.
+ * @param pCtrl a record opened by OrvelConfigInitialise()
+ * @param pSettings receives the slave's identity; i2cBaseAddress stays 0
+ * @return 0, or a protocol error (see OrvelConfig.h) */
 int_t OrvelConfigGetInfoSlave(const OrvelConfigCtrl_t* pCtrl, OrvelBcInfoSettings_t* pSettings);
 
-/* Asks the board to fetch its slave's information record: 32 zero bytes to action 17. */
+/** Asks the board to fetch its slave's information record: 32 zero bytes to action 17.
+ * @param pCtrl a record opened by OrvelConfigInitialise()
+ * @return 0, or a protocol error (see OrvelConfig.h) */
 int_t OrvelConfigSetInfoSlave(const OrvelConfigCtrl_t* pCtrl);
 
-/* Reads the base address (action 7) into i2cBaseAddress; no other field is touched. */
+/** Reads the base address (action 7).
+ * @param pCtrl a record opened by OrvelConfigInitialise()
+ * @param pSettings receives it in i2cBaseAddress; no other field is touched
+ * @return 0, or a protocol error (see OrvelConfig.h) */
 int_t OrvelConfigGetI2cBase(const OrvelConfigCtrl_t* pCtrl, OrvelBcInfoSettings_t* pSettings);
 
-/* Writes i2cBaseAddress as the board's base address (action 7). */
+/** Writes the board's base address (action 7).
+ * @param pCtrl a record opened by OrvelConfigInitialise()
+ * @param pSettings holds the address in i2cBaseAddress
+ * @return 0, or a protocol error (see OrvelConfig.h) */
 int_t OrvelConfigSetI2cBaseAddress(const OrvelConfigCtrl_t* pCtrl,
                                    const OrvelBcInfoSettings_t* pSettings);
 
-/* Reads the chip-enable decoding of CE0 (action 18). */
+/** Reads the chip-enable decoding of CE0 (action 18).
+ * @param pCtrl a record opened by OrvelConfigInitialise()
+ * @param pSettings receives the record
+ * @return 0, or a protocol error (see OrvelConfig.h) */
 int_t OrvelConfigGetCe0(const OrvelConfigCtrl_t* pCtrl, OrvelBcCeSettings_t* pSettings);
 
-/* Reads the chip-enable decoding of CE1 (action 19). */
+/** Reads the chip-enable decoding of CE1 (action 19).
+ * @param pCtrl a record opened by OrvelConfigInitialise()
+ * @param pSettings receives the record
+ * @return 0, or a protocol error (see OrvelConfig.h) */
 int_t OrvelConfigGetCe1(const OrvelConfigCtrl_t* pCtrl, OrvelBcCeSettings_t* pSettings);
 
-/* Writes the chip-enable decoding of CE0 (action 18). */
+/** Writes the chip-enable decoding of CE0 (action 18).
+ * @param pCtrl a record opened by OrvelConfigInitialise()
+ * @param pSettings the record to send
+ * @return 0, or a protocol error (see OrvelConfig.h) */
 int_t OrvelConfigSetCe0(const OrvelConfigCtrl_t* pCtrl, const OrvelBcCeSettings_t* pSettings);
 
-/* Writes the chip-enable decoding of CE1 (action 19). */
+/** Writes the chip-enable decoding of CE1 (action 19).
+ * @param pCtrl a record opened by OrvelConfigInitialise()
+ * @param pSettings the record to send
+ * @return 0, or a protocol error (see OrvelConfig.h) */
 int_t OrvelConfigSetCe1(const OrvelConfigCtrl_t* pCtrl, const OrvelBcCeSettings_t* pSettings);
 
-/* Reads the interrupt routing (action 20). */
+/** Reads the interrupt routing (action 20).
+ * @param pCtrl a record opened by OrvelConfigInitialise()
+ * @param pSettings receives the record
+ * @return 0, or a protocol error (see OrvelConfig.h) */
 int_t OrvelConfigGetIrqs(const OrvelConfigCtrl_t* pCtrl, OrvelBcIrqSettings_t* pSettings);
 
-/* Writes the interrupt routing (action 20). */
+/** Writes the interrupt routing (action 20).
+ * @param pCtrl a record opened by OrvelConfigInitialise()
+ * @param pSettings the record to send
+ * @return 0, or a protocol error (see OrvelConfig.h) */
 int_t OrvelConfigSetIrqs(const OrvelConfigCtrl_t* pCtrl, const OrvelBcIrqSettings_t* pSettings);
 
-/* Reads the board-specific settings (action 21). */
+/** Reads the board-specific settings (action 21).
+ * @param pCtrl a record opened by OrvelConfigInitialise()
+ * @param pSettings receives the record
+ * @return 0, or a protocol error (see OrvelConfig.h) */
 int_t OrvelConfigGetBoardSpecific(const OrvelConfigCtrl_t* pCtrl,
                                   OrvelBcSpecificSettings_t* pSettings);
 
-/* Writes the board-specific settings (action 21). */
+/** Writes the board-specific settings (action 21).
+ * @param pCtrl a record opened by OrvelConfigInitialise()
+ * @param pSettings the record to send
+ * @return 0, or a protocol error (see OrvelConfig.h) */
 int_t OrvelConfigSetBoardSpecific(const OrvelConfigCtrl_t* pCtrl,
                                   const OrvelBcSpecificSettings_t* pSettings);
 

@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelGpio.h
  * Direct access to the Pi's GPIO pins 0 to 27 (the 40-pin header's GPIO lines) through
  * the SoC's peripheral register blocks, mapped into the process from /dev/mem (or from
  * /dev/gpiomem when /dev/mem may not be opened).
@@ -18,7 +19,7 @@
 extern "C" {
 #endif
 
-/* GPIO pins of the 40-pin header. ORVEL_GPIO_PIN_NONE (the same value as pin 0) marks
+/** GPIO pins of the 40-pin header. ORVEL_GPIO_PIN_NONE (the same value as pin 0) marks
  * "no pin" where a pin is optional. */
 typedef enum orvelGpioPin_t
 {
@@ -51,10 +52,10 @@ typedef enum orvelGpioPin_t
     ORVEL_GPIO_PIN_25 = 25,
     ORVEL_GPIO_PIN_26 = 26,
     ORVEL_GPIO_PIN_27 = 27,
-    ORVEL_GPIO_PIN_MAX = 28 /* number of pins */
+    ORVEL_GPIO_PIN_MAX = 28 /**< number of pins */
 } OrvelGpioPin_t;
 
-/* Pin functions: the codes of the SoC's 3-bit function-select field. */
+/** Pin functions: the codes of the SoC's 3-bit function-select field. */
 typedef enum orvelGpioMode_t
 {
     ORVEL_GPIO_MODE_INPUT = 0,
@@ -65,62 +66,85 @@ typedef enum orvelGpioMode_t
     ORVEL_GPIO_MODE_ALT1 = 5,
     ORVEL_GPIO_MODE_ALT2 = 6,
     ORVEL_GPIO_MODE_ALT3 = 7,
-    ORVEL_GPIO_MODE_MAX = 8 /* number of modes */
+    ORVEL_GPIO_MODE_MAX = 8 /**< number of modes */
 } OrvelGpioMode_t;
 
-/* Placeholder descriptor, copied into the control record by Construct. */
+/** Placeholder descriptor, copied into the control record by Construct. */
 typedef struct orvelGpioDesc_t
 {
-    bool_t dummy;
+    bool_t dummy; /**< no meaning */
 } OrvelGpioDesc_t;
 
-/* GPIO control record, owned by the caller and zero-filled before Construct. A block
+/** GPIO control record, owned by the caller and zero-filled before Construct. A block
  * pointer holding the all-ones address (MAP_FAILED) marks a block that is not mapped. */
 typedef struct orvelGpioCtrl_t
 {
-    bool_t configuredFlg;            /* 1 while the blocks are mapped */
-    uint32_t baseOffset;             /* physical peripheral base of the Pi model */
-    uint32_t pullUpDnOffset;         /* word index of the pull-up/down register in the GPIO
+    bool_t configuredFlg;            /**< 1 while the blocks are mapped */
+    uint32_t baseOffset;             /**< physical peripheral base of the Pi model */
+    uint32_t pullUpDnOffset;         /**< word index of the pull-up/down register in the GPIO
                                         block (37, or 57 on BCM2711 boards); not used here */
-    volatile uint32_t* pClockMem;    /* clock-manager block */
-    volatile uint32_t* pGpioMem;     /* GPIO block */
-    volatile uint32_t* pPadsMem;     /* pads block */
-    volatile uint32_t* pPwmMem;      /* PWM block */
-    volatile uint32_t* pTimerMem;    /* ARM-timer block */
-    volatile uint32_t* pTimerRawIrq; /* the timer's raw-interrupt register, for callers */
-    OrvelGpioDesc_t descriptor;      /* copy of the descriptor given to Construct */
+    volatile uint32_t* pClockMem;    /**< clock-manager block */
+    volatile uint32_t* pGpioMem;     /**< GPIO block */
+    volatile uint32_t* pPadsMem;     /**< pads block */
+    volatile uint32_t* pPwmMem;      /**< PWM block */
+    volatile uint32_t* pTimerMem;    /**< ARM-timer block */
+    volatile uint32_t* pTimerRawIrq; /**< the timer's raw-interrupt register, for callers */
+    OrvelGpioDesc_t descriptor;      /**< copy of the descriptor given to Construct */
 } OrvelGpioCtrl_t;
 
-/* Maps the register blocks at the peripheral base of piModel (a model code of
- * OrvelInfo.h) and starts the ARM timer's free-running counter. The device node is
- * closed again before returning; the mappings stay until Destroy. Returns 0; 5 for a
- * null record; 16 when the record is already configured; 19 (ENODEV) for a Pi whose
- * GPIO is not in these blocks (BCM2712 boards: model codes 23 to 26), without opening
- * anything; else the errno of the failed open (of /dev/gpiomem, tried after /dev/mem)
- * or mmap, with nothing left mapped. */
+/** Maps the register blocks at the peripheral base of piModel and starts the ARM timer's
+ * free-running counter. The device node is closed again before returning; the mappings
+ * stay until Destroy.
+ * @param pCtrl a zero-filled (or destroyed) record
+ * @param pDesc the descriptor to copy into the record
+ * @param piModel the Pi's model code (OrvelPiModel_t, as OrvelInfoGetInfo() reads it)
+ * @return 0; 5 (EIO) for a null record; 16 (EBUSY) when the record is already
+ *         configured; 19 (ENODEV) for a Pi whose GPIO is not in these blocks (BCM2712
+ *         boards: model codes 23 to 26), without opening anything; otherwise the errno of
+ *         the failed open (of /dev/gpiomem, tried after /dev/mem) or mmap, with nothing
+ *         left mapped */
 int_t OrvelGpioConstruct(OrvelGpioCtrl_t* pCtrl, const OrvelGpioDesc_t* pDesc, int_t piModel);
 
-/* Unmaps every mapped block, sets the pointers back to all-ones and clears
- * configuredFlg. Returns 0, also for a record that is not configured (then it does
- * nothing); 5 for a null record. */
+/** Unmaps every mapped block, sets the pointers back to all-ones and clears
+ * configuredFlg.
+ * @param pCtrl the record
+ * @return 0, also for a record that is not configured (then it does nothing); 5 (EIO)
+ *         for a null record */
 int_t OrvelGpioDestroy(OrvelGpioCtrl_t* pCtrl);
 
-/* Sets the pin's function to mode, changing only its own 3-bit field. Returns 0; 6
- * (ENXIO) when the record is not configured; 22 when pin > 27 or mode > 7. */
+/** Sets the pin's function to mode, changing only its own 3-bit field (a read-modify-write
+ * of a register shared by ten pins: not for concurrent use).
+ * @param pCtrl a configured record
+ * @param pin the pin, 0 to 27
+ * @param mode the function
+ * @return 0; 6 (ENXIO) when the record is not configured; 22 (EINVAL) when pin > 27 or
+ *         mode > 7 */
 int_t OrvelGpioSetPinMode(const OrvelGpioCtrl_t* pCtrl, OrvelGpioPin_t pin, OrvelGpioMode_t mode);
 
-/* Drives an output pin high (stateFlg non-zero) or low. Returns 0; 6 when not
- * configured; 22 when pin > 27. */
+/** Drives an output pin high or low through the set or clear register.
+ * @param pCtrl a configured record
+ * @param pin the pin, 0 to 27
+ * @param stateFlg non-zero for high, 0 for low
+ * @return 0; 6 (ENXIO) when the record is not configured; 22 (EINVAL) when pin > 27 */
 int_t OrvelGpioSetPinValue(const OrvelGpioCtrl_t* pCtrl, OrvelGpioPin_t pin, bool_t stateFlg);
 
-/* Drives the output pins of clearBits low, then those of setBits high (a pin in both
- * ends high). Bit n is GPIO n; no pin check. Returns 0, or 6 when not configured. */
+/** Drives the output pins of clearBits low, then those of setBits high (a pin in both
+ * ends high). No pin is checked.
+ * @param pCtrl a configured record
+ * @param clearBits the pins to drive low, bit n for GPIO n
+ * @param setBits the pins to drive high, bit n for GPIO n
+ * @return 0, or 6 (ENXIO) when the record is not configured */
 int_t OrvelGpioSetPinsValue(const OrvelGpioCtrl_t* pCtrl, uint32_t clearBits, uint32_t setBits);
 
-/* Level of the pin: 1 high, 0 low; 0 also when pin > 27 or not configured. */
+/** Reads the level of one pin.
+ * @param pCtrl a configured record
+ * @param pin the pin, 0 to 27
+ * @return 1 high, 0 low; 0 also when pin > 27 or the record is not configured */
 bool_t OrvelGpioGetPinValue(const OrvelGpioCtrl_t* pCtrl, OrvelGpioPin_t pin);
 
-/* Levels of GPIO 0 to 31 (bit n is GPIO n); 0 when not configured. */
+/** Reads the levels of GPIO 0 to 31.
+ * @param pCtrl a configured record
+ * @return the levels, bit n for GPIO n; 0 when the record is not configured */
 uint32_t OrvelGpioGetPinsValue(const OrvelGpioCtrl_t* pCtrl);
 
 #ifdef __cplusplus

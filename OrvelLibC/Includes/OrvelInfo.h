@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelInfo.h
  * Which Raspberry Pi the library runs on, decoded from the revision code that Linux
  * reports in /proc/cpuinfo, and the library's own version and date.
  *
@@ -17,35 +18,42 @@
 extern "C" {
 #endif
 
-/* The decoded revision code. */
+/** The decoded revision code. */
 typedef struct orvelInfo_t
 {
-    bool_t validF;              /* 1 when the fields below were decoded from a new-style code */
-    uint_t cpuInfoRevision;     /* the revision code as read */
-    uint_t processor;           /* bits 12 to 15: SoC number */
-    uint_t revision;            /* bits 0 to 3: board revision */
-    uint_t warranty;            /* 1 if either of bits 24 and 25 is set, else 0 */
-    OrvelPiMaker_t manufacture; /* bits 16 to 19: maker code */
-    OrvelPiMemSize_t memSize;   /* bits 20 to 22: memory-size code 0 to 7 (not megabytes) */
-    OrvelPiModel_t model;       /* bits 4 to 11: model code */
+    bool_t validF;              /**< 1 when the fields below were decoded from a new-style code */
+    uint_t cpuInfoRevision;     /**< the revision code as read */
+    uint_t processor;           /**< bits 12 to 15: SoC number */
+    uint_t revision;            /**< bits 0 to 3: board revision */
+    uint_t warranty;            /**< 1 if either of bits 24 and 25 is set, else 0 */
+    OrvelPiMaker_t manufacture; /**< bits 16 to 19: maker code */
+    OrvelPiMemSize_t memSize;   /**< bits 20 to 22: memory-size code 0 to 7 (not megabytes) */
+    OrvelPiModel_t model;       /**< bits 4 to 11: model code */
 } OrvelInfo_t;
 
-/* Zeroes *pInfo, then reads the "Revision" line of /proc/cpuinfo and decodes it.
- * Returns 0 when a non-zero revision code was read (decoded or not: validF tells), 2
- * (ENOENT) when there is no /proc/cpuinfo, no "Revision" line, no colon on it, or no
- * non-zero hexadecimal code after the colon, and also for a null pInfo. */
+/** Zeroes *pInfo, then reads the "Revision" line of /proc/cpuinfo and decodes it.
+ * @param pInfo receives the revision code and, for a new-style code, its fields
+ * @return 0 when a non-zero revision code was read (decoded or not: validF tells); 2
+ *         (ENOENT) when there is no /proc/cpuinfo, no "Revision" line, no colon on it, or
+ *         no non-zero hexadecimal code after the colon, and also for a null pInfo */
 int_t OrvelInfoRead(OrvelInfo_t* pInfo);
 
-/* Memory size in megabytes (0 for memory codes 5 to 7); 2 when validF is not 1 or the
- * memory code is above 7 (so 2 doubles as the error value). */
+/** The memory size of the Pi.
+ * @param pInfo a record filled by OrvelInfoRead()
+ * @return the size in megabytes (0 for memory codes 5 to 7); 2 when validF is not 1 or
+ *         the memory code is above 7 (so 2 doubles as the error value) */
 int_t OrvelInfoGetMemSize(const OrvelInfo_t* pInfo);
 
-/* The model's name, such as "Pi 4B"; "Unknown" when validF is not 1 or the model code
- * has no name. The text is static. */
+/** The name of the Pi model.
+ * @param pInfo a record filled by OrvelInfoRead()
+ * @return a static text such as "Pi 4B"; "Unknown" when validF is not 1 or the model code
+ *         has no name */
 const char_t* OrvelInfoGetModelStr(const OrvelInfo_t* pInfo);
 
-/* Stores pointers to the library's static version ("1.4") and date ("5 Jan 2024")
- * texts, each where a pointer is given. Returns 0. */
+/** Gives the library's version and date texts.
+ * @param ppVersion receives a pointer to the static version text ("1.4"); may be null
+ * @param ppDate receives a pointer to the static date text ("5 Jan 2024"); may be null
+ * @return 0 */
 int_t OrvelInfoGetLibraryInfo(char_t** ppVersion, char_t** ppDate);
 
 #ifdef __cplusplus

@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelIsr.h
  * Edge interrupts on the Pi's GPIO pins 0 to 27 (typically the lines carrying a board's
  * IRQ0 and IRQ1 outputs), delivered to a handler of the program on a thread of its own.
  *
@@ -35,64 +36,73 @@
 extern "C" {
 #endif
 
-/* The edge to wait for, and the text written to the pin's sysfs "edge" file. */
+/** The edge to wait for, and the text written to the pin's sysfs "edge" file. */
 typedef enum orvelIsrEdge_t
 {
-    ORVEL_ISR_NONE = -1,   /* no edge set yet */
-    ORVEL_ISR_RISE = 0,    /* "rising\n" */
-    ORVEL_ISR_FALL = 1,    /* "falling\n" */
-    ORVEL_ISR_BOTH = 2,    /* "both\n" */
-    ORVEL_ISR_EDGE_MAX = 3 /* number of edges */
+    ORVEL_ISR_NONE = -1,   /**< no edge set yet */
+    ORVEL_ISR_RISE = 0,    /**< "rising\n" */
+    ORVEL_ISR_FALL = 1,    /**< "falling\n" */
+    ORVEL_ISR_BOTH = 2,    /**< "both\n" */
+    ORVEL_ISR_EDGE_MAX = 3 /**< number of edges */
 } OrvelIsrEdge_t;
 
-/* One pin's entry. pFunction, pArg and timeout are read by the pin's thread while
+/** One pin's entry. pFunction, pArg and timeout are read by the pin's thread while
  * SetHandler may write them; both sides use atomic loads and stores on them. */
 typedef struct orvelIsrGpio_t
 {
-    bool_t configuredFlg;        /* 1 while the pin is exported by this module */
-    int_t handle;                /* the thread's descriptor of the value file, else -1 */
-    int_t gpioPin;               /* pin number, -1 until first used */
-    int_t timeout;               /* wait limit of the thread in milliseconds; -1 = none */
-    void* pArg;                  /* the caller's argument, not interpreted */
-    OrvelIsrEdge_t edge;         /* edge last written to sysfs, -1 until set */
-    pthread_t* pThread;          /* id of the dispatcher thread; null when none runs */
-    pVoidFuncUnspec_t pFunction; /* the handler; null when none */
-    OrvelGpioCtrl_t* pGpio;      /* mapped GPIO record the level is read from; not owned */
+    bool_t configuredFlg;        /**< 1 while the pin is exported by this module */
+    int_t handle;                /**< the thread's descriptor of the value file, else -1 */
+    int_t gpioPin;               /**< pin number, -1 until first used */
+    int_t timeout;               /**< wait limit of the thread in milliseconds; -1 = none */
+    void* pArg;                  /**< the caller's argument, not interpreted */
+    OrvelIsrEdge_t edge;         /**< edge last written to sysfs, -1 until set */
+    pthread_t* pThread;          /**< id of the dispatcher thread; null when none runs */
+    pVoidFuncUnspec_t pFunction; /**< the handler; null when none */
+    OrvelGpioCtrl_t* pGpio;      /**< mapped GPIO record the level is read from; not owned */
 } OrvelIsrGpio_t;
 
-/* The dispatcher's record, owned by the caller and zero-filled before the first
+/** The dispatcher's record, owned by the caller and zero-filled before the first
  * Construct. Its address must stay valid while any dispatcher thread runs. */
 typedef struct orvelIsrGpioCtrl_t
 {
-    bool_t configuredFlg;                       /* 1 after Construct */
-    OrvelIsrGpio_t gpioIsr[ORVEL_GPIO_PIN_MAX]; /* indexed by pin number */
+    bool_t configuredFlg;                       /**< 1 after Construct */
+    OrvelIsrGpio_t gpioIsr[ORVEL_GPIO_PIN_MAX]; /**< indexed by pin number */
 } OrvelIsrGpioCtrl_t;
 
-/* Prepares every entry (nothing exported, no thread). A record that is already
- * constructed is left as it is. Returns 0; 5 for a null record. */
+/** Prepares every entry (nothing exported, no thread). A record that is already
+ * constructed is left as it is.
+ * @param pCtrl the record
+ * @return 0, or 5 (EIO) for a null record */
 int_t OrvelIsrGpioConstruct(OrvelIsrGpioCtrl_t* pCtrl);
 
-/* Installs, changes or (with a null pFunction) removes the handler of gpioPin.
+/** Installs, changes or removes the handler of gpioPin.
  *
- * Installing exports the pin as an input on first use (pGpio must be a configured GPIO
- * record: its level register is what the handler is given), writes the edge when it
- * changed and starts the pin's thread. timeout is the wait limit in milliseconds; 0 or
- * less waits without limit. A new edge or time-out restarts a running thread; a new
+ * Installing exports the pin as an input on first use, writes the edge when it changed
+ * and starts the pin's thread. A new edge or time-out restarts a running thread; a new
  * handler or argument alone does not. Removing stops the thread and unexports the pin.
  *
- * Returns 0; 5 for a null or unconstructed record; 22 for a pin outside 0 to 27, an
- * edge above 2, or (when installing) an edge below 0; 2 (ENOENT) when pGpio is not
- * configured or a sysfs write was short; the errno of a sysfs file that cannot be
- * opened (2 when the sysfs GPIO interface is absent, 13 without permission); the error
- * of the thread's creation (the pin then stays exported with its edge, and a later
- * SetHandler starts the thread). A pin that this call exported is unexported again when
- * its set-up as an input fails. */
+ * @param pCtrl a constructed record
+ * @param pGpio a configured GPIO record: its level register gives the handler's state
+ * @param gpioPin the pin, 0 to 27
+ * @param edge the edge to wait for
+ * @param timeout the wait limit in milliseconds; 0 or less waits without limit
+ * @param pFunction the handler, called as handler(OrvelIsrGpio_t* pEntry, int_t state);
+ *        null removes the pin's handler
+ * @param pArg the argument the handler finds in its entry
+ * @return 0; 5 (EIO) for a null or unconstructed record; 22 (EINVAL) for a pin outside 0
+ *         to 27, an edge above 2, or (when installing) an edge below 0; 2 (ENOENT) when
+ *         pGpio is not configured or a sysfs write was short; the errno of a sysfs file
+ *         that cannot be opened (2 when the sysfs GPIO interface is absent, 13 without
+ *         permission); the error of the thread's creation (the pin then stays exported
+ *         with its edge, and a later SetHandler starts the thread). A pin that this call
+ *         exported is unexported again when its set-up as an input fails. */
 int_t OrvelIsrGpioSetHandler(OrvelIsrGpioCtrl_t* pCtrl, OrvelGpioCtrl_t* pGpio, int_t gpioPin,
                              OrvelIsrEdge_t edge, int_t timeout, const void* pFunction, void* pArg);
 
-/* Stops every pin's thread, unexports every pin this module exported (errors ignored)
- * and clears configuredFlg. Returns 0, also for a record that is not constructed; 5 for
- * a null record. */
+/** Stops every pin's thread, unexports every pin this module exported (errors ignored)
+ * and clears configuredFlg.
+ * @param pCtrl the record
+ * @return 0, also for a record that is not constructed; 5 (EIO) for a null record */
 int_t OrvelIsrGpioDestroy(OrvelIsrGpioCtrl_t* pCtrl);
 
 #ifdef __cplusplus

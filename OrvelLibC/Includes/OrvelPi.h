@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelPi.h
  * Facts about the Raspberry Pi itself, shared by the bus modules: the model, maker and
  * memory-size codes that the board's revision code carries (see OrvelInfo.h for how they
  * are read from /proc/cpuinfo).
@@ -12,7 +13,7 @@
 extern "C" {
 #endif
 
-/* Model codes: bits 4 to 11 of a new-style revision code. Later Pis report codes from
+/** Model codes: bits 4 to 11 of a new-style revision code. Later Pis report codes from
  * ORVEL_PI_MODEL_MAX upwards, which are kept as read. */
 typedef enum orvelPiModel_t
 {
@@ -34,10 +35,10 @@ typedef enum orvelPiModel_t
     ORVEL_PI_MODEL_15 = 15,
     ORVEL_PI_MODEL_CM3P = 16,
     ORVEL_PI_MODEL_4B = 17,
-    ORVEL_PI_MODEL_MAX = 18 /* number of named codes */
+    ORVEL_PI_MODEL_MAX = 18 /**< number of named codes */
 } OrvelPiModel_t;
 
-/* Maker codes: bits 16 to 19 of a new-style revision code. */
+/** Maker codes: bits 16 to 19 of a new-style revision code. */
 typedef enum orvelPiMaker_t
 {
     ORVEL_PI_MAKER_SONY = 0,
@@ -48,7 +49,7 @@ typedef enum orvelPiMaker_t
     ORVEL_PI_MAKER_MAX = 5
 } OrvelPiMaker_t;
 
-/* Memory sizes in megabytes, in the order of the 3-bit memory-size code (bits 20 to 22
+/** Memory sizes in megabytes, in the order of the 3-bit memory-size code (bits 20 to 22
  * of a new-style revision code); codes 5 to 7 have no size here. */
 typedef enum orvelPiMemSize_t
 {
@@ -60,7 +61,7 @@ typedef enum orvelPiMemSize_t
     ORVEL_PIMS_05 = 0,
     ORVEL_PIMS_06 = 0,
     ORVEL_PIMS_07 = 0,
-    ORVEL_PIMS_MAX = 8 /* number of memory-size codes */
+    ORVEL_PIMS_MAX = 8 /**< number of memory-size codes */
 } OrvelPiMemSize_t;
 
 #ifdef __cplusplus

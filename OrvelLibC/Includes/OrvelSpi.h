@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelSpi.h
  * Full-duplex SPI transfers through the Linux spidev driver, with optional sub-address
  * chip selects.
  *
@@ -26,15 +27,15 @@
 extern "C" {
 #endif
 
-/* The Pi's SPI buses. */
+/** The Pi's SPI buses. */
 typedef enum orvelSpiBus_t
 {
     ORVEL_SPI_BUS_0 = 0,
     ORVEL_SPI_BUS_1 = 1,
-    ORVEL_SPI_BUS_MAX = 2
+    ORVEL_SPI_BUS_MAX = 2 /**< number of buses */
 } OrvelSpiBus_t;
 
-/* Channel numbers (the operations take them as uint_t). Bus 0 accepts 0 to 31, bus 1
+/** Channel numbers (the operations take them as uint_t). Bus 0 accepts 0 to 31, bus 1
  * 0 to 47. */
 typedef enum orvelSpiChannel_t
 {
@@ -86,83 +87,106 @@ typedef enum orvelSpiChannel_t
     ORVEL_SPI_CHAN_45 = 45,
     ORVEL_SPI_CHAN_46 = 46,
     ORVEL_SPI_CHAN_47 = 47,
-    ORVEL_SPI_CHAN_MAX = 48,  /* number of channels */
-    ORVEL_SPI_CHAN_NONE = 255 /* no channel: a chip that is not used */
+    ORVEL_SPI_CHAN_MAX = 48,  /**< number of channels */
+    ORVEL_SPI_CHAN_NONE = 255 /**< no channel: a chip that is not used */
 } OrvelSpiChannel_t;
 
-/* Wiring of one bus's sub-address lines, owned by the caller for as long as a
+/** Wiring of one bus's sub-address lines, owned by the caller for as long as a
  * sub-address control uses it. Only GPIO 5, 6, 12, 13, 19, 20, 21, 22, 23, 24, 25 and
  * 27 may carry a line. */
 typedef struct orvelSpiDesc_t
 {
-    OrvelSpiBus_t busId;
-    OrvelGpioPin_t adrGpioMap[4]; /* GPIO of sub-address bits 0 to 3; 0: the bit has no line */
+    OrvelSpiBus_t busId;          /**< the bus whose sub-address the lines carry */
+    OrvelGpioPin_t adrGpioMap[4]; /**< GPIO of sub-address bits 0 to 3; 0: the bit has no line */
 } OrvelSpiDesc_t;
 
-/* Sub-address control of one bus, owned by the caller and shared by the SPI records of
+/** Sub-address control of one bus, owned by the caller and shared by the SPI records of
  * that bus. */
 typedef struct orvelSpiSubAdrGpioCtrl_t
 {
-    bool_t constructedFlg;        /* 1 after ConstructGpioSA */
-    pthread_mutex_t lock;         /* held from driving the lines until the transfer is done */
-    const OrvelGpioCtrl_t* pGpio; /* the mapped GPIO record; not owned */
-    const OrvelSpiDesc_t* pDesc;  /* the line wiring; not owned */
+    bool_t constructedFlg;        /**< 1 after ConstructGpioSA */
+    pthread_mutex_t lock;         /**< held from driving the lines until the transfer is done */
+    const OrvelGpioCtrl_t* pGpio; /**< the mapped GPIO record; not owned */
+    const OrvelSpiDesc_t* pDesc;  /**< the line wiring; not owned */
 } OrvelSpiSubAdrGpioCtrl_t;
 
-/* SPI control record of one chip, owned by the caller and zero-filled before use. */
+/** SPI control record of one chip, owned by the caller and zero-filled before use. */
 typedef struct orvelSpiCtrl_t
 {
-    bool_t constructedFlg;             /* 1 after Construct */
-    uint8_t bitsPerWord;               /* always 8 */
-    uint8_t channel;                   /* channel of the last successful Open */
-    uint8_t subAddress;                /* sub-address of that channel (0 without control) */
-    uint16_t usecsDelay;               /* delay after each transfer, microseconds */
-    int_t handle;                      /* spidev descriptor, -1 when closed */
-    uint_t speedHz;                    /* clock rate: 100000 after Construct, then Open's */
-    OrvelSpiBus_t busId;               /* bus chosen at Construct */
-    OrvelSpiSubAdrGpioCtrl_t* pSaGpio; /* shared sub-address control, or null; not owned */
+    bool_t constructedFlg;             /**< 1 after Construct */
+    uint8_t bitsPerWord;               /**< always 8 */
+    uint8_t channel;                   /**< channel of the last successful Open */
+    uint8_t subAddress;                /**< sub-address of that channel (0 without control) */
+    uint16_t usecsDelay;               /**< delay after each transfer, microseconds */
+    int_t handle;                      /**< spidev descriptor, -1 when closed */
+    uint_t speedHz;                    /**< clock rate: 100000 after Construct, then Open's */
+    OrvelSpiBus_t busId;               /**< bus chosen at Construct */
+    OrvelSpiSubAdrGpioCtrl_t* pSaGpio; /**< shared sub-address control, or null; not owned */
 } OrvelSpiCtrl_t;
 
-/* Prepares the record for bus busId (closing and resetting it first if it was already
- * constructed). pSaGpio may be null (plain spidev chip selects). Returns 0; 5 for a null
- * record; 22 when busId > 1 (the record is then left unconstructed). */
+/** Prepares the record for bus busId, closing and resetting it first if it was already
+ * constructed. The clock rate starts at 100 kHz until Open sets it.
+ * @param pCtrl the record
+ * @param busId the SPI bus, 0 or 1
+ * @param usecsDelay the delay after each transfer, in microseconds
+ * @param pSaGpio the bus's shared sub-address control, or null for plain spidev chip
+ *        selects
+ * @return 0; 5 (EIO) for a null record; 22 (EINVAL) when busId > 1 (the record is then
+ *         left unconstructed) */
 int_t OrvelSpiConstruct(OrvelSpiCtrl_t* pCtrl, OrvelSpiBus_t busId, uint16_t usecsDelay,
                         OrvelSpiSubAdrGpioCtrl_t* pSaGpio);
 
-/* Opens "/dev/spidevB.C" of the channel and sets its clock mode (mode AND 3: polarity
- * and phase only), 8 bits per word and speedHz. A descriptor still open from an earlier
- * Open is closed first. Returns 0; 5 for a null or unconstructed record; 22 for a
- * channel out of range for the bus (or 255) or a sub-address control that is not
- * constructed; else the errno of the failed open or configuration request (the node is
- * then closed). */
+/** Opens "/dev/spidevB.C" of the channel and sets its clock mode, 8 bits per word and
+ * speedHz. A descriptor still open from an earlier Open is closed first.
+ * @param pCtrl a constructed record
+ * @param channel the channel: 0 to 31 on bus 0, 0 to 47 on bus 1 (with a sub-address
+ *        control, sub-address x chip-enables of the bus + chip-enable)
+ * @param speedHz the clock rate in Hz
+ * @param mode the SPI mode; only mode AND 3 (clock polarity and phase) is used
+ * @return 0; 5 (EIO) for a null or unconstructed record; 22 (EINVAL) for a channel out of
+ *         range for the bus (or 255) or a sub-address control that is not constructed;
+ *         otherwise the errno of the failed open or configuration request (the node is
+ *         then closed) */
 int_t OrvelSpiOpen(OrvelSpiCtrl_t* pCtrl, uint_t channel, uint_t speedHz, uint_t mode);
 
-/* One full-duplex transfer of length bytes: pDataOut is sent while pDataIn receives
- * (they may be the same buffer). With a sub-address control, the channel's sub-address
- * is driven on the lines first, under the control's mutex. Returns the byte count;
- * -22 for a null, unconstructed or closed record, a null buffer or a sub-address control
- * that is not constructed; else the negated error number. Length 0 returns 0 at once. */
+/** One full-duplex transfer of length bytes. With a sub-address control, the channel's
+ * sub-address is driven on the lines first, under the control's mutex; the usecsDelay of
+ * the record follows the transfer.
+ * @param pCtrl an open record
+ * @param pDataIn receives length bytes (may be the same buffer as pDataOut)
+ * @param pDataOut the length bytes to send
+ * @param length the byte count; 0 returns 0 at once
+ * @return the byte count; -22 (-EINVAL) for a null, unconstructed or closed record, a null
+ *         buffer or a sub-address control that is not constructed; otherwise the negated
+ *         errno of the failed transfer */
 int_t OrvelSpiWriteRead(const OrvelSpiCtrl_t* pCtrl, uint8_t* pDataIn, uint8_t* pDataOut,
                         uint_t length);
 
-/* Closes the descriptor if open (handle -1 even when close fails). Returns 0 or the
- * errno of close; 5 for a null or unconstructed record. */
+/** Closes the descriptor if open; the handle is -1 afterwards even when close fails.
+ * @param pCtrl the record
+ * @return 0, the errno of a failed close, or 5 (EIO) for a null or unconstructed record */
 int_t OrvelSpiClose(OrvelSpiCtrl_t* pCtrl);
 
-/* Closes the descriptor if open and unconstructs the record. Returns 0 or the errno of
- * close; 5 for a null or unconstructed record. */
+/** Closes the descriptor if open and unconstructs the record.
+ * @param pCtrl the record
+ * @return 0, the errno of a failed close, or 5 (EIO) for a null or unconstructed record */
 int_t OrvelSpiDestroy(OrvelSpiCtrl_t* pCtrl);
 
-/* Prepares a sub-address control for the wiring *pDesc on the mapped GPIO record
- * *pGpio (both must outlive it): checks the map, sets every line to output and drives
- * it low. A control that was already constructed is released first. Returns 0; 5 for a
- * null control; 22 for a null pDesc or pGpio, a bus above 1 or a pin not allowed as a
- * line; else the error of the mutex set-up or of setting a line's mode. */
+/** Prepares a sub-address control: checks the wiring, sets every line to output and
+ * drives it low. A control that was already constructed is released first.
+ * @param pCtrl the control
+ * @param pDesc the wiring of the bus's lines; must outlive the control
+ * @param pGpio the mapped GPIO record that drives the lines; must outlive the control
+ * @return 0; 5 (EIO) for a null control; 22 (EINVAL) for a null pDesc or pGpio, a bus
+ *         above 1 or a pin not allowed as a line; otherwise the error of the mutex set-up
+ *         or of setting a line's mode */
 int_t OrvelSpiConstructGpioSA(OrvelSpiSubAdrGpioCtrl_t* pCtrl, const OrvelSpiDesc_t* pDesc,
                               const OrvelGpioCtrl_t* pGpio);
 
-/* Releases the control: destroys its mutex and returns its lines to input. Call it after
- * every SPI record using it is destroyed. Returns 0, or 5 when not constructed. */
+/** Releases the control: destroys its mutex and returns its lines to input. Call it
+ * after every SPI record using it is destroyed.
+ * @param pCtrl the control
+ * @return 0, or 5 (EIO) for a null control or one that is not constructed */
 int_t OrvelSpiDestroyGpioSA(OrvelSpiSubAdrGpioCtrl_t* pCtrl);
 
 #ifdef __cplusplus
