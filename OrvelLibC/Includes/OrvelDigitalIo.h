@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelDigitalIo.h
  * Register access of the SPI port expanders of the digital boards (16-bit expanders in
  * their default register layout, IOCON.BANK = 0).
  *
@@ -22,12 +23,29 @@
 extern "C" {
 #endif
 
-/* Writes the low `length` bytes of value to regAddress and the registers after it. */
+/** Writes the low `length` bytes of value to regAddress and the registers after it, least
+ * significant byte first.
+ * @param pCtrl the expanders' open SPI channel
+ * @param devAddress the expander's hardware address (bit A0 is sent)
+ * @param regAddress the first register
+ * @param value the bytes to write
+ * @param length the byte count, 0 to 4
+ * @return length + 2 (the bytes moved); -22 (-EINVAL) for a length outside 0 to 4 (nothing is
+ *         sent) or a null, unconstructed or closed SPI record; otherwise the negated errno
+ *         of the transfer */
 int_t OrvelDigitalIoSpiWrite(const OrvelSpiCtrl_t* pCtrl, uint_t devAddress, uint_t regAddress,
                              uint32_t value, int_t length);
 
-/* Reads `length` bytes from regAddress on into *pValue (first byte lowest). *pValue is
- * written whatever the transfer gave, except for length 0, which leaves it as it was. */
+/** Reads `length` bytes from regAddress on.
+ * @param pCtrl the expanders' open SPI channel
+ * @param devAddress the expander's hardware address (bit A0 is sent)
+ * @param regAddress the first register
+ * @param pValue receives the bytes, the first one lowest, whatever the transfer
+ *        gave; length 0 leaves it as it was
+ * @param length the byte count, 0 to 4
+ * @return length + 2 (the bytes moved); -22 (-EINVAL) for a length outside 0 to 4 (nothing is
+ *         sent) or a null, unconstructed or closed SPI record; otherwise the negated errno
+ *         of the transfer */
 int_t OrvelDigitalIoSpiRead(const OrvelSpiCtrl_t* pCtrl, uint_t devAddress, uint_t regAddress,
                             uint32_t* pValue, int_t length);
 

@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelBoard.hpp
  * OrvelBoard: the part common to every board object, the result of its construction and
  * its board type.
  *
@@ -11,22 +12,28 @@
 #include "OrvelBoardCommon.h"
 #include "OrvelDataTypes.h"
 
+/** The part common to every board object: the result of its construction and its board
+ * type. */
 class OrvelBoard
 {
   public:
+    /** A construct result of 0 and no board type. */
     OrvelBoard() : mConstructResult(0), mBoardType(OVBC_TYP_NONE) {}
 
-    /* 0, or the first error met by the concrete class's constructor. */
+    /** The result of the object's construction.
+     * @return 0, or the first error met by the concrete class's constructor */
     int_t GetConstructResult() const { return mConstructResult; }
 
-    /* The board type stored with SetType (OVBC_TYP_NONE unless set). */
+    /** The board type stored with SetType().
+     * @return the type; OVBC_TYP_NONE unless set */
     OrvelBcType_t GetType() const { return mBoardType; }
 
-    /* Stores the board type. */
+    /** Stores the board type.
+     * @param boardType the type */
     void SetType(OrvelBcType_t boardType) { mBoardType = boardType; }
 
   protected:
-    int_t mConstructResult;
+    int_t mConstructResult; /**< the first error of the constructor, or 0 */
 
   private:
     OrvelBcType_t mBoardType;

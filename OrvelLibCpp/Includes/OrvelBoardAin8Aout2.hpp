@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelBoardAin8Aout2.hpp
  * OrvelBoardAin8Aout2: the AIN8-AOUT2 board, eight bipolar analogue inputs on one ADC and
  * two analogue outputs (0 = A, 1 = B) on one DAC, each converter on its own chip select
  * of one SPI bus, with the converters' settings and the calibration entries held by the
@@ -27,13 +28,20 @@
 #include <cerrno>
 #include <new>
 
+/** The AIN8-AOUT2 board: eight analogue inputs (volts with the factory calibration) and
+ * outputs A and B. */
 class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
 {
   public:
-    /* Checks the board at i2cAddress on I2C channel i2cChannel and reads its calibration
-     * entries; both converters share SPI bus busId, each transfer followed by usecsDelay.
-     * Without pGpioCtrl (which stays the caller's) the object maps the GPIO registers
-     * itself. The first failure is kept as the construct result. */
+    /** Checks the board and reads its calibration entries. The first failure is kept as the
+     * construct result (GetConstructResult()): 19 (ENODEV) for a board of another type, or the
+     * error of the I2C read.
+     * @param i2cChannel the board's I2C adapter, 0 to 5
+     * @param i2cAddress the board's address
+     * @param busId the SPI bus both converters share
+     * @param usecsDelay the delay after each SPI transfer, in microseconds
+     * @param pGpioCtrl a mapped GPIO record for the conversion-start and ready lines, which stays
+     * the caller's; without one the object maps the GPIO registers itself */
     OrvelBoardAin8Aout2(uint_t i2cChannel, uint_t i2cAddress, uint8_t busId,
                         uint16_t usecsDelay = 1, OrvelGpioCtrl_t* pGpioCtrl = nullptr)
         : OrvelBoardAioGeneric(), mpGpioCtrl(pGpioCtrl), mpPiGpio(nullptr),
@@ -62,7 +70,7 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
         }
     }
 
-    /* Closes both channels and releases the GPIO object this object created; the SPI
+    /** Closes both channels and releases the GPIO object this object created; the SPI
      * channels are released after it, the DAC's first. */
     virtual ~OrvelBoardAin8Aout2()
     {
@@ -75,8 +83,9 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
         OrvelAin8Aout2Destroy(&mBoardControl);
     }
 
-    /* The object owns descriptors and a mapping: it is not copied. */
+    /** Not copied: the object owns descriptors and a mapping. */
     OrvelBoardAin8Aout2(const OrvelBoardAin8Aout2&) = delete;
+    /** Not assigned: the object owns descriptors and a mapping. */
     OrvelBoardAin8Aout2& operator=(const OrvelBoardAin8Aout2&) = delete;
 
     /* The interface's other forms of these operations stay visible (and answer 38). */
@@ -87,9 +96,12 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
     using OrvelBoardAioGeneric::SetSamplingMode;
     using OrvelBoardAioGeneric::SetTimedAdc;
 
-    /* Reads all eight inputs in one SPI frame and scales them with the calibration table;
-     * copies the raw counts to pValues and the volts to pValuesEng where given (8 each).
-     * Nothing is copied when the read fails. */
+    /** Reads all eight inputs in one SPI frame and scales them with the calibration table
+     * (without a loaded table the volts keep their previous values). Nothing is copied when
+     * the read fails.
+     * @param pValues receives the eight raw counts; may be null
+     * @param pValuesEng receives the eight values in volts; may be null
+     * @return 0; 5 (EIO) before Initialise or for a short transfer; otherwise the SPI error */
     int_t AdcRead(int32_t* pValues, double_t* pValuesEng) override
     {
         int_t result = OrvelAin8Aout2AdcRead(&mBoardControl);
@@ -113,8 +125,8 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
         return 0;
     }
 
-    /* Closes the ADC channel, then the DAC channel (both always): the ADC's error if it
-     * had one, else the DAC's result. */
+    /** Closes the ADC channel, then the DAC channel (both always).
+     * @return the ADC's error if it had one, else the DAC's result */
     int_t Close() override
     {
         int_t adcResult = mAdcSpiControl.Close();
@@ -122,46 +134,68 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
         return (adcResult != 0) ? adcResult : dacResult;
     }
 
+    /** Reads the conversion-start (CONVST) source setting.
+     * @param pSrcValue receives the setting
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t GetAdcConvstSource(uint8_t* pSrcValue) override
     {
         return OrvelAin8Aout2GetAdcConvstSource(&mBoardControl, pSrcValue);
     }
 
+    /** Reads the ADC oversampling setting (0 to 6).
+     * @param pOsValue receives the setting
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t GetAdcOsBits(uint8_t* pOsValue) override
     {
         return OrvelAin8Aout2GetAdcOsBits(&mBoardControl, pOsValue);
     }
 
+    /** Reads the external port byte.
+     * @param pExtPort receives the byte
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t GetExtPort(uint8_t* pExtPort) override
     {
         return OrvelAin8Aout2GetExtPort(&mBoardControl, pExtPort);
     }
 
-    /* The input range as its code number (0 = 5 V, 1 = 10 V). */
+    /** Reads the input range as its code number.
+     * @param pRange receives 0 for 5 V or 1 for 10 V
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t GetInputRange(int_t* pRange) override
     {
         static_assert(sizeof(OrvelBcRange_t) == sizeof(int_t), "a range code fills an int_t");
         return GetInputRange(reinterpret_cast<OrvelBcRange_t*>(pRange));
     }
 
+    /** Reads the input range.
+     * @param pRange receives OVBC_RNG_5V or OVBC_RNG_10V
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t GetInputRange(OrvelBcRange_t* pRange) override
     {
         return OrvelAin8Aout2GetAdcRange(&mBoardControl, pRange);
     }
 
-    /* The output range as its code number (0 = 5 V, 1 = 10 V). */
+    /** Reads the output range as its code number.
+     * @param pRange receives 0 for 5 V or 1 for 10 V
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t GetOutputRange(int* pRange) override
     {
         static_assert(sizeof(OrvelBcRange_t) == sizeof(int), "a range code fills an int");
         return GetOutputRange(reinterpret_cast<OrvelBcRange_t*>(pRange));
     }
 
+    /** Reads the output range.
+     * @param pRange receives OVBC_RNG_5V or OVBC_RNG_10V
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t GetOutputRange(OrvelBcRange_t* pRange) override
     {
         return OrvelAin8Aout2GetDacRange(&mBoardControl, pRange);
     }
 
-    /* Raw count of input 0 to 7 from the last AdcRead; 22 for any other input. */
+    /** The raw count of one input from the last AdcRead().
+     * @param input the input, 0 to 7
+     * @param pValue receives the count
+     * @return 0, or 22 (EINVAL) for any other input */
     int_t GetValue(uint8_t input, int32_t* pValue) override
     {
         if (input >= kInputCount)
@@ -172,7 +206,10 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
         return 0;
     }
 
-    /* Volts of input 0 to 7 from the last AdcRead; 22 for any other input. */
+    /** The value in volts of one input from the last AdcRead().
+     * @param input the input, 0 to 7
+     * @param pValue receives the value
+     * @return 0, or 22 (EINVAL) for any other input */
     int_t GetValue(uint8_t input, double_t* pValue) override
     {
         if (input >= kInputCount)
@@ -183,7 +220,9 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
         return 0;
     }
 
-    /* The eight raw counts of the last AdcRead. */
+    /** The eight raw counts of the last AdcRead().
+     * @param pValues receives them (8 elements)
+     * @return 0 */
     int_t GetValues(int32_t* pValues) override
     {
         for (uint8_t input = 0; input < kInputCount; ++input)
@@ -193,7 +232,9 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
         return 0;
     }
 
-    /* The eight volts of the last AdcRead. */
+    /** The eight values in volts of the last AdcRead().
+     * @param pValues receives them (8 elements)
+     * @return 0 */
     int_t GetValues(double_t* pValues) override
     {
         for (uint8_t input = 0; input < kInputCount; ++input)
@@ -203,9 +244,13 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
         return 0;
     }
 
-    /* Opens the ADC on chip select channel0 and the DAC on channel1 (255: not used) at
-     * speedHz, SPI mode 0, and hands the opened ones to the driver. A failed open is
-     * returned at once; a channel already opened stays open. */
+    /** Opens the ADC and the DAC channels in SPI mode 0 and hands the opened ones to the
+     * driver. A failed open is returned at once; a channel already opened stays open.
+     * @param channel0 the ADC's chip-select channel; 255 (ORVEL_SPI_CHAN_NONE) for none
+     * @param channel1 the DAC's chip-select channel; 255 for none
+     * @param speedHz the clock rate in Hz
+     * @return 0, or the error of the failed open (22 EINVAL for a channel the bus does not have,
+     *         2 ENOENT for a missing device node) */
     int_t Initialise(uint8_t channel0, uint8_t channel1, uint32_t speedHz) override
     {
         const bool adcUsed = (channel0 != ORVEL_SPI_CHAN_NONE);
@@ -236,8 +281,10 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
                                         dacUsed ? mDacSpiControl.GetControl() : nullptr);
     }
 
-    /* The ADC's ready signal on a Pi GPIO line (1 when high), the pin set to input first.
-     * *pReady is 0 on every failure; 6 (ENXIO) when the object has no GPIO control. */
+    /** Reads the ADC's ready signal on a Pi GPIO line, setting the pin to input first.
+     * @param pReady receives 1 when the line is high, else 0 (0 on every failure)
+     * @param gpioPin the line, 0 to 27
+     * @return 0; 6 (ENXIO) when the object has no GPIO control; 22 (EINVAL) for a pin above 27 */
     int_t IsAdcReady(uint8_t* pReady, OrvelGpioPin_t gpioPin) override
     {
         *pReady = 0;
@@ -254,54 +301,79 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
         return 0;
     }
 
-    /* Whether a result is ready, as the management microcontroller reports it. */
+    /** Tells whether a result is ready, as the management microcontroller reports it.
+     * @param pReady receives 1 when ready, 0 while busy
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t IsAdcReady(uint8_t* pReady) override
     {
         return OrvelAin8Aout2GetAdcReady(&mBoardControl, pReady);
     }
 
-    /* Stores the current settings in the board's EEPROM. */
+    /** Stores the current settings in the board's EEPROM.
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t SaveSettings() override { return OrvelAin8Aout2SaveSettings(&mBoardControl); }
 
+    /** Sets the conversion-start (CONVST) source, passed to the board as given.
+     * @param srcValue the setting
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t SetAdcConvstSource(uint8_t srcValue) override
     {
         return OrvelAin8Aout2SetAdcConvstSource(&mBoardControl, srcValue);
     }
 
-    /* Oversampling 0 to 6; 22 above. */
+    /** Sets the ADC oversampling.
+     * @param osValue the setting, 0 to 6
+     * @return 0; 22 (EINVAL) above 6; otherwise the driver's error */
     int_t SetAdcOsBits(uint8_t osValue) override
     {
         return OrvelAin8Aout2SetAdcOsBits(&mBoardControl, osValue);
     }
 
+    /** Sets the external port byte.
+     * @param extPort the byte
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t SetExtPort(uint8_t extPort) override
     {
         return OrvelAin8Aout2SetExtPort(&mBoardControl, extPort);
     }
 
-    /* 1 selects the 10 V input range, any other number the 5 V range. */
+    /** Sets the input range from its code number.
+     * @param range 1 for 10 V, any other number for 5 V
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t SetInputRange(int range) override
     {
         return SetInputRange(static_cast<OrvelBcRange_t>(range));
     }
 
+    /** Sets the input range.
+     * @param range OVBC_RNG_10V, or any other code for 5 V
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t SetInputRange(OrvelBcRange_t range) override
     {
         return OrvelAin8Aout2SetAdcRange(&mBoardControl, range);
     }
 
-    /* 1 selects the 10 V output range, any other number the 5 V range. */
+    /** Sets the output range from its code number.
+     * @param range 1 for 10 V, any other number for 5 V
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t SetOutputRange(int range) override
     {
         return SetOutputRange(static_cast<OrvelBcRange_t>(range));
     }
 
+    /** Sets the output range.
+     * @param range OVBC_RNG_10V, or any other code for 5 V
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t SetOutputRange(OrvelBcRange_t range) override
     {
         return OrvelAin8Aout2SetDacRange(&mBoardControl, range);
     }
 
-    /* Loads a DAC code into output 0 (A) or 1 (B); 22 for any other output. */
+    /** Loads a DAC code into one output.
+     * @param outputId 0 for A, 1 for B
+     * @param value the code; its low 16 bits are sent
+     * @return 0; 22 (EINVAL) for any other output; 5 (EIO) before Initialise; otherwise the SPI
+     * error */
     int_t SetValue(uint8_t outputId, int32_t value) override
     {
         switch (outputId)
@@ -315,21 +387,28 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
         }
     }
 
-    /* Sets output 0 (A) or 1 (B) to a value in volts through its calibration entry. A
-     * conversion fails only for a bad output or record, which the load then reports. */
+    /** Sets one output to a value in volts through its calibration entry.
+     * @param outputId 0 for A, 1 for B
+     * @param value the value in volts
+     * @return as SetValue(uint8_t, int32_t): a conversion fails only for a bad output or record,
+     *         which the load then reports */
     int_t SetValue(uint8_t outputId, double_t value) override
     {
         return SetValue(outputId, static_cast<int32_t>(EngToDac(outputId, value)));
     }
 
-    /* Loads the codes of outputs A and B (pValues[0], pValues[1]); both change together. */
+    /** Loads the codes of outputs A and B; both change together.
+     * @param pValues the codes: pValues[0] for A, pValues[1] for B
+     * @return 0; 5 (EIO) before Initialise; otherwise the SPI error */
     int_t SetValues(int32_t* pValues) override
     {
         return OrvelAin8Aout2SetDacLoadAB(&mBoardControl, static_cast<uint32_t>(pValues[0]),
                                           static_cast<uint32_t>(pValues[1]));
     }
 
-    /* Sets outputs A and B to pValues[0] and pValues[1] volts together. */
+    /** Sets outputs A and B to values in volts together.
+     * @param pValues the values: pValues[0] for A, pValues[1] for B
+     * @return 0; 5 (EIO) before Initialise; otherwise the SPI error */
     int_t SetValues(double_t* pValues) override
     {
         int32_t codes[kOutputCount] = {static_cast<int32_t>(EngToDac(0, pValues[0])),
@@ -337,38 +416,68 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
         return SetValues(codes);
     }
 
-    /* Starts conversions (by command, or by a pulse on gpioPin, which must already be an
-     * output) or stops them. */
+    /** Starts conversions, by command or by a pulse on a Pi GPIO line that must already be an
+     * output, or stops them.
+     * @param action OVAD_ADC_START, OVAD_ADC_START_GPIO or OVAD_ADC_STOP
+     * @param gpioPin the conversion-start line for OVAD_ADC_START_GPIO
+     * @return 0; 22 (EINVAL) for another action, or for a pulse without GPIO control or on a pin
+     *         above 27; otherwise the driver's error */
     int_t SetSamplingMode(OrvelAdcStartAction_t action, OrvelGpioPin_t gpioPin) override
     {
         return OrvelAin8Aout2SetSamplingMode(&mBoardControl, action, mpGpioCtrl, gpioPin);
     }
 
     /* The forms of GetValue and SetValue by type. */
+    /** GetValue(uint8_t, int32_t*) under a name of its own.
+     * @param input the input, 0 to 7
+     * @param pValue receives the raw count
+     * @return 0, or 22 (EINVAL) for any other input */
     int_t GetValueInt(uint8_t input, int32_t* pValue) { return GetValue(input, pValue); }
+    /** GetValue(uint8_t, double_t*) under a name of its own.
+     * @param input the input, 0 to 7
+     * @param pValue receives the value in volts
+     * @return 0, or 22 (EINVAL) for any other input */
     int_t GetValueDbl(uint8_t input, double_t* pValue) { return GetValue(input, pValue); }
+    /** SetValue(uint8_t, int32_t) under a name of its own.
+     * @param outputId 0 for A, 1 for B
+     * @param value the code
+     * @return as SetValue(uint8_t, int32_t) */
     int_t SetValueInt(uint8_t outputId, int32_t value) { return SetValue(outputId, value); }
+    /** SetValue(uint8_t, double_t) under a name of its own.
+     * @param outputId 0 for A, 1 for B
+     * @param value the value in volts
+     * @return as SetValue(uint8_t, int32_t) */
     int_t SetValueDbl(uint8_t outputId, double_t value) { return SetValue(outputId, value); }
 
-    /* The readings record of the last AdcRead. */
+    /** The readings record of the last AdcRead().
+     * @return the record inside this object */
     OrvelAin8Aout2Readings_t* GetValuesPtr() { return &mBoardControl.readings; }
 
-    /* The ready signal on the GPIO line numbered gpioPin. */
+    /** IsAdcReady(uint8_t*, OrvelGpioPin_t) with the line's number.
+     * @param pReady receives 1 when the line is high, else 0
+     * @param gpioPin the line's number, 0 to 27
+     * @return as IsAdcReady(uint8_t*, OrvelGpioPin_t) */
     int_t IsAdcReady(uint8_t* pReady, int_t gpioPin)
     {
         return IsAdcReady(pReady, static_cast<OrvelGpioPin_t>(gpioPin));
     }
 
-    /* SetSamplingMode with the action's code number and the pin's number. */
+    /** SetSamplingMode(OrvelAdcStartAction_t, OrvelGpioPin_t) with the action's code number and
+     * the pin's number.
+     * @param action the action's code number
+     * @param gpioPin the pin's number
+     * @return as SetSamplingMode(OrvelAdcStartAction_t, OrvelGpioPin_t) */
     int_t SetSamplingMode(int_t action, uint8_t gpioPin)
     {
         return SetSamplingMode(static_cast<OrvelAdcStartAction_t>(action),
                                static_cast<OrvelGpioPin_t>(gpioPin));
     }
 
-    /* The timed-sampling interval and the number of the GPIO line it signals on (one
-     * byte, as the board holds it, also one that names no pin); either pointer may be
-     * null. */
+    /** Reads the timed-sampling settings.
+     * @param pTimeBetweenUs receives the interval in microseconds; may be null
+     * @param pGpioPin receives the number of the GPIO line it signals on, one byte as the board
+     *        holds it (also one that names no pin); may be null
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t GetTimedAdc(uint32_t* pTimeBetweenUs, uint8_t* pGpioPin)
     {
         OrvelGpioPin_t gpioPin = ORVEL_GPIO_PIN_NONE;
@@ -380,15 +489,23 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
         return result;
     }
 
-    /* Timed sampling every timeBetweenUs (16 to 1048576 µs), signalled on GPIO gpioPin
-     * (0 for none, or 5, 6, 12, 13, 19, 20, 21, 25). */
+    /** Sets timed sampling: a conversion every timeBetweenUs, signalled on a Pi GPIO line.
+     * @param timeBetweenUs the interval, 16 to 1048576 microseconds
+     * @param gpioPin the line: 0 for none, or 5, 6, 12, 13, 19, 20, 21, 25
+     * @return 0; 22 (EINVAL) for an interval or line outside those; otherwise the driver's error */
     int_t SetTimedAdc(uint32_t timeBetweenUs, uint8_t gpioPin)
     {
         return OrvelAin8Aout2SetTimedAdc(&mBoardControl, timeBetweenUs,
                                          static_cast<OrvelGpioPin_t>(gpioPin));
     }
 
-    /* Chip-select decoding of the ADC (CE0) and the DAC (CE1); pAdrIds: 4 identifiers. */
+    /** Sets the chip-select decoding of the ADC (CE0), then of the DAC (CE1).
+     * @param usedAdcMask the decode entries the ADC uses
+     * @param polAdcMask the ADC's decode polarity
+     * @param usedDacMask the decode entries the DAC uses
+     * @param polDacMask the DAC's decode polarity
+     * @param pAdrIds the four sub-address identifiers
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t SetCeDecode(uint8_t usedAdcMask, uint8_t polAdcMask, uint8_t usedDacMask,
                       uint8_t polDacMask, uint8_t* pAdrIds)
     {
@@ -396,14 +513,21 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
                                          polDacMask, pAdrIds);
     }
 
-    /* Interrupt routing of the board. */
+    /** Sets the interrupt routing of the board's interrupt output IRQ0.
+     * @param usedMask the sources routed to IRQ0
+     * @param activeLowFlg exactly 1 for an active-low output
+     * @param openDrainFlg exactly 1 for an open-drain output
+     * @return 0, or the driver's error (see OrvelAin8Aout2.h) */
     int_t SetIrq(uint16_t usedMask, bool_t activeLowFlg, bool_t openDrainFlg)
     {
         return OrvelAin8Aout2SetIrq(&mBoardControl, usedMask, activeLowFlg, openDrainFlg);
     }
 
-    /* The DAC code of engValue volts on output 0 (A) or 1 (B); 0 when it cannot be
-     * converted (another output, or a board that was not constructed). */
+    /** The DAC code of a value in volts on one output, with its calibration entry.
+     * @param outputId 0 for A, 1 for B
+     * @param engValue the value in volts
+     * @return the code; 0 when it cannot be converted (another output, or a board that was not
+     *         constructed) */
     uint32_t EngToDac(uint8_t outputId, double_t engValue)
     {
         uint32_t code = 0;

@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelBoardCalib.hpp
  * The calibration interface of the analogue boards and the mixin that implements it.
  *
  * A board keeps its calibration entries (a zero and a span each) in its management
@@ -22,29 +23,50 @@
 
 #include <cerrno>
 
-/* The public calibration operations, in the order of the board objects' tables. */
+/** The public calibration operations, in the order of the board objects' tables. */
 class OrvelBoardCalibBase
 {
   public:
-    /* Resets entry calibNumber to its default, on the host and on the board. */
+    /** Resets one entry to its default, on the host and on the board.
+     * @param calibNumber the entry, 0 to the board's count - 1 (at most 15)
+     * @return 0, or an error (see OrvelBoardCalib.hpp) */
     virtual int_t DefaultCalibration(uint8_t calibNumber) = 0;
-    /* Resets every entry of the board to its default. */
+    /** Resets every entry of the board to its default.
+     * @return 0, or an error (see OrvelBoardCalib.hpp) */
     virtual int_t DefaultCalibrations() = 0;
-    /* The zero and span of entry calibNumber, reading the table first if needed. */
+    /** The zero and span of one entry, reading the table first if needed.
+     * @param calibNumber the entry, 0 to the board's count - 1 (at most 15)
+     * @param pZeroValue receives the zero constant
+     * @param pSpanValue receives the span constant
+     * @return 0, or an error (see OrvelBoardCalib.hpp) */
     virtual int_t GetCalibration(uint8_t calibNumber, float_t* pZeroValue, float_t* pSpanValue) = 0;
-    /* Reads the table from the board unless it is already valid. */
+    /** Reads the table from the board unless it is already valid.
+     * @return 0, or an error (see OrvelBoardCalib.hpp) */
     virtual int_t GetCalibrations() = 0;
-    /* Stores a user calibration as entry calibNumber, on the host and on the board. */
+    /** Stores a user calibration as one entry, on the host and on the board.
+     * @param calibNumber the entry, 0 to the board's count - 1 (at most 15)
+     * @param zeroValue the zero constant
+     * @param spanValue the span constant
+     * @return 0, or an error (see OrvelBoardCalib.hpp) */
     virtual int_t SetCalibration(uint8_t calibNumber, float_t zeroValue, float_t spanValue) = 0;
 
   protected:
+    /** Only the board classes make one. */
     OrvelBoardCalibBase() = default;
+    /** Board objects are deleted as their own class. */
     ~OrvelBoardCalibBase() = default;
 };
 
+/** The calibration mixin: the public operations over the board class's hooks, reading the
+ * table at most once while it stays valid. */
 class OrvelBoardCalib : public OrvelBoardCalibBase
 {
   public:
+    /** Resets one entry to its default, on the host and on the board; the host copy is read
+     * again at its next use.
+     * @param calibNumber the entry, 0 to the board's count - 1 (at most 15)
+     * @return 0; 22 (EINVAL) for a number the board does not have or without a table; otherwise
+     *         the driver's error */
     int_t DefaultCalibration(uint8_t calibNumber) override final
     {
         int_t result = orvelBoardCalibCheck(calibNumber);
@@ -56,13 +78,22 @@ class OrvelBoardCalib : public OrvelBoardCalibBase
         return defaultCalibration(calibNumber);
     }
 
+    /** Resets every entry of the board to its default; the host copy is read again at its
+     * next use.
+     * @return 0, or the driver's first error */
     int_t DefaultCalibrations() override final
     {
         mReadCalibsFlg = 0;
         return defaultCalibrations();
     }
 
-    /* Nothing is written to the outputs when the checks or the table read fail. */
+    /** The zero and span of one entry, reading the table first if it is not valid. Nothing
+     * is written to the outputs when the checks or the table read fail.
+     * @param calibNumber the entry, 0 to the board's count - 1 (at most 15)
+     * @param pZeroValue receives the zero constant
+     * @param pSpanValue receives the span constant
+     * @return 0; 22 (EINVAL) for a number the board does not have or without a table; otherwise
+     *         the error of the table read */
     int_t GetCalibration(uint8_t calibNumber, float_t* pZeroValue,
                          float_t* pSpanValue) override final
     {
@@ -81,6 +112,8 @@ class OrvelBoardCalib : public OrvelBoardCalibBase
         return 0;
     }
 
+    /** Reads the table from the board unless it is already valid.
+     * @return 0; 22 (EINVAL) without a table; otherwise the error of the table read */
     int_t GetCalibrations() override final
     {
         if (mpCalibrations == nullptr)
@@ -90,7 +123,13 @@ class OrvelBoardCalib : public OrvelBoardCalibBase
         return orvelBoardCalibLoad();
     }
 
-    /* The board is not written when the table cannot be read first. */
+    /** Stores a user calibration as one entry, on the host and on the board. The board is
+     * not written when the table cannot be read first.
+     * @param calibNumber the entry, 0 to the board's count - 1 (at most 15)
+     * @param zeroValue the zero constant
+     * @param spanValue the span constant
+     * @return 0; 22 (EINVAL) for a number the board does not have or without a table; 38 (ENOSYS)
+     *         for a board that cannot store calibrations; otherwise the driver's error */
     int_t SetCalibration(uint8_t calibNumber, float_t zeroValue, float_t spanValue) override final
     {
         int_t result = orvelBoardCalibCheck(calibNumber);
@@ -105,22 +144,37 @@ class OrvelBoardCalib : public OrvelBoardCalibBase
         return setCalibration(calibNumber, zeroValue, spanValue);
     }
 
-    /* The table the board class attached (its driver record's), or null. */
+    /** The table the board class attached.
+     * @return the driver record's table, or null */
     OrvelAnlCalibs_t* GetCalibrationsPtr() const { return mpCalibrations; }
 
   protected:
+    /** No table attached yet, and not read.
+     * @param maxCalibs the number of entries the board has */
     explicit OrvelBoardCalib(uint_t maxCalibs)
         : mReadCalibsFlg(0), mMaxCalibs(maxCalibs), mpCalibrations(nullptr)
     {
     }
+    /** Board objects are deleted as their own class. */
     ~OrvelBoardCalib() = default;
 
     /* Hooks: each calls the board driver's operation of the same role. */
+    /** Hook: the driver's reset of one entry to its default.
+     * @param calibNumber the entry, already checked
+     * @return the driver's result */
     virtual int_t defaultCalibration(uint8_t calibNumber) = 0;
+    /** Hook: the driver's reset of every entry.
+     * @return the driver's result */
     virtual int_t defaultCalibrations() = 0;
-    /* Fills the driver's table from the board. */
+    /** Hook: fills the driver's table from the board.
+     * @return the driver's result */
     virtual int_t getCalibrations() = 0;
-    /* A board whose driver cannot store calibrations answers 38 (ENOSYS). */
+    /** Hook: the driver's user calibration of one entry. A board whose driver cannot store
+     * calibrations keeps this default.
+     * @param calibNumber the entry, already checked
+     * @param zeroValue the zero constant
+     * @param spanValue the span constant
+     * @return the driver's result; 38 (ENOSYS) here */
     virtual int_t setCalibration(uint8_t calibNumber, float_t zeroValue, float_t spanValue)
     {
         (void)calibNumber;
@@ -129,9 +183,11 @@ class OrvelBoardCalib : public OrvelBoardCalibBase
         return ENOSYS;
     }
 
-    /* Number of entries the board has: calibration numbers 0 to maxCalibs - 1. */
+    /** Sets the number of entries the board has: calibration numbers 0 to maxCalibs - 1.
+     * @param maxCalibs the count */
     void SetMaxCalibs(uint_t maxCalibs) { mMaxCalibs = maxCalibs; }
-    /* Attaches the table of the board's driver record (not owned). */
+    /** Attaches the table of the board's driver record (not owned).
+     * @param pCalibrations the table */
     void SetCalibrationsPtr(OrvelAnlCalibs_t* pCalibrations) { mpCalibrations = pCalibrations; }
 
   private:
