@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelBoardAd7193Inputs.hpp
  * OrvelBoardAd7193Inputs: what the input boards on one or two AD7193 converters have in
  * common (the temperature boards, OrvelBoardProbe48, and the current-loop input boards,
  * OrvelBoardLoopIn816), over the board driver that `Driver` names.
@@ -36,9 +37,12 @@
 #include <cerrno>
 #include <iterator>
 
+/** The input boards on one or two AD7193 converters, over the board driver `Driver`.
+ * @tparam Driver the driver's types and operations (see the file's description) */
 template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGeneric
 {
   public:
+    /** The driver's converter enumeration. */
     using Adc = typename Driver::Adc;
 
     /* The interface's other forms of these operations stay visible (and answer 38). */
@@ -46,18 +50,29 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
     using OrvelBoardAioGeneric::IsAdcReady;
     using OrvelBoardAioGeneric::SetSamplingMode;
 
-    /* The object owns descriptors: it is not copied. */
+    /** Not copied: the object owns descriptors. */
     OrvelBoardAd7193Inputs(const OrvelBoardAd7193Inputs&) = delete;
+    /** Not assigned: the object owns descriptors. */
     OrvelBoardAd7193Inputs& operator=(const OrvelBoardAd7193Inputs&) = delete;
 
-    /* Takes one result of converter adcId and scales the readings; copies the board's raw
-     * readings to pValues and its engineering values to pValuesEng where given. Nothing
-     * is copied when the read fails. */
+    /** Takes one result of one converter and scales the readings; copies the board's raw
+     * readings and engineering values where given. Nothing is copied when the read fails.
+     * @param adcId the converter: 0 for LO, 1 for HI (a number beyond the driver's converters is
+     *        refused by the driver)
+     * @param pValues receives the board's raw readings, one per input; may be null
+     * @param pValuesEng receives its engineering values, one per input; may be null
+     * @return 0; 22 (EINVAL) or 5 (EIO) for a converter the board does not use; otherwise the
+     *         driver's error */
     int_t AdcRead(uint8_t adcId, int32_t* pValues, double_t* pValuesEng) override
     {
         return AdcRead(orvelEnumOf(adcId, Driver::kAdcCount), pValues, pValuesEng);
     }
 
+    /** AdcRead(uint8_t, int32_t*, double_t*) with the converter as the driver's enumeration.
+     * @param adcId the converter: 0 for LO, 1 for HI
+     * @param pValues receives the board's raw readings; may be null
+     * @param pValuesEng receives its engineering values; may be null
+     * @return as AdcRead(uint8_t, int32_t*, double_t*) */
     int_t AdcRead(Adc adcId, int32_t* pValues, double_t* pValuesEng)
     {
         const int_t result = Driver::AdcRead(&mBoardControl, adcId);
@@ -68,7 +83,11 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         return convertAndCopy(pValues, pValuesEng);
     }
 
-    /* One result of every converter of the board, then as above. */
+    /** Takes one result of every converter of the board (LO, then HI), scales the readings and
+     * copies them where given. Nothing is copied when a read fails.
+     * @param pValues receives the board's raw readings, one per input; may be null
+     * @param pValuesEng receives its engineering values, one per input; may be null
+     * @return 0, or the driver's first error */
     int_t AdcRead(int32_t* pValues, double_t* pValuesEng) override
     {
         int_t result = Driver::AdcRead(&mBoardControl, Driver::kLo);
@@ -83,11 +102,14 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         return convertAndCopy(pValues, pValuesEng);
     }
 
-    /* Closes LO, then HI (both always): LO's error if it had one, else HI's result. */
+    /** Closes LO, then HI (both always).
+     * @return LO's error if it had one, else HI's result */
     int_t Close() override { return orvelCloseConverters(mSpiControlLo, mSpiControlHi); }
 
-    /* The last raw count or engineering value of one input; 22 for an input the board
-     * does not have. No bus traffic. */
+    /** The last raw count of one input; no bus traffic.
+     * @param input the input, from 0
+     * @param pValue receives the count
+     * @return 0, or 22 (EINVAL) for an input the board does not have */
     int_t GetValue(uint8_t input, int32_t* pValue) override
     {
         if (input >= mMaxInputs || input >= std::size(mBoardControl.readings.rawReading))
@@ -98,6 +120,10 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         return 0;
     }
 
+    /** The last engineering value of one input; no bus traffic.
+     * @param input the input, from 0
+     * @param pValue receives the value
+     * @return 0, or 22 (EINVAL) for an input the board does not have */
     int_t GetValue(uint8_t input, double_t* pValue) override
     {
         if (input >= mMaxInputs || input >= std::size(mBoardControl.readings.engReading))
@@ -108,20 +134,28 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         return 0;
     }
 
-    /* The last raw counts or engineering values of the board's inputs. */
+    /** The last raw counts of the board's inputs.
+     * @param pValues receives them, one element per input
+     * @return 0 */
     int_t GetValues(int32_t* pValues) override
     {
         copyInputs(mBoardControl.readings.rawReading, pValues);
         return 0;
     }
 
+    /** The last engineering values of the board's inputs.
+     * @param pValues receives them, one element per input
+     * @return 0 */
     int_t GetValues(double_t* pValues) override
     {
         copyInputs(mBoardControl.readings.engReading, pValues);
         return 0;
     }
 
-    /* 1 in *pReady when a converter of the board has a result. */
+    /** Tells whether a converter of the board has a result (LO, and HI on a two-converter
+     * board).
+     * @param pReady receives 1 when one has, else 0
+     * @return 0, or the driver's first error */
     int_t IsAdcReady(uint8_t* pReady) override
     {
         int_t result = Driver::IsReady(&mBoardControl, Driver::kLo, pReady);
@@ -137,28 +171,46 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         return result;
     }
 
-    /* Whether converter adcId has a result. */
+    /** Tells whether one converter has a result.
+     * @param adcId the converter: 0 for LO, 1 for HI
+     * @param pReady receives 1 when it has, else 0
+     * @return 0; 22 (EINVAL) for a converter not in use; otherwise the driver's error */
     int_t IsAdcReady(Adc adcId, uint8_t* pReady)
     {
         return Driver::IsReady(&mBoardControl, adcId, pReady);
     }
 
+    /** IsAdcReady(Adc, uint8_t*) with the converter's number.
+     * @param adcId the converter: 0 for LO, 1 for HI
+     * @param pReady receives 1 when it has a result, else 0
+     * @return as IsAdcReady(Adc, uint8_t*) */
     int_t IsAdcReady(uint8_t adcId, uint8_t* pReady)
     {
         return IsAdcReady(orvelEnumOf(adcId, Driver::kAdcCount), pReady);
     }
 
-    /* The converters' internal zero-scale and full-scale calibrations again. */
+    /** Runs the converters' internal zero-scale and full-scale calibrations again.
+     * @return 0; 62 (ETIME) when a phase does not finish in time; otherwise the driver's error */
     int_t CalibrateBoard() { return Driver::CalibrateBoard(&mBoardControl); }
 
-    /* The channels to convert, one bit per input (see the board's driver). */
+    /** Selects the channels to convert.
+     * @param channelMask one bit per input, bit 16 the converters' temperature sensors and bit 17
+     *        their shorted inputs (see the board's driver)
+     * @return 0, or the driver's error */
     int_t SelectInputs(uint32_t channelMask)
     {
         return Driver::SelectInputs(&mBoardControl, channelMask);
     }
 
-    /* Gain, filter word, averaging, chopping, 50/60 Hz rejection and sinc3 of every
-     * converter of the board, or of one. */
+    /** Sets gain, filter word, averaging, chopping, 50/60 Hz rejection and filter type of every
+     * converter of the board.
+     * @param gain the gain: 1, 8, 16, 32, 64 or 128
+     * @param filter the filter word FS (10 bits)
+     * @param average fast-settling averaging: 2, 8 or 16, any other value off
+     * @param chopFlg exactly 1 for chopping
+     * @param notchFlg exactly 1 for 50/60 Hz rejection
+     * @param sinc3Flg exactly 1 for sinc3, else sinc4
+     * @return 0, or the driver's error */
     int_t SetConfiguration(uint8_t gain, uint16_t filter, uint8_t average, uint8_t chopFlg,
                            uint8_t notchFlg, uint8_t sinc3Flg)
     {
@@ -166,6 +218,15 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
                                              notchFlg, sinc3Flg);
     }
 
+    /** Sets the configuration of one converter.
+     * @param adcId the converter: 0 for LO, 1 for HI
+     * @param gain the gain: 1, 8, 16, 32, 64 or 128
+     * @param filter the filter word FS (10 bits)
+     * @param average fast-settling averaging: 2, 8 or 16, any other value off
+     * @param chopFlg exactly 1 for chopping
+     * @param notchFlg exactly 1 for 50/60 Hz rejection
+     * @param sinc3Flg exactly 1 for sinc3, else sinc4
+     * @return 0; 22 (EINVAL) for a converter above HI; otherwise the driver's error */
     int_t SetConfiguration(Adc adcId, uint8_t gain, uint16_t filter, uint8_t average,
                            uint8_t chopFlg, uint8_t notchFlg, uint8_t sinc3Flg)
     {
@@ -173,6 +234,15 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
                                         notchFlg, sinc3Flg);
     }
 
+    /** SetConfiguration(Adc, ...) with the converter's number.
+     * @param adcId the converter: 0 for LO, 1 for HI
+     * @param gain the gain: 1, 8, 16, 32, 64 or 128
+     * @param filter the filter word FS (10 bits)
+     * @param average fast-settling averaging: 2, 8 or 16, any other value off
+     * @param chopFlg exactly 1 for chopping
+     * @param notchFlg exactly 1 for 50/60 Hz rejection
+     * @param sinc3Flg exactly 1 for sinc3, else sinc4
+     * @return as SetConfiguration(Adc, uint8_t, uint16_t, uint8_t, uint8_t, uint8_t, uint8_t) */
     int_t SetConfiguration(uint8_t adcId, uint8_t gain, uint16_t filter, uint8_t average,
                            uint8_t chopFlg, uint8_t notchFlg, uint8_t sinc3Flg)
     {
@@ -180,23 +250,36 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
                                 chopFlg, notchFlg, sinc3Flg);
     }
 
-    /* Starts (one conversion or continuous conversion) or stops every converter of the
-     * board, or one. */
+    /** Starts (one conversion, or continuous conversion) or stops every converter of the board.
+     * @param action OVAD_ADC_START, OVAD_ADC_CONTINUOUS or OVAD_ADC_STOP
+     * @return 0; 22 (EINVAL) for another action; otherwise the driver's error */
     int_t SetSamplingMode(OrvelAdcStartAction_t action)
     {
         return Driver::SetSamplingModeBoard(&mBoardControl, action);
     }
 
+    /** SetSamplingMode(OrvelAdcStartAction_t) with the action's code number.
+     * @param action the action's code number
+     * @return as SetSamplingMode(OrvelAdcStartAction_t) */
     int_t SetSamplingMode(uint8_t action)
     {
         return SetSamplingMode(orvelEnumOf(action, OVANL_ADC_SA_MAX));
     }
 
+    /** Starts or stops one converter.
+     * @param adcId the converter: 0 for LO, 1 for HI
+     * @param action OVAD_ADC_START, OVAD_ADC_CONTINUOUS or OVAD_ADC_STOP
+     * @return 0; 22 (EINVAL) for a converter above HI or another action; otherwise the driver's
+     *         error */
     int_t SetSamplingMode(Adc adcId, OrvelAdcStartAction_t action)
     {
         return Driver::SetSamplingMode(&mBoardControl, adcId, action);
     }
 
+    /** SetSamplingMode(Adc, OrvelAdcStartAction_t) with the numbers of converter and action.
+     * @param adcId the converter: 0 for LO, 1 for HI
+     * @param action the action's code number
+     * @return as SetSamplingMode(Adc, OrvelAdcStartAction_t) */
     int_t SetSamplingMode(uint8_t adcId, uint8_t action)
     {
         return SetSamplingMode(orvelEnumOf(adcId, Driver::kAdcCount),
@@ -204,9 +287,13 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
     }
 
   protected:
-    /* Checks the board at i2cAddress on I2C channel i2cChannel and reads its calibration
-     * table; the converters are on SPI bus busId, each transfer followed by usecsDelay.
-     * The first failure is kept as the construct result. */
+    /** Checks the board and reads its calibration table. The first failure is kept as the
+     * construct result.
+     * @param i2cChannel the board's I2C adapter, 0 to 5
+     * @param i2cAddress the board's address
+     * @param maxInputs the board's inputs (and calibration entries)
+     * @param busId the SPI bus of the converters
+     * @param usecsDelay the delay after each SPI transfer, in microseconds */
     OrvelBoardAd7193Inputs(uint_t i2cChannel, uint_t i2cAddress, uint_t maxInputs, uint8_t busId,
                            uint16_t usecsDelay)
         : OrvelBoardAioGeneric(), mMaxInputs(maxInputs), mBoardControl{},
@@ -223,7 +310,7 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         }
     }
 
-    /* Closes both channels and ends the driver record; the channels are released after
+    /** Closes both channels and ends the driver record; the channels are released after
      * it, HI first. */
     virtual ~OrvelBoardAd7193Inputs()
     {
@@ -231,8 +318,11 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         Driver::Destroy(&mBoardControl);
     }
 
-    /* Opens LO on chip select `channel`, sets it up and calibrates it. A failure after the
-     * open closes the channels. */
+    /** Opens LO on one chip select, sets it up and calibrates it. A failure after the open
+     * closes the channels.
+     * @param channel LO's chip-select channel
+     * @param speedHz the clock rate in Hz
+     * @return 0, or the error of the open, the set-up or the calibration */
     int_t Initialise(uint8_t channel, uint32_t speedHz) override
     {
         return orvelOpenConverter(
@@ -245,8 +335,12 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
             [this] { return Close(); });
     }
 
-    /* Opens LO on chip select channel0 and HI on channel1, sets both up and calibrates
-     * them. A failure after the first open closes the channels. */
+    /** Opens LO and HI, sets both up and calibrates them. A failure after the first open closes
+     * the channels.
+     * @param channel0 LO's chip-select channel
+     * @param channel1 HI's chip-select channel
+     * @param speedHz the clock rate in Hz
+     * @return 0, or the error of an open, the set-up or the calibration */
     int_t Initialise(uint8_t channel0, uint8_t channel1, uint32_t speedHz) override
     {
         return orvelOpenConverters(
@@ -264,13 +358,23 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
             [this] { return Close(); });
     }
 
-    /* Chip-select decoding of LO alone (CE0), or of LO (CE0) and HI (CE1); pAdrIds holds
-     * four sub-address identifiers. */
+    /** Sets the chip-select decoding of LO alone (CE0).
+     * @param usedMask the decode entries in use
+     * @param polMask the decode polarity
+     * @param pAdrIds the four sub-address identifiers
+     * @return 0, or the driver's error */
     int_t SetCeDecode(uint8_t usedMask, uint8_t polMask, uint8_t* pAdrIds)
     {
         return Driver::SetCeDecode1(&mBoardControl, usedMask, polMask, pAdrIds);
     }
 
+    /** Sets the chip-select decoding of LO (CE0) and HI (CE1).
+     * @param usedLoMask the decode entries LO uses
+     * @param polLoMask LO's decode polarity
+     * @param usedHiMask the decode entries HI uses
+     * @param polHiMask HI's decode polarity
+     * @param pAdrIds the four sub-address identifiers
+     * @return 0, or the driver's error */
     int_t SetCeDecode(uint8_t usedLoMask, uint8_t polLoMask, uint8_t usedHiMask, uint8_t polHiMask,
                       uint8_t* pAdrIds)
     {
@@ -278,28 +382,44 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
                                     pAdrIds);
     }
 
+    /** Hook: the driver's reset of one entry to its default.
+     * @param calibNumber the entry, already checked
+     * @return the driver's result */
     int_t defaultCalibration(uint8_t calibNumber) override
     {
         return Driver::DefaultCalibration(&mBoardControl, calibNumber);
     }
 
+    /** Hook: the driver's reset of every entry.
+     * @return the driver's result */
     int_t defaultCalibrations() override { return Driver::DefaultCalibrations(&mBoardControl); }
 
+    /** Hook: fills the driver's table from the board.
+     * @return the driver's result */
     int_t getCalibrations() override { return Driver::GetCalibrations(&mBoardControl); }
 
+    /** Hook: the driver's user calibration of one entry.
+     * @param calibNumber the entry, already checked
+     * @param zeroValue the zero constant
+     * @param spanValue the span constant
+     * @return the driver's result */
     int_t setCalibration(uint8_t calibNumber, float_t zeroValue, float_t spanValue) override
     {
         return Driver::SetCalibration(&mBoardControl, calibNumber, zeroValue, spanValue);
     }
 
-    /* The inputs the readings record holds for the board: mMaxInputs, which its driver's
-     * arrays hold. */
+    /** The inputs the readings record holds for the board: mMaxInputs, which its driver's
+     * arrays hold.
+     * @return the count */
     uint_t inputCount() const
     {
         return std::min<uint_t>(mMaxInputs, std::size(mBoardControl.readings.rawReading));
     }
 
-    /* The board's entries of a readings array into the caller's. */
+    /** Copies the board's entries of a readings array into the caller's.
+     * @tparam Value the element type
+     * @param pReadings the readings array
+     * @param pValues receives inputCount() elements */
     template <typename Value> void copyInputs(const Value* pReadings, Value* pValues) const
     {
         for (uint_t input = 0; input < inputCount(); ++input)
@@ -308,8 +428,11 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         }
     }
 
-    /* Scales the readings (their results are not checked: without a table the
-     * engineering values keep their previous contents) and copies them where given. */
+    /** Scales the readings (their results are not checked: without a table the engineering
+     * values keep their previous contents) and copies them where given.
+     * @param pValues receives the raw readings; may be null
+     * @param pValuesEng receives the engineering values; may be null
+     * @return 0 */
     int_t convertAndCopy(int32_t* pValues, double_t* pValuesEng)
     {
         Driver::Convert(&mBoardControl);
@@ -324,10 +447,10 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         return 0;
     }
 
-    uint_t mMaxInputs;
-    typename Driver::Ctrl mBoardControl;
-    OrvelSpiInterface mSpiControlLo;
-    OrvelSpiInterface mSpiControlHi;
+    uint_t mMaxInputs;                   /**< the board's inputs */
+    typename Driver::Ctrl mBoardControl; /**< the driver's control record */
+    OrvelSpiInterface mSpiControlLo;     /**< LO's SPI channel */
+    OrvelSpiInterface mSpiControlHi;     /**< HI's SPI channel */
 };
 
 #endif /* ORVEL_BOARD_AD7193_INPUTS_HPP */

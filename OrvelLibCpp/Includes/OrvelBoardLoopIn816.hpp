@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelBoardLoopIn816.hpp
  * OrvelBoardLoopIn816: the current-loop input boards, 8 or 16 inputs on one or two AD7193
  * converters (LO: inputs 0 to 7, HI: inputs 8 to 15). Only a base: OrvelBoardLoopIn8 and
  * OrvelBoardLoopIn16 fix the number of inputs.
@@ -13,7 +14,9 @@
 #include "OrvelDataTypes.h"
 #include "OrvelLoopIn816.h"
 
-/* The current-loop input driver as OrvelBoardAd7193Inputs uses it. */
+/** @cond INTERNAL */
+/* The current-loop input driver as OrvelBoardAd7193Inputs uses it: plumbing of the class
+ * template, not an interface of its own. */
 struct OrvelLoopIn816Driver
 {
     using Ctrl = OrvelLoopIn816Ctrl_t;
@@ -84,28 +87,52 @@ struct OrvelLoopIn816Driver
     }
     static int_t DefaultCalibrations(Ctrl* p) { return OrvelLoopIn816DefaultCalibrations(p); }
 };
+/** @endcond */
 
+/** The current-loop input boards LOOP-IN8 and LOOP-IN16: the engineering values are the
+ * calibrated loop currents. */
 class OrvelBoardLoopIn816 : public OrvelBoardAd7193Inputs<OrvelLoopIn816Driver>
 {
   public:
-    /* The readings record of the last AdcRead. */
+    /** The readings record of the last AdcRead().
+     * @return the record inside this object */
     OrvelLoopIn816Readings_t* GetValuesPtr() { return &mBoardControl.readings; }
 
   protected:
+    /** Checks the board and reads its calibration table; the first failure is kept as the
+     * construct result.
+     * @param i2cChannel the board's I2C adapter, 0 to 5
+     * @param i2cAddress the board's address
+     * @param maxInputs 8 or 16
+     * @param busId the SPI bus of the converters
+     * @param usecsDelay the delay after each SPI transfer, in microseconds */
     OrvelBoardLoopIn816(uint_t i2cChannel, uint_t i2cAddress, uint_t maxInputs, uint8_t busId,
                         uint16_t usecsDelay)
         : OrvelBoardAd7193Inputs(i2cChannel, i2cAddress, maxInputs, busId, usecsDelay)
     {
     }
+    /** Closes the channels (see the base). */
     ~OrvelBoardLoopIn816() override = default;
 
-    /* Interrupt routing of LO (IRQ0), or of LO and HI (IRQ1), with each output's
-     * polarity and drive. */
+    /** Sets the interrupt routing of LO (IRQ0).
+     * @param usedMask the sources routed to IRQ0
+     * @param activeLowFlg exactly 1 for an active-low output
+     * @param openDrainFlg exactly 1 for an open-drain output
+     * @return 0, or the driver's error (see OrvelLoopIn816.h) */
     int_t SetIrq(uint16_t usedMask, bool_t activeLowFlg, bool_t openDrainFlg)
     {
         return OrvelLoopIn816SetIrq8(&mBoardControl, usedMask, activeLowFlg, openDrainFlg);
     }
 
+    /** Sets the interrupt routing of LO (IRQ0) and HI (IRQ1), with each output's polarity and
+     * drive.
+     * @param usedLoMask the sources routed to IRQ0
+     * @param activeLowLoFlg exactly 1 for an active-low IRQ0
+     * @param openDrainLoFlg exactly 1 for an open-drain IRQ0
+     * @param usedHiMask the sources routed to IRQ1
+     * @param activeLowHiFlg exactly 1 for an active-low IRQ1
+     * @param openDrainHiFlg exactly 1 for an open-drain IRQ1
+     * @return 0, or the driver's error (see OrvelLoopIn816.h) */
     int_t SetIrq(uint16_t usedLoMask, bool_t activeLowLoFlg, bool_t openDrainLoFlg,
                  uint16_t usedHiMask, bool_t activeLowHiFlg, bool_t openDrainHiFlg)
     {

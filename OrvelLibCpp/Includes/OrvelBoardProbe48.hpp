@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelBoardProbe48.hpp
  * OrvelBoardProbe48: the temperature boards, four or eight thermocouple or RTD inputs on
  * one or two AD7193 converters (LO: inputs 0 to 3, HI: inputs 4 to 7), with a
  * cold-junction sensor on the board. Only a base: OrvelBoardProbe4 and OrvelBoardProbe8
@@ -23,7 +24,9 @@
 #include <cerrno>
 #include <iterator>
 
-/* The PROBE driver as OrvelBoardAd7193Inputs uses it. */
+/** @cond INTERNAL */
+/* The PROBE driver as OrvelBoardAd7193Inputs uses it: plumbing of the class template,
+ * not an interface of its own. */
 struct OrvelProbe48Driver
 {
     using Ctrl = OrvelProbe48Ctrl_t;
@@ -103,39 +106,57 @@ struct OrvelProbe48Driver
     }
     static int_t DefaultCalibrations(Ctrl* p) { return OrvelProbe48DefaultCalibrations(p); }
 };
+/** @endcond */
 
+/** The temperature boards PROBE4 and PROBE8: thermocouple, RTD or raw inputs, converted to
+ * degrees Celsius by each AdcRead. */
 class OrvelBoardProbe48 : public OrvelBoardAd7193Inputs<OrvelProbe48Driver>
 {
   public:
     /* The interface's own SetInputType stays visible (and answers 38). */
     using OrvelBoardAioGeneric::SetInputType;
 
-    /* The sensor of one input, in software and in the input's hardware (an RTD input is
-     * excited, a thermocouple or raw input is not), and whether a thermocouple is
-     * cold-junction compensated. */
+    /** Sets the sensor of one input, in software and in the input's hardware (an RTD input is
+     * excited, a thermocouple or raw input is not), and whether a thermocouple is cold-junction
+     * compensated.
+     * @param inputId the input, 0 to the board's inputs - 1
+     * @param sensorType the sensor
+     * @param tcType the thermocouple type
+     * @param applyCjFlg exactly 1 to compensate the cold junction
+     * @return 0; 22 (EINVAL) for an input, sensor or type out of range; otherwise the driver's
+     *         error */
     int_t SetInputType(uint8_t inputId, OrvelAnlIpSensorType_t sensorType, OrvelCvtTcType_t tcType,
                        bool_t applyCjFlg)
     {
         return OrvelProbe48SetInputType(&mBoardControl, inputId, sensorType, tcType, applyCjFlg);
     }
 
-    /* The same with the codes as numbers (sensor 0 raw, 1 thermocouple, 2 RTD; types 1 to
-     * 8 for B, E, J, K, N, R, S, T); only 1 compensates. */
+    /** SetInputType(uint8_t, OrvelAnlIpSensorType_t, OrvelCvtTcType_t, bool_t) with the codes
+     * as numbers.
+     * @param inputId the input
+     * @param sensorType 0 raw, 1 thermocouple, 2 RTD
+     * @param tcType 1 to 8 for types B, E, J, K, N, R, S, T
+     * @param applyCjFlg only 1 compensates
+     * @return as SetInputType(uint8_t, OrvelAnlIpSensorType_t, OrvelCvtTcType_t, bool_t) */
     int_t SetInputType(uint8_t inputId, uint8_t sensorType, uint8_t tcType, uint8_t applyCjFlg)
     {
         return SetInputType(inputId, orvelEnumOf(sensorType, OVANL_IPS_MAX),
                             orvelEnumOf(tcType, OVCVT_TC_TYPE_MAX), bool_t{applyCjFlg});
     }
 
-    /* The input hardware alone: the inputs of bit mask inputToChange are excited for an
-     * RTD where typeToSet has their bit set. */
+    /** Sets the input hardware alone; the software sensor types stay.
+     * @param inputToChange the inputs to switch, bit i for input i
+     * @param typeToSet bit i set excites input i for an RTD
+     * @return 0, or the driver's error (see OrvelProbe48.h) */
     int_t SetInputTypeHw(uint8_t inputToChange, uint8_t typeToSet)
     {
         return OrvelProbe48SetInputTypeHw(&mBoardControl, inputToChange, typeToSet);
     }
 
-    /* The last temperature of one input in degC (its engineering value when raw); 22 for
-     * an input the board does not have. */
+    /** The last temperature of one input (its engineering value when the input is raw).
+     * @param pValue receives degrees Celsius
+     * @param input the input, from 0
+     * @return 0, or 22 (EINVAL) for an input the board does not have */
     int_t GetDegValue(double_t* pValue, uint8_t input)
     {
         if (input >= mMaxInputs || input >= std::size(mBoardControl.readings.degReading))
@@ -146,34 +167,54 @@ class OrvelBoardProbe48 : public OrvelBoardAd7193Inputs<OrvelProbe48Driver>
         return 0;
     }
 
-    /* The last temperatures of the board's inputs. */
+    /** The last temperatures of the board's inputs.
+     * @param pValues receives degrees Celsius, one element per input
+     * @return 0 */
     int_t GetDegValues(double_t* pValues)
     {
         copyInputs(mBoardControl.readings.degReading, pValues);
         return 0;
     }
 
-    /* Reads the cold-junction temperature from the board into *pValue (the one read before
-     * when the read fails). */
+    /** Reads the cold-junction temperature from the board.
+     * @param pValue receives degrees Celsius (the one read before when the read fails)
+     * @return 0; 5 (EIO) for a short read; otherwise the error of the I2C open or transfer */
     int_t GetCjTemperature(double_t* pValue)
     {
         return OrvelProbe48GetCjTemperature(&mBoardControl, pValue);
     }
 
   protected:
+    /** Checks the board and reads its calibration table; the first failure is kept as the
+     * construct result.
+     * @param i2cChannel the board's I2C adapter, 0 to 5
+     * @param i2cAddress the board's address
+     * @param maxInputs 4 or 8
+     * @param busId the SPI bus of the converters
+     * @param usecsDelay the delay after each SPI transfer, in microseconds */
     OrvelBoardProbe48(uint_t i2cChannel, uint_t i2cAddress, uint_t maxInputs, uint8_t busId,
                       uint16_t usecsDelay)
         : OrvelBoardAd7193Inputs(i2cChannel, i2cAddress, maxInputs, busId, usecsDelay)
     {
     }
+    /** Closes the channels (see the base). */
     ~OrvelBoardProbe48() override = default;
 
-    /* Interrupt routing of LO (IRQ0), or of LO and HI (IRQ1). */
+    /** Sets the interrupt routing of LO (IRQ0).
+     * @param usedMask the sources routed to IRQ0
+     * @param activeLowFlg exactly 1 for an active-low output
+     * @return 0, or the driver's error (see OrvelProbe48.h) */
     int_t SetIrq(uint16_t usedMask, bool_t activeLowFlg)
     {
         return OrvelProbe48SetIrq4(&mBoardControl, usedMask, activeLowFlg);
     }
 
+    /** Sets the interrupt routing of LO (IRQ0) and HI (IRQ1).
+     * @param usedLoMask the sources routed to IRQ0
+     * @param activeLowLoFlg exactly 1 for an active-low IRQ0
+     * @param usedHiMask the sources routed to IRQ1
+     * @param activeLowHiFlg exactly 1 for an active-low IRQ1
+     * @return 0, or the driver's error (see OrvelProbe48.h) */
     int_t SetIrq(uint16_t usedLoMask, bool_t activeLowLoFlg, uint16_t usedHiMask,
                  bool_t activeLowHiFlg)
     {
