@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelBoardLoopOut816.hpp
  * OrvelBoardLoopOut816: the family of the current-loop output boards, 8 or 16 outputs on
  * one or two DAC80508 converters (the Lo converter on the first chip select, the Hi
  * converter on the second), with the chip-select decoding and one calibration entry per
@@ -23,19 +24,25 @@
 #include <algorithm>
 #include <cerrno>
 
+/** The current-loop output boards LOOP-OUT8 and LOOP-OUT16. */
 class OrvelBoardLoopOut816 : public OrvelBoardAioGeneric
 {
   public:
-    /* The object owns descriptors: it is not copied. */
+    /** Not copied: the object owns descriptors. */
     OrvelBoardLoopOut816(const OrvelBoardLoopOut816&) = delete;
+    /** Not assigned: the object owns descriptors. */
     OrvelBoardLoopOut816& operator=(const OrvelBoardLoopOut816&) = delete;
 
-    /* Closes the Lo channel, then the Hi channel (both always): Lo's error if it had one,
-     * else Hi's result. */
+    /** Closes the Lo channel, then the Hi channel (both always); the converters keep driving
+     * their outputs.
+     * @return Lo's error if it had one, else Hi's result */
     int_t Close() override { return orvelCloseConverters(mSpiControlLo, mSpiControlHi); }
 
-    /* Loads a DAC code (its low 16 bits) into output outputId; 22 for an output the board
-     * does not have. */
+    /** Loads a DAC code into one output.
+     * @param outputId the output, from 0
+     * @param value the code; its low 16 bits are sent
+     * @return 0; 22 (EINVAL) for an output the board does not have; 5 (EIO) before Initialise;
+     *         otherwise the converter's error */
     int_t SetValue(uint8_t outputId, int32_t value) override
     {
         if (outputId >= mMaxOutputs)
@@ -45,14 +52,18 @@ class OrvelBoardLoopOut816 : public OrvelBoardAioGeneric
         return OrvelLoopOut816SetValue(&mBoardControl, outputId, static_cast<uint32_t>(value));
     }
 
-    /* Sets output outputId to a value in engineering units through its calibration entry. */
+    /** Sets one output to a value in engineering units through its calibration entry.
+     * @param outputId the output, from 0
+     * @param value the value (milliamps with the factory calibration)
+     * @return as SetValue(uint8_t, int32_t) */
     int_t SetValue(uint8_t outputId, double_t value) override
     {
         return SetValue(outputId, static_cast<int32_t>(EngToDac(outputId, value)));
     }
 
-    /* Loads the codes of every output, pValues[0] to pValues[outputs - 1]; an output the
-     * board does not have gets code 0, so no more entries are read than it has outputs. */
+    /** Loads the codes of every output; no more entries are read than the board has outputs.
+     * @param pValues the codes, pValues[n] for output n
+     * @return 0; 5 (EIO) before Initialise; otherwise the converter's first error */
     int_t SetValues(int32_t* pValues) override
     {
         uint32_t codes[kMaxOutputs] = {};
@@ -61,7 +72,9 @@ class OrvelBoardLoopOut816 : public OrvelBoardAioGeneric
         return OrvelLoopOut816SetValues(&mBoardControl, codes);
     }
 
-    /* Sets every output to pValues[0] to pValues[outputs - 1] in engineering units. */
+    /** Sets every output to a value in engineering units.
+     * @param pValues the values, pValues[n] for output n
+     * @return 0; 5 (EIO) before Initialise; otherwise the converter's first error */
     int_t SetValues(double_t* pValues) override
     {
         uint32_t codes[kMaxOutputs] = {};
@@ -72,9 +85,11 @@ class OrvelBoardLoopOut816 : public OrvelBoardAioGeneric
         return OrvelLoopOut816SetValues(&mBoardControl, codes);
     }
 
-    /* The DAC code of engValue on output outputId through its calibration entry; 0 when
-     * it cannot be converted (an output the board does not have, or a board that was not
-     * constructed). */
+    /** The DAC code of a value on one output through its calibration entry.
+     * @param outputId the output, from 0
+     * @param engValue the value in engineering units
+     * @return the code; 0 when it cannot be converted (an output the board does not have, or a
+     *         board that was not constructed) */
     uint32_t EngToDac(uint8_t outputId, double_t engValue)
     {
         uint32_t code = 0;
@@ -88,9 +103,13 @@ class OrvelBoardLoopOut816 : public OrvelBoardAioGeneric
     }
 
   protected:
-    /* Checks the board at i2cAddress on I2C channel i2cChannel and reads its calibration
-     * entries; both converters share SPI bus busId, each transfer followed by usecsDelay.
-     * The first failure is kept as the construct result. */
+    /** Checks the board and reads its calibration entries; the first failure is kept as the
+     * construct result.
+     * @param i2cChannel the board's I2C adapter, 0 to 5
+     * @param i2cAddress the board's address
+     * @param maxOutputs 8 or 16
+     * @param busId the SPI bus both converters share
+     * @param usecsDelay the delay after each SPI transfer, in microseconds */
     OrvelBoardLoopOut816(uint_t i2cChannel, uint_t i2cAddress, uint_t maxOutputs, uint8_t busId,
                          uint16_t usecsDelay)
         : OrvelBoardAioGeneric(),
@@ -108,7 +127,7 @@ class OrvelBoardLoopOut816 : public OrvelBoardAioGeneric
         }
     }
 
-    /* Closes both channels; the converters keep driving their outputs. The channels are
+    /** Closes both channels; the converters keep driving their outputs. The channels are
      * released after the driver record, Hi first. */
     virtual ~OrvelBoardLoopOut816()
     {
@@ -116,8 +135,10 @@ class OrvelBoardLoopOut816 : public OrvelBoardAioGeneric
         OrvelLoopOut816Destroy(&mBoardControl);
     }
 
-    /* Opens the Lo converter on chip select channel at speedHz and sets it up; a failed
-     * set-up closes the channel again. */
+    /** Opens the Lo converter and sets it up; a failed set-up closes the channel again.
+     * @param channel the converter's chip-select channel
+     * @param speedHz the clock rate in Hz
+     * @return 0, or the error of the open or the set-up */
     int_t Initialise(uint8_t channel, uint32_t speedHz) override
     {
         return orvelOpenConverter(
@@ -129,8 +150,12 @@ class OrvelBoardLoopOut816 : public OrvelBoardAioGeneric
             [this] { return Close(); });
     }
 
-    /* Opens the Lo converter on channel0 and the Hi converter on channel1 and sets both
-     * up; a failure after the first open closes both channels again. */
+    /** Opens the Lo and Hi converters and sets both up; a failure after the first open closes
+     * both channels again.
+     * @param channel0 the Lo converter's chip-select channel
+     * @param channel1 the Hi converter's
+     * @param speedHz the clock rate in Hz
+     * @return 0, or the error of an open or the set-up */
     int_t Initialise(uint8_t channel0, uint8_t channel1, uint32_t speedHz) override
     {
         return orvelOpenConverters(
@@ -142,13 +167,23 @@ class OrvelBoardLoopOut816 : public OrvelBoardAioGeneric
             [this] { return Close(); });
     }
 
-    /* Chip-select decoding of the one converter (CE0); pAdrIds: 4 identifiers. */
+    /** Sets the chip-select decoding of the one converter (CE0).
+     * @param usedMask the decode entries in use
+     * @param polMask the decode polarity
+     * @param pAdrIds the four sub-address identifiers
+     * @return 0, or the driver's error (see OrvelLoopOut816.h) */
     int_t SetCeDecode(uint8_t usedMask, uint8_t polMask, uint8_t* pAdrIds)
     {
         return OrvelLoopOut816SetCeDecode8(&mBoardControl, usedMask, polMask, pAdrIds);
     }
 
-    /* Chip-select decoding of the Lo (CE0) and Hi (CE1) converters. */
+    /** Sets the chip-select decoding of the Lo (CE0) and Hi (CE1) converters.
+     * @param usedLoMask the decode entries Lo uses
+     * @param polLoMask Lo's decode polarity
+     * @param usedHiMask the decode entries Hi uses
+     * @param polHiMask Hi's decode polarity
+     * @param pAdrIds the four sub-address identifiers
+     * @return 0, or the driver's error (see OrvelLoopOut816.h) */
     int_t SetCeDecode(uint8_t usedLoMask, uint8_t polLoMask, uint8_t usedHiMask, uint8_t polHiMask,
                       uint8_t* pAdrIds)
     {

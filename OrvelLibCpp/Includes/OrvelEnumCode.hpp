@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelEnumCode.hpp
  * The integer code held by an enumeration-typed object that the library filled in.
  *
  * The library's records keep what /proc/cpuinfo or a board reported in enumeration-typed
@@ -13,6 +14,11 @@
 #include <cstring>
 #include <type_traits>
 
+/** The integer code held by an enumeration-typed object that the library filled in, read
+ * through its bytes.
+ * @tparam Enum the enumeration
+ * @param object the object
+ * @return its code, as the enumeration's underlying type */
 template <typename Enum> std::underlying_type_t<Enum> orvelEnumCode(const Enum& object)
 {
     static_assert(std::is_enum_v<Enum>, "an enumeration-typed object");
@@ -21,10 +27,14 @@ template <typename Enum> std::underlying_type_t<Enum> orvelEnumCode(const Enum& 
     return code;
 }
 
-/* The other way: the enumeration value of an integer code that a caller passed as a plain
+/** The other way: the enumeration value of an integer code that a caller passed as a plain
  * number (a byte from Python, say). A code from `count`, the enumeration's count of
  * values, up becomes `count` itself, which every operation taking the enumeration
- * refuses, so that no value beyond the enumeration's is ever formed. */
+ * refuses, so that no value beyond the enumeration's is ever formed.
+ * @tparam Enum the enumeration
+ * @param code the code
+ * @param count the enumeration's count of values
+ * @return the value, or count */
 template <typename Enum> Enum orvelEnumOf(unsigned int code, Enum count)
 {
     static_assert(std::is_enum_v<Enum>, "an enumeration");
