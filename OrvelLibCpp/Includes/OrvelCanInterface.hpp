@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelCanInterface.hpp
  * OrvelCanInterface: one SocketCAN raw socket, with frames either as OrvelCanMsg_t records
  * or as separate identifier, data and flag values.
  */
@@ -11,11 +12,13 @@
 #include <cerrno>
 #include <cstring>
 
+/** One SocketCAN raw socket. Frame results are the library's: 0, 11 (EAGAIN) when no frame
+ * came within the time-out, a positive errno, or -22 when the socket is not open. */
 class OrvelCanInterface
 {
   public:
-    /* The messages start zero-filled, so that the first frame sent with separate values
-     * is no error frame (its error flag is never set from outside). */
+    /** Prepares the record. The messages start zero-filled, so that the first frame sent
+     * with separate values is no error frame (its error flag is never set from outside). */
     OrvelCanInterface() : mRxMessage{}, mTxMessage{}, mConstructResult(0)
     {
         mCanControl.constructedFlg = 0;
@@ -24,15 +27,19 @@ class OrvelCanInterface
         mConstructResult = OrvelCanConstruct(&mCanControl);
     }
 
-    /* Releases the record, closing the socket if it is still open. */
+    /** Releases the record, closing the socket if it is still open. */
     ~OrvelCanInterface() { OrvelCanDestroy(&mCanControl); }
 
-    /* The object owns a socket: it is not copied. */
+    /** Not copied: the object owns a socket. */
     OrvelCanInterface(const OrvelCanInterface&) = delete;
+    /** Not assigned: the object owns a socket. */
     OrvelCanInterface& operator=(const OrvelCanInterface&) = delete;
 
-    /* Binds a socket to "can<interface>", or to every CAN interface when negative. After a
-     * failed construction: the construct result, and nothing changes. */
+    /** Binds a raw socket to "can<interface>", or to every CAN interface.
+     * @param interface the interface number; negative for every CAN interface
+     * @return 0; after a failed construction the construct result, with nothing changed; 19
+     *         (ENODEV) for an interface that does not exist; otherwise the errno of the socket or
+     *         bind */
     int_t Open(int_t interface)
     {
         if (mConstructResult != 0)
@@ -42,26 +49,52 @@ class OrvelCanInterface
         return OrvelCanOpen(&mCanControl, interface);
     }
 
+    /** Closes the socket if it is open.
+     * @return 0, or the errno of a failed close */
     int_t Close() { return OrvelCanClose(&mCanControl); }
+    /** The result of the construction.
+     * @return 0 (the record needs nothing that can fail) */
     int_t GetConstructResult() const { return mConstructResult; }
+    /** The socket's descriptor, for poll() and the like.
+     * @return the descriptor, -1 while closed */
     int_t GetHandle() const { return mCanControl.handle; }
 
+    /** Waits for one frame and receives it.
+     * @param pMsg receives the frame; unchanged on failure
+     * @param timeoutMs the longest wait in milliseconds; 0 waits without limit
+     * @return 0, 11 (EAGAIN) when no frame came in time, or an error (see the class) */
     int_t Read(OrvelCanMsg_t* pMsg, uint32_t timeoutMs)
     {
         return OrvelCanRead(&mCanControl, pMsg, static_cast<int32_t>(timeoutMs));
     }
+    /** Sends one frame.
+     * @param pMsg the frame
+     * @param timeoutMs the longest wait for room in milliseconds; 0 waits without limit
+     * @return 0; 22 (EINVAL) for more than 8 data bytes; otherwise an error (see the class) */
     int_t Write(OrvelCanMsg_t* pMsg, uint32_t timeoutMs)
     {
         return OrvelCanWrite(&mCanControl, pMsg, static_cast<int32_t>(timeoutMs));
     }
 
-    /* One frame into the last received message. */
+    /** Receives one frame into the object's last received message.
+     * @param timeoutMs the longest wait in milliseconds; 0 waits without limit
+     * @return as Read(OrvelCanMsg_t*, uint32_t) */
     int_t Read(uint32_t timeoutMs) { return Read(&mRxMessage, timeoutMs); }
-    /* The message being sent, as the last separate-values Write left it. */
+    /** Sends the object's message again, as the last separate-values Write left it.
+     * @param timeoutMs the longest wait for room in milliseconds
+     * @return as Write(OrvelCanMsg_t*, uint32_t) */
     int_t Write(uint32_t timeoutMs) { return Write(&mTxMessage, timeoutMs); }
 
-    /* One frame with its parts in separate outputs (pData may be null; it receives at most
-     * 8 bytes). On failure none of the outputs is written. */
+    /** Receives one frame with its parts in separate outputs. On failure none of the outputs is
+     * written.
+     * @param timeoutMs the longest wait in milliseconds; 0 waits without limit
+     * @param pIdent receives the identifier (11 or 29 bits)
+     * @param pData receives the data bytes, at most 8; may be null
+     * @param pLength receives the data length
+     * @param pXtdFlg receives 1 for an extended identifier
+     * @param pRtrFlg receives 1 for a remote request
+     * @param pErrorFlg receives 1 for an error frame
+     * @return 0, 11 (EAGAIN) when no frame came in time, or an error (see the class) */
     int_t Read(uint32_t timeoutMs, uint32_t* pIdent, uint8_t* pData, uint16_t* pLength,
                uint8_t* pXtdFlg, uint8_t* pRtrFlg, uint8_t* pErrorFlg)
     {
@@ -84,8 +117,15 @@ class OrvelCanInterface
         return 0;
     }
 
-    /* One frame of `length` data bytes (at most 8: a longer one is 22, and nothing is
-     * sent); only bit 0 of each flag counts. */
+    /** Sends one frame from separate values; only bit 0 of each flag counts.
+     * @param timeoutMs the longest wait for room in milliseconds; 0 waits without limit
+     * @param ident the identifier
+     * @param pData the data bytes
+     * @param length the data length, at most 8
+     * @param xtdFlg 1 for an extended identifier
+     * @param rtrFlg 1 for a remote request
+     * @return 0; 22 (EINVAL) for more than 8 data bytes, with nothing sent; otherwise an error (see
+     *         the class) */
     int_t Write(uint32_t timeoutMs, uint32_t ident, uint8_t* pData, uint16_t length, uint8_t xtdFlg,
                 uint8_t rtrFlg)
     {

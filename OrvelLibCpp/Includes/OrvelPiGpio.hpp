@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelPiGpio.hpp
  * OrvelPiGpio: the Pi's GPIO pins 0 to 27 through the SoC's register blocks, mapped when
  * the object is built (at the base of the Pi model read from /proc/cpuinfo) and unmapped
  * when it is destroyed. The pin operations are plain register accesses.
@@ -10,53 +11,70 @@
 #include "OrvelGpio.h"
 #include "OrvelPiInfo.hpp"
 
+/** The Pi's GPIO pins 0 to 27 through the SoC's register blocks. */
 class OrvelPiGpio
 {
   public:
-    /* Maps the blocks; a Pi whose identification cannot be read counts as model 0. */
+    /** Maps the blocks at the base of the Pi model; a Pi whose identification cannot be read
+     * counts as model 0. A failure is kept as the construct result. */
     OrvelPiGpio() : mConstructResult(0), mPiGpio{}
     {
         OrvelPiInfo piInfo;
         mConstructResult = OrvelGpioConstruct(&mPiGpio, nullptr, piInfo.GetModel());
     }
+    /** Unmaps the blocks. */
     ~OrvelPiGpio() { OrvelGpioDestroy(&mPiGpio); }
 
-    /* The object owns a mapping: it is not copied. */
+    /** Not copied: the object owns a mapping. */
     OrvelPiGpio(const OrvelPiGpio&) = delete;
+    /** Not assigned: the object owns a mapping. */
     OrvelPiGpio& operator=(const OrvelPiGpio&) = delete;
 
-    /* 0, or the errno of the failed open or mapping. */
+    /** The result of the mapping.
+     * @return 0; 19 (ENODEV) for a Pi whose GPIO is not in the mapped blocks;
+     *         otherwise the errno of the failed open or mapping */
     int_t GetConstructResult() const { return mConstructResult; }
 
-    /* The GPIO control record, for library operations that take one. */
+    /** The GPIO control record, for library operations that take one.
+     * @return the record inside this object */
     OrvelGpioCtrl_t* GetControl() { return &mPiGpio; }
 
-    /* Levels of GPIO 0 to 31, bit n for GPIO n; 0 when not mapped. */
+    /** Reads the levels of GPIO 0 to 31.
+     * @return bit n for GPIO n; 0 when not mapped */
     uint32_t GetPinsValue() const { return OrvelGpioGetPinsValue(&mPiGpio); }
 
-    /* Level of one pin, 1 high or 0 low; 0 for a pin above 27 or when not mapped. */
+    /** Reads the level of one pin.
+     * @param pin the pin, 0 to 27
+     * @return 1 high or 0 low; 0 for a pin above 27 or when not mapped */
     int_t GetPinValue(int_t pin) const
     {
         return static_cast<int_t>(OrvelGpioGetPinValue(&mPiGpio, static_cast<OrvelGpioPin_t>(pin)));
     }
 
-    /* Sets a pin's function (an OrvelGpioMode_t code). 6 when not mapped; 22 for a pin
-     * above 27 or a mode above 7. */
+    /** Sets a pin's function.
+     * @param pin the pin, 0 to 27
+     * @param mode an OrvelGpioMode_t code (0 input, 1 output)
+     * @return 0; 6 (ENXIO) when not mapped; 22 (EINVAL) for a pin above 27 or a mode above 7 */
     int_t SetPinMode(int_t pin, int_t mode)
     {
         return OrvelGpioSetPinMode(&mPiGpio, static_cast<OrvelGpioPin_t>(pin),
                                    static_cast<OrvelGpioMode_t>(mode));
     }
 
-    /* Drives an output pin high (stateFlg non-zero) or low. 6 when not mapped; 22 for a
-     * pin above 27. */
+    /** Drives an output pin high or low.
+     * @param pin the pin, 0 to 27
+     * @param stateFlg non-zero for high, 0 for low
+     * @return 0; 6 (ENXIO) when not mapped; 22 (EINVAL) for a pin above 27 */
     int_t SetPinValue(int_t pin, int_t stateFlg)
     {
         return OrvelGpioSetPinValue(&mPiGpio, static_cast<OrvelGpioPin_t>(pin),
                                     static_cast<bool_t>(stateFlg));
     }
 
-    /* Drives the pins of clearBits low, then those of setBits high. 6 when not mapped. */
+    /** Drives the output pins of clearBits low, then those of setBits high.
+     * @param clearBits bit n for GPIO n
+     * @param setBits bit n for GPIO n
+     * @return 0, or 6 (ENXIO) when not mapped */
     int_t SetPinsValue(uint32_t clearBits, uint32_t setBits)
     {
         return OrvelGpioSetPinsValue(&mPiGpio, clearBits, setBits);
