@@ -1,4 +1,5 @@
-/*
+/**
+ * @file OrvelBoardEthPower.hpp
  * OrvelBoardEthPower: the ETH-POWER board, the Pi's Power-over-Ethernet supply. Everything
  * is held and done by the board's management microcontroller on I2C: measurements (V1,
  * V2, VP, the 5 V rail's voltage and current, the board temperature), fans, the V2 switch,
@@ -18,11 +19,14 @@
 #include "OrvelDataTypes.h"
 #include "OrvelEthPower.h"
 
+/** The ETH-POWER board: the Pi's Power-over-Ethernet supply, reached over I2C only. */
 class OrvelBoardEthPower : public OrvelBoard, public OrvelBoardCalib
 {
   public:
-    /* Checks the board at i2cAddress on I2C channel i2cChannel and reads its GPIO
-     * assignments; the first failure is kept as the construct result. */
+    /** Checks the board and reads its GPIO assignments; the first failure is kept as the
+     * construct result.
+     * @param i2cChannel the board's I2C adapter, 0 to 5
+     * @param i2cAddress the board's address */
     OrvelBoardEthPower(uint_t i2cChannel, uint_t i2cAddress)
         : OrvelBoard(), OrvelBoardCalib(kCalibCount), mV1Gpio(0), mPwrOnOffGpio(0), mWdogGpio(0),
           mSigWdogGpio(0), mCpuFanGpio(0), mPwrOffGpio(0), mI2cAddress(i2cAddress),
@@ -38,14 +42,17 @@ class OrvelBoardEthPower : public OrvelBoard, public OrvelBoardCalib
         }
     }
 
+    /** Ends the driver record; the board keeps its settings. */
     virtual ~OrvelBoardEthPower() { OrvelEthPowerDestroy(&mBoardControl); }
 
-    /* The mixin's table lives in this object: it is not copied. */
+    /** Not copied: the mixin's table lives in this object. */
     OrvelBoardEthPower(const OrvelBoardEthPower&) = delete;
+    /** Not assigned: the mixin's table lives in this object. */
     OrvelBoardEthPower& operator=(const OrvelBoardEthPower&) = delete;
 
-    /* Fresh readings from the board, scaled with the calibration table (read from the
-     * board first when it is not loaded yet: without it every value would read 0). */
+    /** Fetches fresh readings from the board and scales them with the calibration table (read
+     * from the board first when it is not loaded yet: without it every value would read 0).
+     * @return 0, or the error of the table read or of the readings read */
     int_t GetValues()
     {
         int_t result = GetCalibrations();
@@ -60,7 +67,10 @@ class OrvelBoardEthPower : public OrvelBoard, public OrvelBoardCalib
         return OrvelEthPowerRawToEng(&mBoardControl);
     }
 
-    /* GetValues, then the six raw counts in measurement order; nothing copied on failure. */
+    /** GetValues(), then copies the six raw counts in measurement order (OrvelEthPowerMeasure_t);
+     * nothing is copied on failure.
+     * @param pValues receives the six counts
+     * @return as GetValues() */
     int_t GetValues(int32_t* pValues)
     {
         const int_t result = GetValues();
@@ -74,7 +84,10 @@ class OrvelBoardEthPower : public OrvelBoard, public OrvelBoardCalib
         return result;
     }
 
-    /* GetValues, then the six engineering values (volts, amps, degrees Celsius). */
+    /** GetValues(), then copies the six engineering values (volts, amps, degrees Celsius) in
+     * measurement order; nothing is copied on failure.
+     * @param pValues receives the six values
+     * @return as GetValues() */
     int_t GetValues(double_t* pValues)
     {
         const int_t result = GetValues();
@@ -88,11 +101,19 @@ class OrvelBoardEthPower : public OrvelBoard, public OrvelBoardCalib
         return result;
     }
 
-    /* The readings of the last GetValues. */
+    /** The readings of the last GetValues().
+     * @return the record inside this object */
     OrvelEthPowerReadings_t* GetValuesPtr() { return &mBoardControl.readings; }
 
-    /* Fresh readings, then the power on/off, T2 and watchdog signals (status bits 0, 1 and
-     * 4) and the power-cycle counts; nothing written on failure. */
+    /** Fetches fresh readings (GetValues()), then gives the status signals and the power-cycle
+     * counts; nothing is written on failure.
+     * @param pPwrOnOffSig receives the power on/off signal (status bit 0)
+     * @param pT2Sig receives the T2 signal (bit 1)
+     * @param pWdogSig receives the watchdog signal (bit 4)
+     * @param pPowerCycles receives the count of all power cycles
+     * @param pWdogCycles receives the power cycles the watchdog caused
+     * @param pOverTempCycles receives the power cycles over-temperature caused
+     * @return as GetValues() */
     int_t GetStatus(uint8_t* pPwrOnOffSig, uint8_t* pT2Sig, uint8_t* pWdogSig,
                     uint16_t* pPowerCycles, uint8_t* pWdogCycles, uint8_t* pOverTempCycles)
     {
@@ -111,36 +132,67 @@ class OrvelBoardEthPower : public OrvelBoard, public OrvelBoardCalib
         return 0;
     }
 
+    /** Reads the fan states.
+     * @param pCpuStateFlg receives 1 while the CPU fan runs
+     * @param pBoardStateFlg receives 1 while the board fan runs
+     * @return 0, or the driver's error (see OrvelEthPower.h) */
     int_t GetFanState(uint8_t* pCpuStateFlg, uint8_t* pBoardStateFlg)
     {
         return OrvelEthPowerGetFanState(&mBoardControl, pCpuStateFlg, pBoardStateFlg);
     }
 
+    /** Sets the CPU fan.
+     * @param cpuStateFlg the CPU fan state byte, sent as given
+     * @return 0, or the driver's error (see OrvelEthPower.h) */
     int_t SetFanState(uint8_t cpuStateFlg)
     {
         return OrvelEthPowerSetFanState(&mBoardControl, cpuStateFlg);
     }
 
+    /** Sets the delays of switching the Pi on and off.
+     * @param onDelaySecs the power-on delay in seconds
+     * @param offDelaySecs the power-off delay in seconds
+     * @return 0, or the driver's error (see OrvelEthPower.h) */
     int_t SetPowerOnOff(uint32_t onDelaySecs, uint32_t offDelaySecs)
     {
         return OrvelEthPowerSetPowerOnOff(&mBoardControl, onDelaySecs, offDelaySecs);
     }
 
+    /** Controls the second output V2.
+     * @param v2OnFlg exactly 1 switches V2 on
+     * @param v1GtV2OnFlg exactly 1 switches V2 on while V1 is above V2
+     * @return 0, or the driver's error (see OrvelEthPower.h) */
     int_t SetV2(uint8_t v2OnFlg, uint8_t v1GtV2OnFlg)
     {
         return OrvelEthPowerSetV2(&mBoardControl, v2OnFlg, v1GtV2OnFlg);
     }
 
+    /** Sets the watchdog.
+     * @param time the watchdog time in seconds, as the board takes it
+     * @param signalTime the length of its signal in seconds
+     * @return 0, or the driver's error (see OrvelEthPower.h) */
     int_t SetWatchdog(uint8_t time, uint8_t signalTime)
     {
         return OrvelEthPowerSetWatchdog(&mBoardControl, time, signalTime);
     }
 
+    /** Restarts the watchdog.
+     * @return 0, or the driver's error (see OrvelEthPower.h) */
     int_t WatchdogReset() { return OrvelEthPowerWatchdogReset(&mBoardControl); }
 
+    /** Makes the board store its settings.
+     * @return 0, or the driver's error (see OrvelEthPower.h) */
     int_t SaveSettings() { return OrvelEthPowerSaveSettings(&mBoardControl); }
 
-    /* Reads the assignments from the board into the cache, then copies them out. */
+    /** Reads the GPIO assignments from the board into the cache, then copies them out (each a
+     * line in bits 0 to 6, bit 7 set for an inverted signal); nothing is copied on failure.
+     * @param pV1Gpio receives the V1-present output line
+     * @param pPwrOnOffGpio receives the power on/off line
+     * @param pWdogGpio receives the watchdog reset input line
+     * @param pSigWdogGpio receives the watchdog signal output line
+     * @param pCpuFanGpio receives the CPU fan control input line
+     * @param pPwrOffGpio receives the power-off input line
+     * @return 0, or the driver's error (see OrvelEthPower.h) */
     int_t GetGpioPins(uint8_t* pV1Gpio, uint8_t* pPwrOnOffGpio, uint8_t* pWdogGpio,
                       uint8_t* pSigWdogGpio, uint8_t* pCpuFanGpio, uint8_t* pPwrOffGpio)
     {
@@ -157,7 +209,15 @@ class OrvelBoardEthPower : public OrvelBoard, public OrvelBoardCalib
         return result;
     }
 
-    /* Writes all six assignments; the cache takes them once the board has. */
+    /** Writes all six GPIO assignments (each a line in bits 0 to 6, bit 7 set for an inverted
+     * signal); the cache takes them once the board has.
+     * @param v1Gpio the V1-present output line
+     * @param pwrOnOffGpio the power on/off line
+     * @param wdogGpio the watchdog reset input line
+     * @param sigWdogGpio the watchdog signal output line
+     * @param cpuFanGpio the CPU fan control input line
+     * @param pwrOffGpio the power-off input line
+     * @return 0, or the driver's error (see OrvelEthPower.h) */
     int_t SetGpioPins(uint8_t v1Gpio, uint8_t pwrOnOffGpio, uint8_t wdogGpio, uint8_t sigWdogGpio,
                       uint8_t cpuFanGpio, uint8_t pwrOffGpio)
     {
@@ -175,29 +235,50 @@ class OrvelBoardEthPower : public OrvelBoard, public OrvelBoardCalib
         return result;
     }
 
-    /* One assignment changed, all six written: the Pi GPIO line gpioPin (0 to 127), the
-     * signal inverted when invertFlg is non-zero. */
+    /* One assignment changed, all six written. */
+    /** Sets the V1-present output line; all six assignments are written.
+     * @param gpioPin the Pi GPIO line, 0 to 127
+     * @param invertFlg non-zero for an inverted signal
+     * @return 0, or the driver's error; a refused write leaves the cached assignment as it was */
     int_t SetGpioPinV1(uint8_t gpioPin, uint8_t invertFlg)
     {
         return setGpioPin(mV1Gpio, gpioPin, invertFlg);
     }
+    /** Sets the power on/off line; all six assignments are written.
+     * @param gpioPin the Pi GPIO line, 0 to 127
+     * @param invertFlg non-zero for an inverted signal
+     * @return 0, or the driver's error; a refused write leaves the cached assignment as it was */
     int_t SetGpioPinPowerOnOff(uint8_t gpioPin, uint8_t invertFlg)
     {
         return setGpioPin(mPwrOnOffGpio, gpioPin, invertFlg);
     }
+    /** Sets the watchdog reset input line; all six assignments are written.
+     * @param gpioPin the Pi GPIO line, 0 to 127
+     * @param invertFlg non-zero for an inverted signal
+     * @return 0, or the driver's error; a refused write leaves the cached assignment as it was */
     int_t SetGpioPinWatchdog(uint8_t gpioPin, uint8_t invertFlg)
     {
         return setGpioPin(mWdogGpio, gpioPin, invertFlg);
     }
+    /** Sets the watchdog signal output line; all six assignments are written.
+     * @param gpioPin the Pi GPIO line, 0 to 127
+     * @param invertFlg non-zero for an inverted signal
+     * @return 0, or the driver's error; a refused write leaves the cached assignment as it was */
     int_t SetGpioPinWatchdogSignal(uint8_t gpioPin, uint8_t invertFlg)
     {
         return setGpioPin(mSigWdogGpio, gpioPin, invertFlg);
     }
+    /** Sets the CPU fan control input line; all six assignments are written.
+     * @param gpioPin the Pi GPIO line, 0 to 127
+     * @param invertFlg non-zero for an inverted signal
+     * @return 0, or the driver's error; a refused write leaves the cached assignment as it was */
     int_t SetGpioPinCpuFan(uint8_t gpioPin, uint8_t invertFlg)
     {
         return setGpioPin(mCpuFanGpio, gpioPin, invertFlg);
     }
-    /* The power-off signal is never inverted. */
+    /** Sets the power-off input line, which is never inverted; all six assignments are written.
+     * @param gpioPin the Pi GPIO line, 0 to 127
+     * @return 0, or the driver's error; a refused write leaves the cached assignment as it was */
     int_t SetGpioPinPowerOff(uint8_t gpioPin) { return setGpioPin(mPwrOffGpio, gpioPin, 0); }
 
   protected:
@@ -213,7 +294,12 @@ class OrvelBoardEthPower : public OrvelBoard, public OrvelBoardCalib
 
     int_t getCalibrations() override { return OrvelEthPowerGetCalibrations(&mBoardControl); }
 
-    /* A user calibration reaches the board as on the other calibrated boards. */
+    /** Hook: the driver's user calibration of one entry; it reaches the board as on the other
+     * calibrated boards.
+     * @param calibNumber the entry, already checked
+     * @param zeroValue the zero constant
+     * @param spanValue the span constant
+     * @return the driver's result */
     int_t setCalibration(uint8_t calibNumber, float_t zeroValue, float_t spanValue) override
     {
         return OrvelEthPowerSetCalibration(&mBoardControl, calibNumber, zeroValue, spanValue);
