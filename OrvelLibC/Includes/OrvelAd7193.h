@@ -8,6 +8,7 @@
  * register's bytes, most significant first; on a read zeros are sent and the register
  * arrives in the received bytes at the same positions.
  *
+ * <pre>
  *   register        number  bytes  used for
  *   status          0       1      ready bit (7, 0 = result ready), channel of the result (3..0)
  *   mode            1       3      mode select (23..21), status appended (20), averaging
@@ -18,6 +19,7 @@
  *   GPOCON          5       1      general-purpose outputs P0..P3 (3..0)
  *   offset          6       3      zero-scale calibration coefficient
  *   full-scale      7       3      full-scale calibration coefficient
+ * </pre>
  *
  * The driver keeps the configuration, mode and GPOCON registers in shadows: an operation
  * changes one field of a shadow, stores it, then writes the whole register from it (also

@@ -8,15 +8,19 @@
  * the board-config registers, each as one-shot I2C block transfers with 7-bit
  * addressing:
  *
+ * <pre>
  *   action 22, written, 1 byte:   the calibration number the next read of action 24 returns
  *   action 23, read, 4 bytes:     the set-bits mask, bit n for entry n, little-endian
  *   action 24, read/written, 13:  number, whole mask (LE32), zero (LE float), span (LE float)
+ * </pre>
  *
  * The transfers give 0 or a positive errno. The scaling functions are pure:
  *
+ * <pre>
  *   input entries (ADC):  engineering value = (raw + zero) * span, in double precision
  *   output entries (DAC): code = zero + value * span, in single precision, truncated and
  *                         saturated to the 32-bit range
+ * </pre>
  *
  * The two directions are not inverses of each other. The identity entry is set bit 0,
  * zero 0.0, span 1.0. A signedFlg counts as signed only when it is exactly 1.
