@@ -70,7 +70,7 @@ class PyOrvelPiGpio:
     # The levels of pins 0 to 31, one bit each, as a signed 32-bit value.
     def GetPinsValue(self) -> int:
         """Get the value of multiple pins."""
-    # The pin's level (0 or 1), or an error result.
+    # The pin's level, 1 high or 0 low (0 also for a pin above 27 or without a mapping).
     def GetPinValue(self, pin: int, /) -> int:
         """Get the value of a single pin."""
     def SetPinMode(self, pin: int, mode: int) -> int:
@@ -94,12 +94,13 @@ class PyOrvelI2cInterface:
     # Adapter /dev/i2c-<channel>, the device's address, tenBitAddr 1 for 10-bit addressing.
     def Open(self, channel: int, address: int, tenBitAddr: int = 0) -> int:
         """Open the I2C Interface channel."""
-    # length 0..255; ValueError outside.
+    # One block transfer: at most 32 bytes move (5 when more are asked for); ValueError for a
+    # length outside 0..255.
     def ReadReg(self, devReg: int, length: int) -> _Received:
         """Read 'length' bytes of data from register over the I2C interface."""
     def SetAddress(self, address: int, /) -> int:
         """Change the device address."""
-    # (result, 0); at most 255 bytes.
+    # (result, 0); at most 32 bytes move (ValueError for more than 255).
     def WriteReg(self, devReg: int, data: _Bytes) -> Tuple[int, int]:
         """Write bytes of data to register over the I2C interface."""
     def __reduce__(self) -> NoReturn: ...
