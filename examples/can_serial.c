@@ -28,21 +28,9 @@ static void printFrame(const char* what, const OrvelCanMsg_t* pMsg)
     printf("\n");
 }
 
-static int canExchange(void)
+/* A frame from can0 to can1, then a ping answered by the node on can2's bus. */
+static int canExchange(const OrvelCanCtrl_t can[3])
 {
-    OrvelCanCtrl_t can[3] = {{0}};
-    for (int_t i = 0; i < 3; ++i)
-    {
-        int_t result = OrvelCanConstruct(&can[i]);
-        if (result == 0)
-        {
-            result = OrvelCanOpen(&can[i], i);
-        }
-        if (result != 0)
-        {
-            return failed("opening a CAN interface", result);
-        }
-    }
     OrvelCanMsg_t message = {0};
     message.identifier = 0x123;
     message.length = 4;
@@ -71,28 +59,44 @@ static int canExchange(void)
         return failed("pinging on can2", result);
     }
     printFrame("the node on can2 answered", &received);
+    return 0;
+}
+
+/* Opens can0, can1 and can2, runs the exchange, and destroys the records whatever
+ * happened (a destroy also closes an open socket). */
+static int canExample(void)
+{
+    OrvelCanCtrl_t can[3] = {{0}};
+    int status = 0;
+    for (int_t i = 0; i < 3 && status == 0; ++i)
+    {
+        int_t result = OrvelCanConstruct(&can[i]);
+        if (result == 0)
+        {
+            result = OrvelCanOpen(&can[i], i);
+        }
+        if (result != 0)
+        {
+            status = failed("opening a CAN interface", result);
+        }
+    }
+    if (status == 0)
+    {
+        status = canExchange(can);
+    }
     for (int_t i = 0; i < 3; ++i)
     {
         (void)OrvelCanDestroy(&can[i]);
     }
-    return 0;
+    return status;
 }
 
-static int serialEcho(void)
+/* Writes a line to the open port and reads its echo back. */
+static int serialEcho(const OrvelSerialUartCtrl_t* pUart)
 {
-    OrvelSerialUartCtrl_t uart = {0};
-    int_t result = OrvelSerialUartConstruct(&uart);
-    if (result == 0)
-    {
-        result = OrvelSerialUartOpen(&uart, 0, 115200, 10, 0);
-    }
-    if (result != 0)
-    {
-        return failed("opening /dev/ttySC0", result);
-    }
     uint8_t line[] = "Hello over the UART\n";
     const int_t length = (int_t)strlen((const char*)line);
-    if (OrvelSerialUartWrite(&uart, line, (uint_t)length) != length)
+    if (OrvelSerialUartWrite(pUart, line, (uint_t)length) != length)
     {
         return failed("writing to /dev/ttySC0", 5);
     }
@@ -100,7 +104,7 @@ static int serialEcho(void)
     int_t got = 0;
     while (got < length)
     {
-        const int_t count = OrvelSerialUartRead(&uart, echo + got, (uint_t)(length - got));
+        const int_t count = OrvelSerialUartRead(pUart, echo + got, (uint_t)(length - got));
         if (count <= 0)
         {
             return failed("reading the echo", count < 0 ? -count : 62);
@@ -108,10 +112,24 @@ static int serialEcho(void)
         got += count;
     }
     printf("ttySC0 echoed: %s", (const char*)echo);
-    return OrvelSerialUartDestroy(&uart);
+    return 0;
+}
+
+/* Opens /dev/ttySC0 raw at 115200 baud, runs the echo, and destroys the record. */
+static int serialExample(void)
+{
+    OrvelSerialUartCtrl_t uart = {0};
+    int_t result = OrvelSerialUartConstruct(&uart);
+    if (result == 0)
+    {
+        result = OrvelSerialUartOpen(&uart, 0, 115200, 10, 0);
+    }
+    const int status = result == 0 ? serialEcho(&uart) : failed("opening /dev/ttySC0", result);
+    (void)OrvelSerialUartDestroy(&uart);
+    return status;
 }
 
 int main(void)
 {
-    return canExchange() != 0 || serialEcho() != 0;
+    return canExample() != 0 || serialExample() != 0;
 }

@@ -43,9 +43,13 @@ int exchange(const char* what, OrvelCanInterface& from, OrvelCanInterface& to, u
 int main()
 {
     OrvelCanInterface can0, can1, can2;
-    if (int_t result = can0.Open(0) | can1.Open(1) | can2.Open(2))
+    OrvelCanInterface* interfaces[] = {&can0, &can1, &can2};
+    for (int_t number = 0; number < 3; ++number)
     {
-        return failed("opening the CAN interfaces", result);
+        if (int_t result = interfaces[number]->Open(number))
+        {
+            return failed("opening a CAN interface", result);
+        }
     }
     if (exchange("can0 to can1", can0, can1, 0x123) != 0 ||
         exchange("ping on can2", can2, can2, 0x321) != 0)
