@@ -223,6 +223,8 @@ int OrvelSimClockSimulate(int64_t seconds, long nanoseconds)
 
 void OrvelSimClockRelease(void)
 {
+    // Under the lock, so that the boards' events pending on the real clock are scheduled.
+    Simulator::Call call;
     simclock::release();
 }
 

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -238,21 +237,6 @@ off64_t lseek64(int fd, off64_t offset, int whence) __THROW
     return orvelsim::real::lseek64(fd, offset, whence);
 }
 
-int ioctl(int fd, unsigned long request, ...) __THROW
-{
-    va_list arguments;
-    va_start(arguments, request);
-    void* argument = va_arg(arguments, void*);
-    va_end(arguments);
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.ioctl(fd, request, argument);
-        }))
-    {
-        return static_cast<int>(*result);
-    }
-    return orvelsim::real::ioctl(fd, request, argument);
-}
-
 static void* interceptMmap(void* address, size_t length, int prot, int flags, int fd,
                            uint64_t offset, bool& handled)
 {
@@ -316,12 +300,14 @@ int clock_gettime(clockid_t clock, struct timespec* pTime) __THROW
 
 // Sleeps are points where a program waits for its pin writes to take effect: apply them,
 // as the SoC would have long done. A simulated clock takes the sleep itself: it moves on
-// by the time asked, and the call returns at once.
+// by the time asked, the boards' events due meanwhile are applied, and the call returns
+// at once.
 int nanosleep(const struct timespec* pRequest, struct timespec* pRemain)
 {
     applyPins();
     if (simulating() && pRequest != nullptr && orvelsim::simclock::sleep(nanosecondsOf(*pRequest)))
     {
+        applyPins();
         return 0;
     }
     return orvelsim::real::nanosleep(pRequest, pRemain);
@@ -336,6 +322,7 @@ int clock_nanosleep(clockid_t clock, int flags, const struct timespec* pRequest,
     if (simulating() && pRequest != nullptr && (!until || clock == CLOCK_MONOTONIC) &&
         orvelsim::simclock::sleep(nanosecondsOf(*pRequest), until))
     {
+        applyPins();
         return 0;
     }
     return orvelsim::real::clock_nanosleep(clock, flags, pRequest, pRemain);
@@ -346,6 +333,7 @@ int usleep(useconds_t microseconds)
     applyPins();
     if (simulating() && orvelsim::simclock::sleep(static_cast<int64_t>(microseconds) * 1000))
     {
+        applyPins();
         return 0;
     }
     return orvelsim::real::usleep(microseconds);

@@ -49,7 +49,14 @@ bool& insideFlag()
 
 Simulator::Call::Call() : mSimulator(instance()), mGuard(mSimulator.mMutex) {}
 
-Simulator::Call::~Call() = default;
+Simulator::Call::~Call()
+{
+    // The call may have started a timed event of a model (a conversion, a watchdog).
+    if (Simulation* running = simulation())
+    {
+        running->gpio().reschedule();
+    }
+}
 
 void Simulator::start(const std::string& scenario)
 {

@@ -161,6 +161,24 @@ TEST_F(Ain8Aout2ModelTest, EveryConversionMakesBothEdgesOfTheReadyLine)
     EXPECT_EQ(1, Level(kReadyPin));
 }
 
+TEST_F(Ain8Aout2ModelTest, TheReadyLineRisesAtTheEndOfAConversionWithNoCallMeanwhile)
+{
+    MappedGpio mapping;
+    volatile uint32_t* gpio = mapping.words();
+    EXPECT_EQ(1, ThreadCount()) << "no board is busy: the simulator keeps no thread";
+    ASSERT_EQ(0, Write(35, {6})); // oversampling 64: a conversion of 256 µs
+    ASSERT_EQ(0, Write(39, {1})); // the ready line drops
+    // Only the pin applier can raise the line now: the test reads the level word and
+    // makes no call.
+    bool high = false;
+    for (long spin = 0; spin < 2000000000L && !high; ++spin)
+    {
+        high = (gpio[13] & (1u << kReadyPin)) != 0;
+    }
+    EXPECT_TRUE(high);
+    EXPECT_TRUE(AwaitThreadCount(1)) << "with nothing pending the applier ends";
+}
+
 TEST_F(Ain8Aout2ModelTest, TimedSamplingConvertsUntilStopped)
 {
     ASSERT_EQ(0, Write(38, {0xE8, 0x03, 0x01, 0x00})); // 1000 counts of 2 µs

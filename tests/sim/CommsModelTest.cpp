@@ -2,6 +2,7 @@
 // through plain system calls: SocketCAN's filter, loopback and binding rules, the echo
 // node, the modem and RS-485 requests, and the peers of a port.
 #include "CommsScenario.hpp"
+#include "SimTestSupport.hpp"
 
 #include <fcntl.h>
 #include <linux/can/error.h>
@@ -205,6 +206,18 @@ TEST_F(CommsModelTest, ModemLinesAndRs485AreKeptPerPort)
     const OrvelSimSerialLine line = serialLine(0);
     EXPECT_EQ(3u, line.rs485DelayBefore);
     EXPECT_EQ(7u, line.rs485DelayAfter);
+}
+
+TEST_F(CommsModelTest, APortCarriesWithAThreadOfItsOwnOnlyOnceOpened)
+{
+    Start(pi4Scenario("", R"("serial": [{"port": 2, "peer": "echo"}])"));
+    EXPECT_EQ(1, ThreadCount()) << "an idle program keeps a single thread";
+    uint8_t byte = 0x55;
+    ASSERT_EQ(0, OrvelSimSerialInject(2, &byte, 1)) << "bytes arrive without it";
+    const int fd = open("/dev/ttySC2", O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    mFds.push_back(fd);
+    EXPECT_EQ(2, ThreadCount()) << "the line that carries what the program sends";
 }
 
 TEST_F(CommsModelTest, APortsPeerDecidesWhereItsBytesGo)

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -46,6 +47,38 @@ class MappedGpio
     static constexpr size_t kPageSize = 4096;
     void* mPage = MAP_FAILED;
 };
+
+// The threads of this process: a test that starts none sees 1 while the simulator keeps
+// no thread of its own.
+inline int ThreadCount()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (const dirent* entry = readdir(tasks))
+        {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Waits for the process to be down to `count` threads again; false after `limitMs`, far
+// beyond the moment that the simulator's threads end.
+inline bool AwaitThreadCount(int count, int limitMs = 5000)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (ThreadCount() != count)
+    {
+        if (std::chrono::steady_clock::now() > until)
+        {
+            return false;
+        }
+        usleep(1000);
+    }
+    return true;
+}
 } // namespace orveltest
 
 namespace orveltest

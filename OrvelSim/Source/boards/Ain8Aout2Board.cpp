@@ -2,6 +2,8 @@
 
 #include "ModelNames.hpp"
 
+#include <algorithm>
+
 namespace orvelsim
 {
 namespace
@@ -89,7 +91,7 @@ Ain8Aout2Board::Ain8Aout2Board(ModelContext& context, const Json& description)
             convertNow();
         }
     });
-    mTicker = context.onTick([this] { tick(); });
+    mTicker = context.onTick([this] { tick(); }, [this] { return nextEventNs(); });
     tick();
 }
 
@@ -216,6 +218,22 @@ void Ain8Aout2Board::tick()
         }
     }
     driveReadyLines(now);
+}
+
+std::optional<int64_t> Ain8Aout2Board::nextEventNs() const
+{
+    std::optional<double> atUs;
+    if (mAdc.busy(ModelContext::nowUs()))
+    {
+        atUs = mAdc.busyUntilUs(); // the ready lines rise
+    }
+    if (mTimedRunning && timedPeriodUs() != 0)
+    {
+        const double sampleUs =
+            mTimedStartUs + static_cast<double>(mTimedSamples + 1) * timedPeriodUs();
+        atUs = atUs ? std::min(*atUs, sampleUs) : sampleUs;
+    }
+    return atUs ? std::optional<int64_t>(ModelContext::eventAtUs(*atUs)) : std::nullopt;
 }
 
 void Ain8Aout2Board::driveReadyLines(double nowUs)

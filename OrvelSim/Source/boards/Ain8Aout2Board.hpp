@@ -59,6 +59,8 @@ class Ain8Aout2Board : public BoardModel
     void applySettings();
     void convertNow();
     void tick();
+    // The end of the conversion under way, or the next timed sample, on the boards' clock.
+    std::optional<int64_t> nextEventNs() const;
     void driveReadyLines(double nowUs);
     void driveReady(int pin, double nowUs);
     double dacVolts(int channel) const;

@@ -131,7 +131,7 @@ EthPowerBoard::EthPowerBoard(ModelContext& context, const Json& description)
             restartWatchdog(nowS());
         }
     });
-    mTicker = context.onTick([this] { update(); });
+    mTicker = context.onTick([this] { update(); }, [this] { return nextEventNs(); });
     update();
 }
 
@@ -256,62 +256,68 @@ void EthPowerBoard::switchOff(Cause cause, double at)
     }
 }
 
-// The next timed event of the board at or before `now`, applied; false when none is due.
-bool EthPowerBoard::nextEvent(double now)
+std::optional<std::pair<double, EthPowerBoard::Event>> EthPowerBoard::pendingEvent() const
 {
-    std::optional<double> at;
-    enum
-    {
-        kPowerOn,
-        kSwitchOff,
-        kWatchdogExpiry,
-        kWatchdogCycle
-    } event = kPowerOn;
-    const auto consider = [&](double time, decltype(event) which) {
-        if (time <= now && (!at || time < *at))
+    std::optional<std::pair<double, Event>> earliest;
+    const auto consider = [&](double time, Event which) {
+        if (!earliest || time < earliest->first)
         {
-            at = time;
-            event = which;
+            earliest = std::pair{time, which};
         }
     };
     if (!mPowered)
     {
-        consider(mPowerOnAtS, kPowerOn);
+        consider(mPowerOnAtS, Event::kPowerOn);
     }
     else
     {
         if (mOffPending)
         {
-            consider(mOffAtS, kSwitchOff);
+            consider(mOffAtS, Event::kSwitchOff);
         }
         if (live().watchdogSecs != 0)
         {
             consider(mWatchdogSignal ? mWatchdogDeadlineS + live().watchdogSignalSecs
                                      : mWatchdogDeadlineS,
-                     mWatchdogSignal ? kWatchdogCycle : kWatchdogExpiry);
+                     mWatchdogSignal ? Event::kWatchdogCycle : Event::kWatchdogExpiry);
         }
     }
-    if (!at)
+    return earliest;
+}
+
+// The next timed event of the board at or before `now`, applied; false when none is due.
+bool EthPowerBoard::nextEvent(double now)
+{
+    const std::optional<std::pair<double, Event>> event = pendingEvent();
+    if (!event || event->first > now)
     {
         return false;
     }
-    switch (event)
+    const double at = event->first;
+    switch (event->second)
     {
-    case kPowerOn:
+    case Event::kPowerOn:
         mPowered = true;
-        restartWatchdog(*at);
+        restartWatchdog(at);
         break;
-    case kSwitchOff:
-        switchOff(Cause::kRequest, *at);
+    case Event::kSwitchOff:
+        switchOff(Cause::kRequest, at);
         break;
-    case kWatchdogExpiry:
+    case Event::kWatchdogExpiry:
         mWatchdogSignal = true;
         break;
-    case kWatchdogCycle:
-        switchOff(Cause::kWatchdog, *at);
+    case Event::kWatchdogCycle:
+        switchOff(Cause::kWatchdog, at);
         break;
     }
     return true;
+}
+
+std::optional<int64_t> EthPowerBoard::nextEventNs() const
+{
+    const std::optional<std::pair<double, Event>> event = pendingEvent();
+    return event ? std::optional<int64_t>(ModelContext::eventAtUs(event->first * 1e6))
+                 : std::nullopt;
 }
 
 // Brings the board's state up to its clock: what its input lines and the temperature ask

@@ -117,9 +117,21 @@ class EthPowerBoard : public BoardModel
     bool powerSignal() const;
     uint8_t statusByte() const;
     Bytes readingsRecord() const;
+    // The board's timed events: the power coming back, a requested switch-off, the
+    // watchdog expiring and its power cycle.
+    enum class Event
+    {
+        kPowerOn,
+        kSwitchOff,
+        kWatchdogExpiry,
+        kWatchdogCycle
+    };
     void restartWatchdog(double now);
     void switchOff(Cause cause, double at);
+    // The earliest pending event and its time in seconds, due or not.
+    std::optional<std::pair<double, Event>> pendingEvent() const;
     bool nextEvent(double now);
+    std::optional<int64_t> nextEventNs() const;
     void update();
 
     ModelContext& mContext;

@@ -4,6 +4,8 @@
 #include "../platform/Spi.hpp"
 #include "Board.hpp"
 
+#include <cmath>
+
 namespace orvelsim
 {
 Connection ModelContext::wireChip(const Json& description, const char* role, SpiChip& chip)
@@ -22,9 +24,15 @@ Connection ModelContext::onEdge(GpioRegisters::EdgeListener listener)
     return mGpio.subscribe(std::move(listener));
 }
 
-Connection ModelContext::onTick(GpioRegisters::Ticker ticker)
+Connection ModelContext::onTick(GpioRegisters::Ticker ticker, GpioRegisters::NextEvent nextEvent)
 {
-    return mGpio.addTicker(std::move(ticker));
+    return mGpio.addTicker(std::move(ticker), std::move(nextEvent));
+}
+
+int64_t ModelContext::eventAtUs(double us)
+{
+    // One nanosecond on, so that rounding never leaves the event a hair short of due.
+    return static_cast<int64_t>(std::ceil(us * 1e3)) + 1;
 }
 
 void ModelContext::drive(int pin, bool level)

@@ -30,8 +30,12 @@ class ModelContext
     Connection wireChip(const Json& description, const char* role, SpiChip& chip);
     // Calls `listener` on every level change of a Pi pin.
     Connection onEdge(GpioRegisters::EdgeListener listener);
-    // Calls `ticker` before every application of the pins (see GpioRegisters).
-    Connection onTick(GpioRegisters::Ticker ticker);
+    // Calls `ticker` before every application of the pins, and applies them when
+    // `nextEvent` says the model's next timed event falls due (see GpioRegisters).
+    Connection onTick(GpioRegisters::Ticker ticker, GpioRegisters::NextEvent nextEvent);
+    // A time on the boards' clock in microseconds, as a next event: the first nanosecond
+    // at which nowUs() is no longer before it.
+    static int64_t eventAtUs(double us);
     // Drives the level that a Pi input pin reads. A pin the Pi does not have carries
     // nothing (negative pins stand for "not wired").
     void drive(int pin, bool level);

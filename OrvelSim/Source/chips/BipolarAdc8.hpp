@@ -28,6 +28,8 @@ class BipolarAdc8 : public SpiChip
     // Samples every input now (`nowUs` on the monotonic clock).
     void convert(double nowUs);
     bool busy(double nowUs) const { return nowUs < mBusyUntilUs; }
+    // When the last conversion ends (or ended).
+    double busyUntilUs() const { return mBusyUntilUs; }
     int16_t result(int input) const { return mResults.at(input); }
     uint64_t conversions() const { return mConversions; }
     void reset();

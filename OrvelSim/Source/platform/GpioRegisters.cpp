@@ -3,10 +3,16 @@
 #include "../Common.hpp"
 #include "../Inside.hpp"
 #include "../RealCalls.hpp"
+#include "SimClock.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <limits>
+#include <pthread.h>
 #include <sys/mman.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace orvelsim
@@ -35,8 +41,16 @@ constexpr size_t kGplev[2] = {13, 14};
 constexpr uint32_t kBankMask[2] = {0xFFFFFFFFu, 0x003FFFFFu}; // pins 0..31, 32..53
 constexpr int kFunctionOutput = 1;
 
-// How often the background applier looks at the set and clear words.
-constexpr long kApplierPeriodNs = 100000;
+// How often the applier looks at the set and clear words of a page whose stores are not
+// trapped.
+constexpr int64_t kStorePollNs = 100000;
+// The applier's wake time while it waits for no event, and while it runs.
+constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+constexpr int64_t kAwake = std::numeric_limits<int64_t>::min();
+// How long the applier waits for a next event before it ends. A process with a thread
+// more pays for it in every system call (the kernel counts references to its files), so
+// an idle program keeps none of the simulator's.
+constexpr std::chrono::milliseconds kLinger{50};
 
 std::optional<size_t> blockIndex(const std::string& name)
 {
@@ -111,35 +125,133 @@ volatile uint32_t* GpioRegisters::gpioWords() const
     return static_cast<volatile uint32_t*>(mView) + kGpioPage * kPageSize / sizeof(uint32_t);
 }
 
-void GpioRegisters::startApplier()
+void GpioRegisters::startApplier(bool pollStores)
 {
-    if (!mApplier.joinable())
-    {
-        mApplier = std::thread([this] { runApplier(); });
-    }
+    mApplierWanted = true;
+    mPollStores = mPollStores || pollStores;
+    reschedule();
 }
 
 void GpioRegisters::stopApplier()
 {
-    mStopApplier.store(true);
+    if (!mApplier.joinable())
+    {
+        return; // never started (a scenario that failed to start stops here, lock held)
+    }
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mStopApplier = true;
+    }
+    mWake.notify_one();
+    mApplier.join();
+}
+
+void GpioRegisters::reschedule()
+{
+    if (!mApplierWanted || mStopApplier)
+    {
+        return;
+    }
+    // On the simulated clock the boards' time moves only by the program's sleeps, which
+    // apply the pins themselves.
+    const bool onHold = simclock::simulated();
+    if (!mApplierRunning)
+    {
+        if (mPollStores || (!onHold && nextEvent()))
+        {
+            launchApplier();
+        }
+        return;
+    }
+    if (mApplierWakeNs == kAwake || onHold)
+    {
+        return; // a running applier looks again before it sleeps
+    }
+    const std::optional<int64_t> due = nextEvent();
+    if (due && *due < mApplierWakeNs)
+    {
+        mWake.notify_one();
+    }
+}
+
+void GpioRegisters::launchApplier()
+{
     if (mApplier.joinable())
     {
-        mApplier.join();
+        mApplier.join(); // the last one has ended: it lets go of the lock as it does
+    }
+    mApplierRunning = true;
+    mApplierWakeNs = kAwake;
+    try
+    {
+        mApplier = std::thread([this] { runApplier(); });
+    }
+    catch (const std::system_error&)
+    {
+        mApplierRunning = false; // the pins then move at the program's calls only
     }
 }
 
 void GpioRegisters::runApplier()
 {
-    const struct timespec period = {0, kApplierPeriodNs};
     InsideScope inside; // this thread's own calls never come back to the simulator
-    while (!mStopApplier.load())
+    pthread_setname_np(pthread_self(), "orvelsim-pins");
+    std::unique_lock<std::mutex> lock(mLock);
+    while (!mStopApplier)
     {
+        apply();
+        if (!waitForNextEvent(lock))
         {
-            std::lock_guard<std::mutex> guard(mLock);
-            apply();
+            break;
         }
-        real::nanosleep(&period, nullptr);
     }
+    mApplierRunning = false;
+}
+
+bool GpioRegisters::waitForNextEvent(std::unique_lock<std::mutex>& lock)
+{
+    std::optional<int64_t> wake = pendingEvent();
+    if (mPollStores)
+    {
+        const int64_t poll = simclock::realNowNs() + kStorePollNs;
+        wake = wake ? std::min(*wake, poll) : poll;
+    }
+    bool goOn = true;
+    if (wake)
+    {
+        mApplierWakeNs = *wake;
+        using Clock = std::chrono::steady_clock; // CLOCK_MONOTONIC, as the boards' clock
+        mWake.wait_until(lock, Clock::time_point(std::chrono::nanoseconds(*wake)));
+    }
+    else
+    {
+        // Nothing is pending: the applier waits a moment for the next event (a program
+        // that converts in a loop starts one after the other), then ends.
+        mApplierWakeNs = kNever;
+        goOn = mWake.wait_for(lock, kLinger,
+                              [this] { return mStopApplier || pendingEvent().has_value(); });
+    }
+    mApplierWakeNs = kAwake;
+    return goOn;
+}
+
+std::optional<int64_t> GpioRegisters::pendingEvent() const
+{
+    return simclock::simulated() ? std::nullopt : nextEvent();
+}
+
+std::optional<int64_t> GpioRegisters::nextEvent() const
+{
+    std::optional<int64_t> earliest;
+    for (const auto& [id, timer] : mTimers)
+    {
+        const std::optional<int64_t> due = timer.nextEvent();
+        if (due && (!earliest || *due < *earliest))
+        {
+            earliest = due;
+        }
+    }
+    return earliest;
 }
 
 void GpioRegisters::apply()
@@ -149,9 +261,9 @@ void GpioRegisters::apply()
         return;
     }
     mApplying = true;
-    for (auto& [id, ticker] : mTickers)
+    for (auto& [id, timer] : mTimers)
     {
-        ticker();
+        timer.tick();
     }
     volatile uint32_t* words = gpioWords();
     for (int bank = 0; bank < 2; ++bank)
@@ -194,18 +306,36 @@ void GpioRegisters::store(uint32_t byteOffset, uint32_t value)
     apply();
 }
 
-void GpioRegisters::publish(int bank)
+uint32_t GpioRegisters::outputs(int bank)
 {
-    uint32_t outputs = 0;
-    for (int bit = 0; bit < 32; ++bit)
+    // The function selects change rarely: the masks are made again only when one did.
+    volatile uint32_t* words = gpioWords();
+    bool changed = false;
+    for (size_t word = 0; word < kSelectWords; ++word)
     {
-        int pin = bank * 32 + bit;
-        if (pin < kPinCount && mode(pin) == kFunctionOutput)
+        const uint32_t select = words[word];
+        changed = changed || select != mSelects[word];
+        mSelects[word] = select;
+    }
+    if (changed)
+    {
+        mOutputs = {};
+        for (int pin = 0; pin < kPinCount; ++pin)
         {
-            outputs |= 1u << bit;
+            if (((mSelects[pin / 10] >> (3 * (pin % 10))) & 7u) == kFunctionOutput)
+            {
+                mOutputs[pin / 32] |= 1u << (pin % 32);
+            }
         }
     }
-    uint32_t levels = ((mLatch[bank] & outputs) | (mInputs[bank] & ~outputs)) & kBankMask[bank];
+    return mOutputs[bank];
+}
+
+void GpioRegisters::publish(int bank)
+{
+    const uint32_t outputMask = outputs(bank);
+    uint32_t levels =
+        ((mLatch[bank] & outputMask) | (mInputs[bank] & ~outputMask)) & kBankMask[bank];
     uint32_t changed = levels ^ mLevels[bank];
     mLevels[bank] = levels;
     __atomic_store_n(const_cast<uint32_t*>(&gpioWords()[kGplev[bank]]), levels, __ATOMIC_SEQ_CST);
@@ -299,10 +429,10 @@ Connection GpioRegisters::subscribe(EdgeListener listener)
     return Connection([this, id] { mListeners.erase(id); });
 }
 
-Connection GpioRegisters::addTicker(Ticker ticker)
+Connection GpioRegisters::addTicker(Ticker ticker, NextEvent nextEvent)
 {
     const int id = mNextListener++;
-    mTickers.emplace(id, std::move(ticker));
-    return Connection([this, id] { mTickers.erase(id); });
+    mTimers.emplace(id, Timer{std::move(ticker), std::move(nextEvent)});
+    return Connection([this, id] { mTimers.erase(id); });
 }
 } // namespace orvelsim

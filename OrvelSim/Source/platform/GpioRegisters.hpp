@@ -8,14 +8,19 @@
 // these words directly, with no system call. Where stores can be trapped (StoreTrap),
 // each one reaches store() as it happens, so every write acts as on the SoC. Elsewhere
 // the page is writable: pending set and clear words are then taken with an atomic
-// exchange and applied at every simulated call, at every control call and by a
-// background applier, and two writes between two applications cannot be told apart.
+// exchange and applied at every simulated call, at every control call and by the pin
+// applier every 100 µs, and two writes between two applications cannot be told apart.
+//
+// The models' timed signals (a conversion that ends, a timed sample, a watchdog) move the
+// pins while the program makes no call: each model with timers tells when its next event
+// falls due, and the pin applier, a thread that sleeps until the earliest of them, applies
+// the pins then. While no event is pending it sleeps without a deadline.
 #pragma once
 
 #include "../Connection.hpp"
 
 #include <array>
-#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,11 +53,19 @@ class GpioRegisters
     const char* blockName(size_t page) const;
     uint64_t physicalOfPage(size_t page) const;
     // Called when the program comes to depend on the pins moving by themselves: it maps a
-    // page, or waits for an edge. From then on the background applier runs, so that the
-    // models' timed signals (a ready line, a timed sample) change while it makes no call.
-    void startApplier();
-    // Ends the background applier; it must not run while the simulation is torn down.
+    // page, or waits for an edge. From then on the pin applier runs whenever a model has a
+    // timed event pending, so that the models' timed signals (a ready line, a timed
+    // sample) change while it makes no call. `pollStores`: the program's stores into the
+    // GPIO page are not trapped, so the applier also looks at the set and clear words
+    // every 100 µs, and runs for good.
+    void startApplier(bool pollStores = false);
+    // Ends the pin applier; it must not run while the simulation is torn down. Called
+    // without the lock.
     void stopApplier();
+    // After every call of the program and every control call (lock held): the models'
+    // next events are asked again, since the call may have started one (a conversion, a
+    // watchdog), and the applier is woken when one falls due before it was to wake.
+    void reschedule();
     // One 32-bit store of the program into the GPIO page (lock held).
     void store(uint32_t byteOffset, uint32_t value);
 
@@ -80,16 +93,36 @@ class GpioRegisters
     // is dropped.
     using EdgeListener = std::function<void(int pin, bool rising)>;
     Connection subscribe(EdgeListener listener);
-    // Model side: called before every application of the pins, lock held, so that a
-    // model's time-driven state (a conversion that ends, a timed sample) reaches the pin
-    // levels it drives even while the program makes no call.
+    // Model side: `ticker` is called before every application of the pins, lock held, so
+    // that a model's time-driven state (a conversion that ends, a timed sample) reaches
+    // the pin levels it drives. `nextEvent` gives the time on the boards' clock
+    // (ModelContext::nowUs, in nanoseconds) at which the model's next timed event falls
+    // due, none while it has none pending: the pins are applied then, also while the
+    // program makes no call.
     using Ticker = std::function<void()>;
-    Connection addTicker(Ticker ticker);
+    using NextEvent = std::function<std::optional<int64_t>()>;
+    Connection addTicker(Ticker ticker, NextEvent nextEvent);
 
   private:
+    struct Timer
+    {
+        Ticker tick;
+        NextEvent nextEvent;
+    };
+    static constexpr size_t kSelectWords = 6; // GPFSEL0..5, three bits per pin
+
     volatile uint32_t* gpioWords() const;
+    // The pins in output mode, from the function selects as they are now.
+    uint32_t outputs(int bank);
     void publish(int bank);
+    std::optional<int64_t> nextEvent() const;
+    // The next event that the applier waits for: none on the simulated clock.
+    std::optional<int64_t> pendingEvent() const;
+    void launchApplier();
     void runApplier();
+    // Sleeps until the next event, the next look at the stores, a reschedule or the stop;
+    // false when the applier is to end, with no event pending for a while.
+    bool waitForNextEvent(std::unique_lock<std::mutex>& lock);
 
     std::optional<uint32_t> mPeripheralBase;
     std::mutex& mLock;
@@ -100,11 +133,19 @@ class GpioRegisters
     std::array<uint32_t, 2> mLevels{};
     std::array<uint64_t, kPinCount> mRising{};
     std::array<uint64_t, kPinCount> mFalling{};
+    std::array<uint32_t, kSelectWords> mSelects{}; // the function selects mOutputs is from
+    std::array<uint32_t, 2> mOutputs{};
     std::map<int, EdgeListener> mListeners;
-    std::map<int, Ticker> mTickers;
+    std::map<int, Timer> mTimers;
     int mNextListener = 0;
     bool mApplying = false;
-    std::atomic<bool> mStopApplier{false};
+    // The applier's state, under the lock.
+    bool mApplierWanted = false;
+    bool mPollStores = false;
+    bool mApplierRunning = false; // its thread runs (mApplier may hold one that has ended)
+    bool mStopApplier = false;
+    int64_t mApplierWakeNs = 0; // when the waiting applier wakes; kAwake while it runs
+    std::condition_variable mWake;
     std::thread mApplier;
 };
 } // namespace orvelsim

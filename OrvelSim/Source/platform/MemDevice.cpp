@@ -31,8 +31,9 @@ class MemFile : public DeviceFile
         }
         target.backingFd = mRegisters.backingFd();
         target.backingOffset = static_cast<off_t>(*page * GpioRegisters::kPageSize);
-        target.trapStores = *page == mRegisters.gpioPage() && StoreTrap::supported();
-        mRegisters.startApplier();
+        const bool gpio = *page == mRegisters.gpioPage();
+        target.trapStores = gpio && StoreTrap::supported();
+        mRegisters.startApplier(gpio && !target.trapStores);
         return 0;
     }
 

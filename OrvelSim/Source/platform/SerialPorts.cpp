@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <system_error>
 #include <termios.h>
 
 namespace orvelsim
@@ -206,12 +207,6 @@ SerialPort::~SerialPort()
     }
 }
 
-void SerialPort::start(SerialPort* loopTarget)
-{
-    mLoopTarget = loopTarget;
-    mLine = std::thread([this] { runLine(); });
-}
-
 void SerialPort::stop()
 {
     if (mLine.joinable())
@@ -228,6 +223,18 @@ int SerialPort::openForProgram(int flags)
     if (fd < 0)
     {
         return -errno;
+    }
+    if (!mLine.joinable())
+    {
+        try
+        {
+            mLine = std::thread([this] { runLine(); });
+        }
+        catch (const std::system_error& error)
+        {
+            real::close(fd);
+            return -error.code().value();
+        }
     }
     mModemLines = kModemOutputs;
     return fd;
@@ -415,7 +422,7 @@ SerialPorts::SerialPorts(const Json& description, std::mutex& lock, Recorder rec
             }
             target = found->second.get();
         }
-        port->start(target);
+        port->connect(target);
     }
 }
 

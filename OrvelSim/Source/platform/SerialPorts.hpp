@@ -46,13 +46,16 @@ class SerialPort
     const std::string& path() const { return mPath; }
     Peer peer() const { return mPeer; }
 
-    // Starts the line; `loopTarget` receives what the program sends on a Loop port.
-    void start(SerialPort* loopTarget);
+    // `loopTarget` receives what the program sends on a Loop port.
+    void connect(SerialPort* loopTarget) { mLoopTarget = loopTarget; }
     // Stops the line thread (waiting for it); the terminal stays until destruction.
     void stop();
 
     // Opens the terminal for the program with its open flags: the descriptor or a negated
-    // errno. As a serial driver does on open, DTR and RTS are raised.
+    // errno. As a serial driver does on open, DTR and RTS are raised. The line's thread,
+    // which carries what the program sends, starts with the first open: until then the
+    // program has sent nothing, and a process without the thread pays no more for its
+    // other system calls than a single-threaded one.
     int openForProgram(int flags);
     // TIOCMGET, TIOCMSET, TIOCMBIS, TIOCMBIC, TIOCSRS485 and TIOCGRS485; the others are
     // the terminal's (kPassToKernel).

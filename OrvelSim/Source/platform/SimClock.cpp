@@ -30,6 +30,8 @@ class Guard
     ~Guard() { gBusy.clear(std::memory_order_release); }
 };
 
+} // namespace
+
 // Read outside the spin flag: the first call resolves the next definition.
 int64_t realNowNs()
 {
@@ -37,7 +39,6 @@ int64_t realNowNs()
     real::clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * kNanosecondsPerSecond + now.tv_nsec;
 }
-} // namespace
 
 void freeze(int64_t seconds, long nanoseconds)
 {
@@ -151,5 +152,11 @@ int64_t modelNowNs()
         }
     }
     return realNowNs();
+}
+
+bool simulated()
+{
+    Guard guard;
+    return gSimulated;
 }
 } // namespace orvelsim::simclock

@@ -37,4 +37,9 @@ int64_t programNowNs();
 // The time the boards' own timers run on: the simulated clock while there is one, else
 // the real monotonic clock (which runs on while a test holds the program's clock).
 int64_t modelNowNs();
+// Whether the simulated clock runs: the boards' time then moves only by the program's
+// sleeps.
+bool simulated();
+// The real monotonic clock, whatever the program's clock does.
+int64_t realNowNs();
 } // namespace orvelsim::simclock
