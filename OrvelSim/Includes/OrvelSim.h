@@ -92,9 +92,17 @@ typedef struct OrvelSimLogEntry
     int64_t timeNs;      /* CLOCK_MONOTONIC as the program read it then (held, simulated) */
 } OrvelSimLogEntry;
 
-/* Number of entries held (the log keeps the most recent ORVELSIM_LOG_LIMIT). */
+/* Number of entries held: the most recent, up to the log's limit. */
 size_t OrvelSimLogCount(void);
-#define ORVELSIM_LOG_LIMIT 100000u
+
+/* The most entries the log holds; older ones are dropped as new ones come. The limit is
+ * the process's: the environment variable ORVELSIM_LOG_LIMIT gives it when the first
+ * simulation starts (ORVELSIM_LOG_LIMIT entries when it is not set), and it stays across
+ * restarts until OrvelSimLogSetLimit changes it. A lower limit drops the oldest entries
+ * held beyond it at once; 0 logs nothing. Each entry takes about 220 bytes. */
+#define ORVELSIM_LOG_LIMIT 10000u
+size_t OrvelSimLogLimit(void);
+int OrvelSimLogSetLimit(size_t entries);
 
 /* Copies entry `index` (0 = oldest held) into *pEntry; EINVAL when out of range. */
 int OrvelSimLogGet(size_t index, OrvelSimLogEntry* pEntry);

@@ -152,6 +152,19 @@ int OrvelSimLogGet(size_t index, OrvelSimLogEntry* pEntry)
     });
 }
 
+size_t OrvelSimLogLimit(void)
+{
+    Simulator::Call call;
+    return call.simulator().log().limit();
+}
+
+int OrvelSimLogSetLimit(size_t entries)
+{
+    Simulator::Call call;
+    call.simulator().setLogLimit(entries);
+    return 0;
+}
+
 void OrvelSimLogClear(void)
 {
     Simulator::Call call;

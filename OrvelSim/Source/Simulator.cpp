@@ -2,8 +2,11 @@
 
 #include "platform/SimClock.hpp"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace orvelsim
@@ -11,6 +14,26 @@ namespace orvelsim
 namespace
 {
 std::atomic<bool> gActive{false};
+
+// The log limit that ORVELSIM_LOG_LIMIT asks for, if it is set. Throws SimError for
+// anything but a decimal number of entries.
+std::optional<size_t> logLimitFromEnvironment()
+{
+    const char* text = std::getenv("ORVELSIM_LOG_LIMIT");
+    if (text == nullptr || *text == '\0')
+    {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long limit = std::strtoull(text, &end, 10);
+    if (*end != '\0' || errno != 0 || std::strchr(text, '-') != nullptr)
+    {
+        throw SimError(std::string("ORVELSIM_LOG_LIMIT: \"") + text +
+                       "\" is not a number of entries");
+    }
+    return static_cast<size_t>(limit);
+}
 
 std::string scenarioText(const std::string& scenario)
 {
@@ -62,6 +85,14 @@ void Simulator::start(const std::string& scenario)
 {
     stop();
     Call call;
+    if (!mLogLimitChosen)
+    {
+        if (const std::optional<size_t> limit = logLimitFromEnvironment())
+        {
+            mLog.setLimit(*limit);
+        }
+        mLogLimitChosen = true;
+    }
     mLog.clear();
     mFaults.clear();
     const Scenario parsed = parseScenario(scenarioText(scenario));
@@ -99,6 +130,12 @@ void Simulator::startFromEnvironment()
     {
         start(scenario);
     }
+}
+
+void Simulator::setLogLimit(size_t limit)
+{
+    mLog.setLimit(limit);
+    mLogLimitChosen = true;
 }
 
 bool Simulator::mayTrack(int fd) const

@@ -75,6 +75,7 @@ class Simulator
     };
 
     TransactionLog& log() { return mLog; }
+    void setLogLimit(size_t limit);
     FaultTable& faults() { return mFaults; }
     void noteTracked(int fd, bool tracked);
     std::string& lastError() { return mLastError; }
@@ -89,6 +90,7 @@ class Simulator
     TransactionLog mLog;
     FaultTable mFaults;
     std::string mLastError;
+    bool mLogLimitChosen = false; // by the environment at the first start, or by a test
     std::atomic<uint64_t> mTracked[kTrackedWords]{};
     std::atomic<bool> mTrackedHigh{false};
 };

@@ -6,11 +6,29 @@ namespace orvelsim
 {
 void TransactionLog::record(Transaction transaction)
 {
-    if (mEntries.size() == ORVELSIM_LOG_LIMIT)
+    const uint64_t sequence = mNextSequence++; // counts what is not held, too
+    if (mLimit == 0)
     {
-        mEntries.pop_front(); // a long-running program must not grow without bound
+        return;
     }
-    mEntries.push_back(Entry{mNextSequence++, simclock::programNowNs(), std::move(transaction)});
+    if (mEntries.size() >= mLimit)
+    {
+        mEntries.pop_front();
+    }
+    mEntries.push_back(Entry{sequence, simclock::programNowNs(), std::move(transaction)});
+}
+
+void TransactionLog::setLimit(size_t limit)
+{
+    mLimit = limit;
+    while (mEntries.size() > mLimit)
+    {
+        mEntries.pop_front();
+    }
+    if (mEntries.empty())
+    {
+        std::deque<Entry>().swap(mEntries); // and gives their memory back
+    }
 }
 
 bool TransactionLog::view(size_t index, OrvelSimLogEntry& entry) const

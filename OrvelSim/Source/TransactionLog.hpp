@@ -33,6 +33,9 @@ class TransactionLog
   public:
     void record(Transaction transaction);
     size_t count() const { return mEntries.size(); }
+    size_t limit() const { return mLimit; }
+    // Drops the oldest entries beyond the new limit.
+    void setLimit(size_t limit);
     // Fills the C view of entry `index`; false when out of range.
     bool view(size_t index, OrvelSimLogEntry& entry) const;
     void clear();
@@ -46,5 +49,6 @@ class TransactionLog
     };
     std::deque<Entry> mEntries; // a deque keeps entries in place as the log grows
     uint64_t mNextSequence = 0;
+    size_t mLimit = ORVELSIM_LOG_LIMIT; // a long-running program must not grow without bound
 };
 } // namespace orvelsim

@@ -176,6 +176,8 @@ def _declare(lib):
         "OrvelSimLogCount": (c.c_size_t, []),
         "OrvelSimLogGet": (c.c_int, [c.c_size_t, c.POINTER(_LogEntry)]),
         "OrvelSimLogClear": (None, []),
+        "OrvelSimLogLimit": (c.c_size_t, []),
+        "OrvelSimLogSetLimit": (c.c_int, [c.c_size_t]),
         "OrvelSimFaultAdd": (c.c_int, [c.POINTER(_Fault)]),
         "OrvelSimFaultClear": (None, []),
         "OrvelSimClockFreeze": (c.c_int, [c.c_int64, c.c_long]),
@@ -345,6 +347,18 @@ class Simulator:
 
     def clear_log(self):
         self._lib.OrvelSimLogClear()
+
+    @property
+    def log_limit(self):
+        """The most entries the log holds (ORVELSIM_LOG_LIMIT in the environment, or
+        10000); setting it drops the oldest entries beyond it, and 0 logs nothing."""
+        return self._lib.OrvelSimLogLimit()
+
+    @log_limit.setter
+    def log_limit(self, entries):
+        if entries < 0:
+            raise ValueError("a log holds 0 or more entries")
+        _check(self._lib.OrvelSimLogSetLimit(entries))
 
     # -- faults ------------------------------------------------------------------------
     def fault(self, device=None, op=OP_ANY, request=0, address=-1, reg=-1, errno=None,

@@ -220,6 +220,40 @@ TEST_F(PlatformTest, TheMonotonicClockCanBeFrozenOrFail)
     EXPECT_NE(1234, now.tv_sec);
 }
 
+TEST_F(PlatformTest, TheLogHoldsTheMostRecentEntriesUpToItsLimit)
+{
+    EXPECT_EQ(ORVELSIM_LOG_LIMIT, OrvelSimLogLimit());
+    Start(pi4Scenario(""));
+    const auto openCpuinfo = [](int times) {
+        for (int i = 0; i < times; ++i)
+        {
+            close(open("/proc/cpuinfo", O_RDONLY)); // one entry: the open
+        }
+    };
+    const auto sequenceAt = [](size_t index) {
+        OrvelSimLogEntry entry{};
+        EXPECT_EQ(0, OrvelSimLogGet(index, &entry));
+        return entry.sequence;
+    };
+    ASSERT_EQ(0, OrvelSimLogSetLimit(3));
+    openCpuinfo(5);
+    ASSERT_EQ(3u, OrvelSimLogCount()) << "the oldest went";
+    const uint64_t newest = sequenceAt(2);
+    EXPECT_EQ(newest - 2, sequenceAt(0));
+
+    ASSERT_EQ(0, OrvelSimLogSetLimit(1));
+    ASSERT_EQ(1u, OrvelSimLogCount()) << "a lower limit drops the oldest at once";
+    EXPECT_EQ(newest, sequenceAt(0));
+
+    Start(pi4Scenario(""));
+    openCpuinfo(2);
+    EXPECT_EQ(1u, OrvelSimLogCount()) << "the limit stays across a restart";
+    ASSERT_EQ(0, OrvelSimLogSetLimit(0));
+    openCpuinfo(1);
+    EXPECT_EQ(0u, OrvelSimLogCount()) << "0 logs nothing";
+    ASSERT_EQ(0, OrvelSimLogSetLimit(ORVELSIM_LOG_LIMIT));
+}
+
 TEST_F(PlatformTest, ABrokenScenarioIsRefusedWithItsReason)
 {
     EXPECT_EQ(EINVAL, OrvelSimStart(R"({"boards": [{"type": "NO-SUCH-BOARD", "address": 32}]})"));
