@@ -1,0 +1,254 @@
+// What the simulated Pi itself costs a program: a simulated SPI message and SMBus transfer
+// against a plain ioctl on a real descriptor of this machine, a call that the simulator
+// passes through against the same call with no simulation, the CPU that the simulator's
+// threads take while the program does nothing, and the memory its transaction log holds.
+#include "BenchScenario.hpp"
+
+#include "OrvelSim.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <ctime>
+#include <fcntl.h>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
+#include <linux/spi/spidev.h>
+#include <malloc.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace
+{
+using orvelbench::DefaultStack;
+
+constexpr int kAin8Aout2Address = 0x20;
+constexpr uint8_t kInfoAction = 16;
+constexpr size_t kInfoBytes = 32;
+constexpr size_t kAdcFrameBytes = 16;
+
+// A pipe: the real descriptor the plain ioctl goes to.
+class Pipe
+{
+  public:
+    Pipe()
+    {
+        if (pipe(mEnds) != 0)
+        {
+            mEnds[0] = mEnds[1] = -1;
+        }
+    }
+    ~Pipe()
+    {
+        close(mEnds[0]);
+        close(mEnds[1]);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    int readEnd() const { return mEnds[0]; }
+    int writeEnd() const { return mEnds[1]; }
+
+  private:
+    int mEnds[2];
+};
+
+// The GPIO register page mapped as a program (or a board object without a GPIO control of
+// its caller's) maps it: from then on the simulator moves the pins by itself.
+class MappedPins
+{
+  public:
+    MappedPins() : mFd(open("/dev/gpiomem", O_RDWR | O_SYNC))
+    {
+        mPage = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, mFd, 0);
+    }
+    ~MappedPins()
+    {
+        if (mPage != MAP_FAILED)
+        {
+            munmap(mPage, 4096);
+        }
+        close(mFd);
+    }
+    MappedPins(const MappedPins&) = delete;
+    MappedPins& operator=(const MappedPins&) = delete;
+    bool ok() const { return mPage != MAP_FAILED; }
+
+  private:
+    int mFd;
+    void* mPage;
+};
+
+void fionread(benchmark::State& state, int fd)
+{
+    int pending = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(ioctl(fd, FIONREAD, &pending));
+    }
+}
+
+// FIONREAD on a pipe as a system call that no interposer sees: a plain ioctl round trip
+// into this machine's kernel, the yardstick of the simulated transfers.
+void BM_PlainIoctl(benchmark::State& state)
+{
+    Pipe pipe;
+    int pending = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(syscall(SYS_ioctl, pipe.readEnd(), FIONREAD, &pending));
+    }
+}
+BENCHMARK(BM_PlainIoctl);
+
+void BM_PlainIoctlSimulating(benchmark::State& state)
+{
+    DefaultStack stack;
+    Pipe pipe;
+    int pending = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(syscall(SYS_ioctl, pipe.readEnd(), FIONREAD, &pending));
+    }
+}
+BENCHMARK(BM_PlainIoctlSimulating);
+
+// The ioctl through the simulator's entry point while no simulation runs.
+void BM_InertIoctl(benchmark::State& state)
+{
+    OrvelSimStop();
+    Pipe pipe;
+    fionread(state, pipe.readEnd());
+}
+BENCHMARK(BM_InertIoctl);
+
+// The same ioctl while a simulation runs, which passes it through.
+void BM_PassedThroughIoctl(benchmark::State& state)
+{
+    DefaultStack stack;
+    Pipe pipe;
+    fionread(state, pipe.readEnd());
+}
+BENCHMARK(BM_PassedThroughIoctl);
+
+// And again once the program has mapped the GPIO registers.
+void BM_PassedThroughIoctlPinsMapped(benchmark::State& state)
+{
+    DefaultStack stack;
+    MappedPins pins;
+    if (!pins.ok())
+    {
+        state.SkipWithError("cannot map the GPIO registers");
+        return;
+    }
+    Pipe pipe;
+    fionread(state, pipe.readEnd());
+}
+BENCHMARK(BM_PassedThroughIoctlPinsMapped);
+
+// One 16-byte SPI message to the AIN8-AOUT2 board's ADC.
+void BM_SimulatedSpiMessage(benchmark::State& state)
+{
+    DefaultStack stack;
+    MappedPins pins;
+    const int fd = open("/dev/spidev0.0", O_RDWR);
+    uint8_t out[kAdcFrameBytes] = {};
+    uint8_t in[kAdcFrameBytes] = {};
+    spi_ioc_transfer transfer{};
+    transfer.tx_buf = reinterpret_cast<uintptr_t>(out);
+    transfer.rx_buf = reinterpret_cast<uintptr_t>(in);
+    transfer.len = kAdcFrameBytes;
+    transfer.speed_hz = 10000000;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(ioctl(fd, SPI_IOC_MESSAGE(1), &transfer));
+    }
+    close(fd);
+}
+BENCHMARK(BM_SimulatedSpiMessage);
+
+// One SMBus I2C-block read of the AIN8-AOUT2 board's 32-byte information record.
+void BM_SimulatedSmbusTransfer(benchmark::State& state)
+{
+    DefaultStack stack;
+    const int fd = open("/dev/i2c-1", O_RDWR);
+    ioctl(fd, I2C_SLAVE, kAin8Aout2Address);
+    i2c_smbus_data data{};
+    i2c_smbus_ioctl_data request{I2C_SMBUS_READ, kInfoAction, I2C_SMBUS_I2C_BLOCK_DATA, &data};
+    for (auto _ : state)
+    {
+        data.block[0] = kInfoBytes;
+        benchmark::DoNotOptimize(ioctl(fd, I2C_SMBUS, &request));
+    }
+    close(fd);
+}
+BENCHMARK(BM_SimulatedSmbusTransfer);
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The share of one core that the process takes while its only thread sleeps, the GPIO
+// registers mapped and no board busy: what the simulator's own threads burn.
+void BM_IdleCpu(benchmark::State& state)
+{
+    DefaultStack stack;
+    MappedPins pins;
+    const timespec idle{0, 200000000};
+    double busy = 0;
+    double elapsed = 0;
+    for (auto _ : state)
+    {
+        const double cpu = processCpuSeconds();
+        const double start = monotonicSeconds();
+        nanosleep(&idle, nullptr);
+        busy += processCpuSeconds() - cpu;
+        elapsed += monotonicSeconds() - start;
+    }
+    state.counters["core_percent"] = benchmark::Counter(100.0 * busy / elapsed);
+}
+BENCHMARK(BM_IdleCpu)->Iterations(3)->UseRealTime();
+
+// The memory that a full transaction log holds: every entry of a long-running program,
+// up to the log's bound.
+void BM_FullLogMemory(benchmark::State& state)
+{
+    DefaultStack stack;
+    const int fd = open("/dev/spidev0.0", O_RDWR);
+    uint8_t frame[kAdcFrameBytes] = {};
+    spi_ioc_transfer transfer{};
+    transfer.tx_buf = reinterpret_cast<uintptr_t>(frame);
+    transfer.rx_buf = reinterpret_cast<uintptr_t>(frame);
+    transfer.len = kAdcFrameBytes;
+    const size_t before = mallinfo2().uordblks;
+    size_t entries = 0;
+    for (auto _ : state)
+    {
+        OrvelSimLogClear();
+        const size_t limit = 2 * ORVELSIM_LOG_LIMIT;
+        for (size_t i = 0; i < limit; ++i)
+        {
+            ioctl(fd, SPI_IOC_MESSAGE(1), &transfer);
+        }
+        entries = OrvelSimLogCount();
+    }
+    state.counters["entries"] = benchmark::Counter(static_cast<double>(entries));
+    state.counters["log_MB"] =
+        benchmark::Counter(static_cast<double>(mallinfo2().uordblks - before) / 1e6);
+    close(fd);
+}
+BENCHMARK(BM_FullLogMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();

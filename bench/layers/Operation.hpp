@@ -1,0 +1,65 @@
+// One row of the benchmark table: a job done through the C library and the object layer,
+// and the same system calls made by a raw program, whose time is the simulator's share
+// and is subtracted from the others. A pure-Python reader of the same job makes calls of
+// its own (bench/pure_python/); their raw twin is measured here too.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvelbench
+{
+// A job ready to run on the started stack: 0 when it did its work.
+using Job = std::function<int()>;
+
+struct Variant
+{
+    std::string layer; // "C", "C++", "raw", "raw_cpp", "pure_raw"
+    // Sets the job up on the freshly started stack and hands it back. What it holds goes
+    // with the job.
+    std::function<Job()> prepare;
+    // The raw variant that makes this one's system calls; empty for a raw variant.
+    std::string twin;
+};
+
+struct Operation
+{
+    std::string key;   // "ain8_aout2_read": benchmark names and the table's rows
+    std::string title; // the row's text
+    // The fewest system calls the job's algorithm allows, and why.
+    unsigned minimumCalls = 0;
+    std::string minimumWhy;
+    std::vector<Variant> variants;
+    // The simulated clock: the job sleeps while a board converts.
+    bool simulatedClock = true;
+};
+
+// The rows, each from the file of its boards.
+std::vector<Operation> i2cOperations();
+std::vector<Operation> ain8Aout2Operations();
+std::vector<Operation> probe8Operations();
+std::vector<Operation> logic16_24vOperations();
+std::vector<Operation> canOperations();
+std::vector<Operation> conversionOperations();
+
+// A variant whose job needs no set-up.
+inline Variant plain(std::string layer, int (*run)(), std::string twin = "")
+{
+    return {std::move(layer), [run] { return Job(run); }, std::move(twin)};
+}
+
+// A variant whose job runs on what `make` sets up (a board object, an open descriptor).
+template <typename State>
+Variant on(std::string layer, std::shared_ptr<State> (*make)(), int (*run)(State&),
+           std::string twin = "")
+{
+    return {std::move(layer),
+            [make, run] {
+                std::shared_ptr<State> state = make();
+                return Job([state, run] { return run(*state); });
+            },
+            std::move(twin)};
+}
+} // namespace orvelbench
