@@ -287,7 +287,7 @@ int munmap(void* address, size_t length) __THROW
 int clock_gettime(clockid_t clock, struct timespec* pTime) __THROW
 {
     // Never takes the simulator's lock: see SimClock.hpp.
-    if (clock == CLOCK_MONOTONIC && simulating())
+    if (clock == CLOCK_MONOTONIC && orvelsim::simclock::overridden() && simulating())
     {
         const int answer = orvelsim::simclock::answer(pTime);
         if (answer >= 0)

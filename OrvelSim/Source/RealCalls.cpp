@@ -145,9 +145,9 @@ int munmap(void* address, size_t length)
     return function(address, length);
 }
 
-int clock_gettime(clockid_t clock, struct timespec* pTime)
+int clock_gettime(clockid_t clock, struct timespec* pTime) noexcept
 {
-    ORVELSIM_NEXT(int (*)(clockid_t, struct timespec*), "clock_gettime");
+    ORVELSIM_NEXT(int (*)(clockid_t, struct timespec*) noexcept, "clock_gettime");
     return function(clock, pTime);
 }
 

@@ -32,7 +32,8 @@ int ioctl(int fd, unsigned long request, void* argument);
 void* mmap(void* address, size_t length, int prot, int flags, int fd, off_t offset);
 void* mmap64(void* address, size_t length, int prot, int flags, int fd, off64_t offset);
 int munmap(void* address, size_t length);
-int clock_gettime(clockid_t clock, struct timespec* pTime);
+// noexcept as the C library declares it, so that the entry point hands a read on as a jump.
+int clock_gettime(clockid_t clock, struct timespec* pTime) noexcept;
 int nanosleep(const struct timespec* pRequest, struct timespec* pRemain);
 int clock_nanosleep(clockid_t clock, int flags, const struct timespec* pRequest,
                     struct timespec* pRemain);

@@ -18,6 +18,7 @@ int gFaultErrno = 0;
 int gFaultTimes = 0;
 int gFaultSkip = 0;
 
+// Holds the spin flag; what the holder changed is published to overridden() as it lets go.
 class Guard
 {
   public:
@@ -27,7 +28,12 @@ class Guard
         {
         }
     }
-    ~Guard() { gBusy.clear(std::memory_order_release); }
+    ~Guard()
+    {
+        gOverridden.store(gFrozenNs >= 0 || (gFaultErrno != 0 && gFaultTimes != 0),
+                          std::memory_order_release);
+        gBusy.clear(std::memory_order_release);
+    }
 };
 
 } // namespace

@@ -9,11 +9,20 @@
 // time asked, so that polls and settling delays are counted exactly and take no time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 
 namespace orvelsim::simclock
 {
+// Set while the clock is held or simulated or has a fault armed: when it is not, a read
+// goes straight on to the system, without the spin flag.
+inline std::atomic<bool> gOverridden{false};
+inline bool overridden()
+{
+    return gOverridden.load(std::memory_order_acquire);
+}
+
 void freeze(int64_t seconds, long nanoseconds);
 // Starts the simulated clock at the given time.
 void simulate(int64_t seconds, long nanoseconds);
