@@ -1,6 +1,10 @@
 #include "DeviceFile.hpp"
 
+#include "RealCalls.hpp"
+
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 
@@ -36,9 +40,35 @@ bool matchNodeName(const std::string& path, const char* pattern, int* pNumbers, 
     return at == path.size() && found == count;
 }
 
+namespace
+{
+std::atomic<int> gSharedFile{-1};
+} // namespace
+
+void DeviceFile::shareFile(int fd)
+{
+    gSharedFile.store(fd);
+}
+
+DeviceFile::SharedFile::SharedFile() : mFd(memfd_create("orvelsim-device", MFD_CLOEXEC))
+{
+    shareFile(mFd);
+}
+
+DeviceFile::SharedFile::~SharedFile()
+{
+    shareFile(-1);
+    if (mFd >= 0)
+    {
+        real::close(mFd);
+    }
+}
+
 int DeviceFile::createDescriptor(int flags)
 {
-    const int fd = memfd_create(mPath.c_str(), (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
+    const int shared = gSharedFile.load();
+    const int fd = shared >= 0 ? fcntl(shared, (flags & O_CLOEXEC) ? F_DUPFD_CLOEXEC : F_DUPFD, 0)
+                               : memfd_create(mPath.c_str(), (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
     return fd < 0 ? -errno : fd;
 }
 } // namespace orvelsim

@@ -39,10 +39,30 @@ class DeviceFile
 
     const std::string& path() const { return mPath; }
 
-    // The real descriptor the program is given, or a negated errno. By default a memory
-    // file that nothing else uses, so that the number is the program's and every call on
-    // it that the simulator does not answer meets a harmless file.
+    // The real descriptor the program is given, or a negated errno. By default a new
+    // descriptor of the running simulation's memory file (see shareFile), so that the
+    // number is the program's and every call on it that the simulator does not answer
+    // meets a harmless file.
     virtual int createDescriptor(int flags);
+    // The memory file behind the default descriptors, made once per simulation (-1: none,
+    // each descriptor then gets a file of its own): a descriptor of it costs a sixth of a
+    // new memory file, whose making and removal were most of a simulated one-shot
+    // transfer. The descriptors share the file's offset and status flags, which no call
+    // that reaches it uses.
+    static void shareFile(int fd);
+
+    // The running simulation's shared memory file, for as long as it lives.
+    class SharedFile
+    {
+      public:
+        SharedFile();
+        ~SharedFile();
+        SharedFile(const SharedFile&) = delete;
+        SharedFile& operator=(const SharedFile&) = delete;
+
+      private:
+        int mFd;
+    };
     // True when the simulator answers the calls made on the descriptor. False for a file
     // whose descriptor is a plain file of the program's from the open on: the simulator
     // then keeps nothing of it.

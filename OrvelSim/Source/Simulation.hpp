@@ -97,6 +97,7 @@ class Simulation
     void recordCall(int op, const std::string& device, uint64_t argument, long result);
 
     Recorder mRecorder;
+    DeviceFile::SharedFile mSharedFile; // behind the program's descriptors of device nodes
     std::unique_ptr<GpioRegisters> mGpio;
     std::unique_ptr<SpiBuses> mSpi;
     std::map<int, I2cAdapter> mAdapters;

@@ -261,6 +261,7 @@ void GpioRegisters::apply()
         return;
     }
     mApplying = true;
+    refreshOutputs();
     for (auto& [id, timer] : mTimers)
     {
         timer.tick();
@@ -274,11 +275,18 @@ void GpioRegisters::apply()
             __atomic_exchange_n(const_cast<uint32_t*>(&words[kGpset[bank]]), 0u, __ATOMIC_SEQ_CST);
         uint32_t clear =
             __atomic_exchange_n(const_cast<uint32_t*>(&words[kGpclr[bank]]), 0u, __ATOMIC_SEQ_CST);
+        // Inputs publish themselves as they are driven: with no write pending and no pin's
+        // function changed, the levels are as they were.
+        if (set == 0 && clear == 0 && !mPublishPending)
+        {
+            continue;
+        }
         mLatch[bank] &= ~clear;
         publish(bank);
         mLatch[bank] |= set;
         publish(bank);
     }
+    mPublishPending = false;
     mApplying = false;
 }
 
@@ -303,10 +311,20 @@ void GpioRegisters::store(uint32_t byteOffset, uint32_t value)
     {
         gpioWords()[word] = value; // function selects and the other words keep what is written
     }
+    mPublishPending = true;
+    if (mApplying)
+    {
+        // A store from inside an application (a model's kernel-side write): the levels
+        // follow at once, whichever bank the application has reached.
+        refreshOutputs();
+        publish(0);
+        publish(1);
+        return;
+    }
     apply();
 }
 
-uint32_t GpioRegisters::outputs(int bank)
+void GpioRegisters::refreshOutputs()
 {
     // The function selects change rarely: the masks are made again only when one did.
     volatile uint32_t* words = gpioWords();
@@ -317,23 +335,24 @@ uint32_t GpioRegisters::outputs(int bank)
         changed = changed || select != mSelects[word];
         mSelects[word] = select;
     }
-    if (changed)
+    if (!changed)
     {
-        mOutputs = {};
-        for (int pin = 0; pin < kPinCount; ++pin)
+        return;
+    }
+    mOutputs = {};
+    for (int pin = 0; pin < kPinCount; ++pin)
+    {
+        if (((mSelects[pin / 10] >> (3 * (pin % 10))) & 7u) == kFunctionOutput)
         {
-            if (((mSelects[pin / 10] >> (3 * (pin % 10))) & 7u) == kFunctionOutput)
-            {
-                mOutputs[pin / 32] |= 1u << (pin % 32);
-            }
+            mOutputs[pin / 32] |= 1u << (pin % 32);
         }
     }
-    return mOutputs[bank];
+    mPublishPending = true;
 }
 
 void GpioRegisters::publish(int bank)
 {
-    const uint32_t outputMask = outputs(bank);
+    const uint32_t outputMask = mOutputs[bank];
     uint32_t levels =
         ((mLatch[bank] & outputMask) | (mInputs[bank] & ~outputMask)) & kBankMask[bank];
     uint32_t changed = levels ^ mLevels[bank];
@@ -361,7 +380,12 @@ void GpioRegisters::setInput(int pin, bool level)
     uint32_t& inputs = mInputs.at(pin / 32);
     inputs = level ? (inputs | bit) : (inputs & ~bit);
     // Published before anything else runs: the tickers of an application could otherwise
-    // drive the pin back before its new level was ever seen.
+    // drive the pin back before its new level was ever seen. An application under way
+    // has made the masks already.
+    if (!mApplying)
+    {
+        refreshOutputs();
+    }
     publish(pin / 32);
     apply();
 }

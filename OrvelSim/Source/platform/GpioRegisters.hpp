@@ -112,8 +112,9 @@ class GpioRegisters
     static constexpr size_t kSelectWords = 6; // GPFSEL0..5, three bits per pin
 
     volatile uint32_t* gpioWords() const;
-    // The pins in output mode, from the function selects as they are now.
-    uint32_t outputs(int bank);
+    // Makes the masks of pins in output mode again when a function select changed.
+    void refreshOutputs();
+    // The levels of a bank from its latch and inputs, with the masks as last refreshed.
     void publish(int bank);
     std::optional<int64_t> nextEvent() const;
     // The next event that the applier waits for: none on the simulated clock.
@@ -135,6 +136,7 @@ class GpioRegisters
     std::array<uint64_t, kPinCount> mFalling{};
     std::array<uint32_t, kSelectWords> mSelects{}; // the function selects mOutputs is from
     std::array<uint32_t, 2> mOutputs{};
+    bool mPublishPending = false; // a store or a function change the levels do not show yet
     std::map<int, EdgeListener> mListeners;
     std::map<int, Timer> mTimers;
     int mNextListener = 0;
