@@ -3,6 +3,7 @@
 // passes through against the same call with no simulation, the CPU that the simulator's
 // threads take while the program does nothing, and the memory its transaction log holds.
 #include "BenchScenario.hpp"
+#include "LowTime.hpp"
 
 #include "OrvelSim.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
@@ -80,13 +82,21 @@ class MappedPins
     void* mPage;
 };
 
+// Times `call` in the benchmark's loop, and reports the low end of its single runs too
+// (low_ns), which the table uses.
+template <typename Call> void measure(benchmark::State& state, Call call)
+{
+    for (auto _ : state)
+    {
+        call();
+    }
+    state.counters["low_ns"] = orvelbench::lowNs(call);
+}
+
 void fionread(benchmark::State& state, int fd)
 {
     int pending = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(ioctl(fd, FIONREAD, &pending));
-    }
+    measure(state, [&] { benchmark::DoNotOptimize(ioctl(fd, FIONREAD, &pending)); });
 }
 
 // FIONREAD on a pipe as a system call that no interposer sees: a plain ioctl round trip
@@ -95,22 +105,22 @@ void BM_PlainIoctl(benchmark::State& state)
 {
     Pipe pipe;
     int pending = 0;
-    for (auto _ : state)
-    {
+    measure(state, [&] {
         benchmark::DoNotOptimize(syscall(SYS_ioctl, pipe.readEnd(), FIONREAD, &pending));
-    }
+    });
 }
 BENCHMARK(BM_PlainIoctl);
 
+// The same system call while a simulation runs: what the simulation's presence costs a
+// call that never reaches it (a process with more threads pays more for each).
 void BM_PlainIoctlSimulating(benchmark::State& state)
 {
     DefaultStack stack;
     Pipe pipe;
     int pending = 0;
-    for (auto _ : state)
-    {
+    measure(state, [&] {
         benchmark::DoNotOptimize(syscall(SYS_ioctl, pipe.readEnd(), FIONREAD, &pending));
-    }
+    });
 }
 BENCHMARK(BM_PlainIoctlSimulating);
 
@@ -147,6 +157,66 @@ void BM_PassedThroughIoctlPinsMapped(benchmark::State& state)
 }
 BENCHMARK(BM_PassedThroughIoctlPinsMapped);
 
+// A byte written into a pipe and read back: as system calls no interposer sees, and
+// through the simulator's entry points while a simulation runs and the pins are mapped.
+void pipeRoundTrip(benchmark::State& state, bool direct)
+{
+    Pipe pipe;
+    char byte = 0;
+    measure(state, [&] {
+        if (direct)
+        {
+            benchmark::DoNotOptimize(syscall(SYS_write, pipe.writeEnd(), &byte, 1));
+            benchmark::DoNotOptimize(syscall(SYS_read, pipe.readEnd(), &byte, 1));
+        }
+        else
+        {
+            benchmark::DoNotOptimize(write(pipe.writeEnd(), &byte, 1));
+            benchmark::DoNotOptimize(read(pipe.readEnd(), &byte, 1));
+        }
+    });
+}
+
+void BM_PlainPipeReadWrite(benchmark::State& state)
+{
+    pipeRoundTrip(state, true);
+}
+BENCHMARK(BM_PlainPipeReadWrite);
+
+void BM_PassedThroughPipeReadWrite(benchmark::State& state)
+{
+    DefaultStack stack;
+    MappedPins pins;
+    pipeRoundTrip(state, false);
+}
+BENCHMARK(BM_PassedThroughPipeReadWrite);
+
+// The monotonic clock: the C library's own (the system's vDSO), and through the
+// simulator's entry point while a simulation runs with the real clock.
+void BM_PlainClock(benchmark::State& state)
+{
+    using ClockGettime = int (*)(clockid_t, timespec*);
+    void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    auto clockGettime =
+        libc ? reinterpret_cast<ClockGettime>(dlsym(libc, "clock_gettime")) : nullptr;
+    if (clockGettime == nullptr)
+    {
+        state.SkipWithError("no clock_gettime in the C library");
+        return;
+    }
+    timespec now{};
+    measure(state, [&] { benchmark::DoNotOptimize(clockGettime(CLOCK_MONOTONIC, &now)); });
+}
+BENCHMARK(BM_PlainClock);
+
+void BM_PassedThroughClock(benchmark::State& state)
+{
+    DefaultStack stack;
+    timespec now{};
+    measure(state, [&] { benchmark::DoNotOptimize(clock_gettime(CLOCK_MONOTONIC, &now)); });
+}
+BENCHMARK(BM_PassedThroughClock);
+
 // One 16-byte SPI message to the AIN8-AOUT2 board's ADC.
 void BM_SimulatedSpiMessage(benchmark::State& state)
 {
@@ -160,10 +230,7 @@ void BM_SimulatedSpiMessage(benchmark::State& state)
     transfer.rx_buf = reinterpret_cast<uintptr_t>(in);
     transfer.len = kAdcFrameBytes;
     transfer.speed_hz = 10000000;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(ioctl(fd, SPI_IOC_MESSAGE(1), &transfer));
-    }
+    measure(state, [&] { benchmark::DoNotOptimize(ioctl(fd, SPI_IOC_MESSAGE(1), &transfer)); });
     close(fd);
 }
 BENCHMARK(BM_SimulatedSpiMessage);
@@ -176,11 +243,10 @@ void BM_SimulatedSmbusTransfer(benchmark::State& state)
     ioctl(fd, I2C_SLAVE, kAin8Aout2Address);
     i2c_smbus_data data{};
     i2c_smbus_ioctl_data request{I2C_SMBUS_READ, kInfoAction, I2C_SMBUS_I2C_BLOCK_DATA, &data};
-    for (auto _ : state)
-    {
+    measure(state, [&] {
         data.block[0] = kInfoBytes;
         benchmark::DoNotOptimize(ioctl(fd, I2C_SMBUS, &request));
-    }
+    });
     close(fd);
 }
 BENCHMARK(BM_SimulatedSmbusTransfer);
@@ -218,10 +284,10 @@ void BM_IdleCpu(benchmark::State& state)
     }
     state.counters["core_percent"] = benchmark::Counter(100.0 * busy / elapsed);
 }
-BENCHMARK(BM_IdleCpu)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_IdleCpu)->Iterations(1)->UseRealTime();
 
-// The memory that a full transaction log holds: every entry of a long-running program,
-// up to the log's bound.
+// The memory that a full transaction log holds: a long-running program's SPI messages
+// logged until the log stops growing at its bound.
 void BM_FullLogMemory(benchmark::State& state)
 {
     DefaultStack stack;
@@ -232,16 +298,25 @@ void BM_FullLogMemory(benchmark::State& state)
     transfer.rx_buf = reinterpret_cast<uintptr_t>(frame);
     transfer.len = kAdcFrameBytes;
     const size_t before = mallinfo2().uordblks;
+    constexpr size_t kBatch = 10000;
+    constexpr size_t kMostMessages = 10000000;
     size_t entries = 0;
     for (auto _ : state)
     {
         OrvelSimLogClear();
-        const size_t limit = 2 * ORVELSIM_LOG_LIMIT;
-        for (size_t i = 0; i < limit; ++i)
+        for (size_t sent = 0; sent < kMostMessages; sent += kBatch)
         {
-            ioctl(fd, SPI_IOC_MESSAGE(1), &transfer);
+            for (size_t i = 0; i < kBatch; ++i)
+            {
+                ioctl(fd, SPI_IOC_MESSAGE(1), &transfer);
+            }
+            const size_t held = OrvelSimLogCount();
+            if (held == entries)
+            {
+                break;
+            }
+            entries = held;
         }
-        entries = OrvelSimLogCount();
     }
     state.counters["entries"] = benchmark::Counter(static_cast<double>(entries));
     state.counters["log_MB"] =

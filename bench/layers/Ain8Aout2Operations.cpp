@@ -151,6 +151,23 @@ int constructionRaw()
     return 0;
 }
 
+// smbus2 on one open bus: the information record, then per entry
+// write_i2c_block_data(0x20, 22, [n]) and read_i2c_block_data(0x20, 24, 13).
+int constructionPureRaw()
+{
+    const int fd = raw::smbus2Open();
+    ioctl(fd, I2C_SLAVE, static_cast<unsigned long>(kAddress));
+    uint8_t info[kInfoBytes];
+    raw::smbusBlock(fd, true, kInfoAction, info, kInfoBytes);
+    for (uint8_t number = 0; number < kEntries; ++number)
+    {
+        uint8_t record[kCalibRecordBytes];
+        raw::smbusBlock(fd, false, kCalibNumberAction, &number, 1);
+        raw::smbusBlock(fd, true, kCalibValuesAction, record, kCalibRecordBytes);
+    }
+    return close(fd);
+}
+
 // What a board object made without a GPIO control adds: the Pi's model from
 // /proc/cpuinfo, and the register blocks mapped from /dev/mem (the ARM timer started),
 // unmapped when the object goes.
@@ -250,7 +267,8 @@ std::vector<Operation> ain8Aout2Operations()
          7 + 12 * kEntries,
          "the information read and the table's one-shots",
          {plain("C", constructionC, "raw"), plain("C++", constructionCpp, "raw_object"),
-          plain("raw", constructionRaw), plain("raw_object", objectConstructionRaw)}},
+          plain("raw", constructionRaw), plain("raw_object", objectConstructionRaw),
+          plain("pure_raw", constructionPureRaw)}},
         {"ain8_aout2_read",
          "AIN8-AOUT2 AdcRead + GetValues (8 inputs)",
          1,

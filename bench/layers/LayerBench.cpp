@@ -3,8 +3,10 @@
 // every job runs once with the transaction log cleared: what it logged must match its
 // raw twin's (else the program ends with status 1, after the timings), and the log gives
 // each benchmark its counters: the system calls counted at the link, the logged calls and
-// their hash, and what the transfers keep the buses busy for.
+// their hash, and what the transfers keep the buses busy for. Besides the average, each
+// reports the low end of single runs (low_ns), which the table uses.
 #include "../BenchScenario.hpp"
+#include "../LowTime.hpp"
 #include "CallCounter.hpp"
 #include "Operation.hpp"
 #include "WireLog.hpp"
@@ -60,20 +62,6 @@ std::string firstDifference(const std::string& calls, const std::string& other)
     return "(nothing more)";
 }
 
-std::vector<Operation> allOperations()
-{
-    std::vector<Operation> operations;
-    for (auto family : {i2cOperations, ain8Aout2Operations, logic16_24vOperations, probe8Operations,
-                        canOperations, conversionOperations})
-    {
-        for (Operation& op : family())
-        {
-            operations.push_back(std::move(op));
-        }
-    }
-    return operations;
-}
-
 // Whether every job did its work and made its twin's calls; says what differs.
 bool checkAll(const std::vector<Operation>& operations, std::map<std::string, Check>& checks)
 {
@@ -118,21 +106,25 @@ bool checkAll(const std::vector<Operation>& operations, std::map<std::string, Ch
 void registerAll(const std::vector<Operation>& operations,
                  const std::map<std::string, Check>& checks)
 {
+    double row = 0;
     for (const Operation& op : operations)
     {
+        ++row;
         for (const Variant& variant : op.variants)
         {
             const std::string name = op.key + "/" + variant.layer;
             const Check check = checks.at(name);
             benchmark::RegisterBenchmark(
-                name.c_str(), [op, variant, check](benchmark::State& state) {
+                name.c_str(), [op, variant, check, row](benchmark::State& state) {
                     DefaultStack stack(op.simulatedClock);
                     Job job = variant.prepare();
                     for (auto _ : state)
                     {
                         benchmark::DoNotOptimize(job());
                     }
+                    state.counters["low_ns"] = lowNs(job);
                     state.SetLabel(op.title + "|" + op.minimumWhy);
+                    state.counters["row"] = row; // the table's order
                     state.counters["calls"] = static_cast<double>(check.calls);
                     state.counters["minimum_calls"] = op.minimumCalls;
                     state.counters["logged"] = static_cast<double>(check.wire.logged);

@@ -36,6 +36,12 @@ struct Operation
     bool simulatedClock = true;
 };
 
+// Every row, in the table's order.
+std::vector<Operation> allOperations();
+// The variant named "key/layer", and its operation; null when there is none.
+const Variant* findVariant(const std::vector<Operation>& operations, const std::string& name,
+                           const Operation** ppOperation);
+
 // The rows, each from the file of its boards.
 std::vector<Operation> i2cOperations();
 std::vector<Operation> ain8Aout2Operations();
