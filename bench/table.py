@@ -50,7 +50,12 @@ def duration(ns):
     for unit, scale in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
         if ns >= scale:
             return "%.3g %s" % (ns / scale, unit)
-    return "%.3g ns" % ns if ns >= 1 else "< 1 ns"
+    return "%.3g ns" % ns if ns >= 1 else "≈ 0"
+
+
+def times(ratio):
+    """A ratio as a short figure: two digits, whole numbers from 10 on."""
+    return ("%.2g×" if ratio < 10 else "%.0f×") % ratio
 
 
 def share(ns, bus_ns):
@@ -79,7 +84,7 @@ def layer_cell(layers, key, layer, twin, bus):
     if key + "/" + layer not in layers:
         return "—"
     ns = own_time(layers, key, layer, twin)
-    if not bus:
+    if not bus or ns < 1:
         return duration(ns)
     return "%s (%s of the bus time)" % (duration(ns), " / ".join(share(ns, t) for _, t in bus))
 
@@ -99,17 +104,17 @@ def python_cells(python, key):
     floor = measured.get("floor_ns")
     if floor is not None:
         over = orvelpy / floor
-        orvelpy_cell += " (floor %s, %.2g×)" % (duration(floor), over)
+        orvelpy_cell += " (floor %s, %s)" % (duration(floor), times(over))
         mark = "✓" if over <= READ_FLOOR_LIMIT else "✗"
         targets.append("%s OrvelPy within %g× of the floor" % (mark, READ_FLOOR_LIMIT))
     if ratio >= PURE_RATIO_TARGET:
         targets.append("✓ %g× cheaper than pure Python" % PURE_RATIO_TARGET)
     elif floor is not None and pure < PURE_RATIO_TARGET * floor:
         targets.append("– %g× cheaper than pure Python: not with these result objects (the "
-                       "pure reader costs %.2g× their floor)" % (PURE_RATIO_TARGET, pure / floor))
+                       "pure reader costs %s their floor)" % (PURE_RATIO_TARGET, times(pure / floor)))
     else:
         targets.append("✗ %g× cheaper than pure Python" % PURE_RATIO_TARGET)
-    return orvelpy_cell, "%s (%.2g× OrvelPy)" % (duration(pure), ratio), targets
+    return orvelpy_cell, "%s (%s OrvelPy)" % (duration(pure), times(ratio)), targets
 
 
 def operation_rows(layers, python):
@@ -121,22 +126,24 @@ def operation_rows(layers, python):
             keys.append(key)
     for key in keys:
         c = layers[key + "/C"]
-        title, why = c["label"].split("|", 1)
+        title, why = c["label"].split("|")[:2]
         bus = bus_times(c)
         cpp = layers.get(key + "/C++")
         cpp_twin = "raw"
         for candidate in ("raw_cpp", "raw_object"):
             if key + "/" + candidate in layers:
                 cpp_twin = candidate
-        fewest = int(c["minimum_calls"])
-        calls = "%d (fewest %d: %s)" % (int(c["calls"]), fewest, why)
-        made = [int(c["calls"])]
-        if cpp is not None and int(cpp["calls"]) != int(c["calls"]):
-            calls = "C %d, C++ %d (fewest %d: %s)" % (int(c["calls"]), int(cpp["calls"]), fewest,
-                                                      why)
-            made.append(int(cpp["calls"]))
-        targets = ["✓ the fewest calls" if max(made) <= fewest else
-                   "✗ %d calls more than the fewest" % (max(made) - fewest)]
+        made = [(int(c["calls"]), int(c["minimum_calls"]))]
+        calls = "%d (fewest %d: %s)" % (made[0][0], made[0][1], why)
+        if cpp is not None:
+            made.append((int(cpp["calls"]), int(cpp["minimum_calls"])))
+            cpp_why = cpp["label"].split("|")[2]
+            if made[1] != made[0]:
+                calls = "C %d, C++ %d (fewest %d: %s; C++ %d: %s)" % (
+                    made[0][0], made[1][0], made[0][1], why, made[1][1], cpp_why)
+        over = max(count - fewest for count, fewest in made)
+        targets = ["✓ the fewest calls" if over <= 0 else
+                   "✗ %d calls more than the fewest" % over]
         orvelpy, pure, python_targets = python_cells(python, key)
         rows.append([title,
                      ", ".join("%s %s" % (label, duration(ns)) for label, ns in bus) or "none",
@@ -156,7 +163,7 @@ def simulator_rows(simulator, simulator_runs):
     for name, what in (("BM_SimulatedSpiMessage", "simulated SPI message (16 bytes)"),
                        ("BM_SimulatedSmbusTransfer", "simulated SMBus block read (32 bytes)")):
         ratio = ns(name) / plain
-        rows.append(["simulator: " + what, "%s (%.2g× the plain ioctl)" % (duration(ns(name)), ratio),
+        rows.append(["simulator: " + what, "%s (%s the plain ioctl)" % (duration(ns(name)), times(ratio)),
                      "%s within 3× of a plain ioctl" % ("✓" if ratio <= 3 else "✗")])
     for name, base, what in (
             ("BM_PassedThroughIoctlPinsMapped", "BM_PlainIoctl",

@@ -256,19 +256,26 @@ int writePureRaw(raw::PySpidev& dac)
 
 std::vector<Operation> ain8Aout2Operations()
 {
+    Operation construction{
+        "construction",
+        "board construction, AIN8-AOUT2: information record and calibration table",
+        7 + 12 * kEntries,
+        "the information read and the table's one-shots",
+        {plain("C", constructionC, "raw"), plain("C++", constructionCpp, "raw_object"),
+         plain("raw", constructionRaw), plain("raw_object", objectConstructionRaw),
+         plain("pure_raw", constructionPureRaw)}};
+    // /proc/cpuinfo opened and closed; /dev/mem opened, five blocks mapped, closed; the
+    // blocks unmapped as the object goes.
+    construction.objectExtraCalls = 2 + 1 + 5 + 1 + 5;
+    construction.objectExtraWhy = "a board object made without a GPIO control reads the Pi's "
+                                  "model and maps its five register blocks, then unmaps them";
     return {
         {"calibration_load",
          "calibration load, AIN8-AOUT2 (10 entries)",
          12 * kEntries,
          "per entry a one-shot write of its number and a one-shot read of its record",
          {on("C", makeRecord, calibrationLoadC, "raw"), plain("raw", calibrationLoadRaw)}},
-        {"construction",
-         "board construction, AIN8-AOUT2: information record and calibration table",
-         7 + 12 * kEntries,
-         "the information read and the table's one-shots",
-         {plain("C", constructionC, "raw"), plain("C++", constructionCpp, "raw_object"),
-          plain("raw", constructionRaw), plain("raw_object", objectConstructionRaw),
-          plain("pure_raw", constructionPureRaw)}},
+        construction,
         {"ain8_aout2_read",
          "AIN8-AOUT2 AdcRead + GetValues (8 inputs)",
          1,

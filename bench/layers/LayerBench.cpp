@@ -123,10 +123,13 @@ void registerAll(const std::vector<Operation>& operations,
                         benchmark::DoNotOptimize(job());
                     }
                     state.counters["low_ns"] = lowNs(job);
-                    state.SetLabel(op.title + "|" + op.minimumWhy);
+                    const bool object = variant.layer == "C++";
+                    state.SetLabel(op.title + "|" + op.minimumWhy +
+                                   (object ? "|" + op.objectExtraWhy : ""));
                     state.counters["row"] = row; // the table's order
                     state.counters["calls"] = static_cast<double>(check.calls);
-                    state.counters["minimum_calls"] = op.minimumCalls;
+                    state.counters["minimum_calls"] =
+                        op.minimumCalls + (object ? op.objectExtraCalls : 0);
                     state.counters["logged"] = static_cast<double>(check.wire.logged);
                     state.counters["calls_hash"] = check.wire.callsHash;
                     state.counters["i2c_clocks"] = check.wire.i2cClocks;

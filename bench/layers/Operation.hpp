@@ -34,6 +34,9 @@ struct Operation
     std::vector<Variant> variants;
     // The simulated clock: the job sleeps while a board converts.
     bool simulatedClock = true;
+    // What the object layer's algorithm adds to those calls, and why (0: nothing).
+    unsigned objectExtraCalls = 0;
+    std::string objectExtraWhy = {};
 };
 
 // Every row, in the table's order.

@@ -278,15 +278,19 @@ int readPureRaw(PyProbe8& reader)
 
 std::vector<Operation> probe8Operations()
 {
-    return {
-        {"probe8_read",
-         "PROBE8 read of the 8 inputs in degC (4 conversions of each converter)",
-         4 * 5 + 6,
-         "per conversion a sleep, both status registers and both results; the cold junction "
-         "once",
-         {on("C", makeRecord, readC, "raw"), on("C++", makeObject, readCpp, "raw_cpp"),
-          on("raw", makeRecord, readRaw), on("raw_cpp", makeRecord, readCppRaw),
-          on("pure_raw", makePyProbe8, readPureRaw)}},
-    };
+    Operation read{"probe8_read",
+                   "PROBE8 read of the 8 inputs in degC (4 conversions of each converter)",
+                   4 * 5 + 6,
+                   "per conversion a sleep, both status registers and both results; the cold "
+                   "junction once",
+                   {on("C", makeRecord, readC, "raw"), on("C++", makeObject, readCpp, "raw_cpp"),
+                    on("raw", makeRecord, readRaw), on("raw_cpp", makeRecord, readCppRaw),
+                    on("pure_raw", makePyProbe8, readPureRaw)}};
+    // The object converts to degrees at each AdcRead, against the cold junction as it is
+    // then: a one-shot read of it at each of the other three.
+    read.objectExtraCalls = 3 * 6;
+    read.objectExtraWhy = "the cold junction read again at each AdcRead, for the degrees it "
+                          "converts";
+    return {read};
 }
 } // namespace orvelbench
