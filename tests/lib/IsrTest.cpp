@@ -676,6 +676,9 @@ TEST_F(IsrTest, SysfsFailuresAreReturnedAndLeaveNoLineExportedByMistake)
 
 TEST_F(IsrTest, AThreadThatCannotStartIsReportedAndALaterCallStartsIt)
 {
+    // ThreadSanitizer's runtime starts a thread of its own, through pthread_create, at the
+    // program's first thread start: that one must not take the fault.
+    std::thread([] {}).join();
     Fault("thread", ORVELSIM_OP_THREAD, ORVELSIM_FAULT_ERRNO, EAGAIN);
     EXPECT_EQ(EAGAIN, Install(17, ORVEL_ISR_RISE));
     EXPECT_EQ(nullptr, Entry(17).pThread);
