@@ -1,8 +1,8 @@
 // The time a job takes when nothing else gets in its way. On a machine that other programs
 // share, a benchmark's average carries their preemptions and cache disturbances, which
-// are larger than the differences it is after; the low end of many single timed runs
-// does not. Each run is timed with the CPU's time-stamp counter (constant and invariant
-// on the machines this runs on), less what timing an empty run gives.
+// are larger than the differences it is after; the low end of many short timed samples
+// does not. Each sample is timed with the CPU's time-stamp counter (constant and invariant
+// on the machines this runs on), less what timing an empty sample gives.
 #pragma once
 
 #include <algorithm>
@@ -35,41 +35,52 @@ inline double ticksPerNs()
     return rate;
 }
 
-template <typename Job> uint64_t ticksOf(Job& job)
+// One timed sample: `batch` runs of `job` back to back, in ticks.
+template <typename Job> uint64_t ticksOf(Job& job, size_t batch)
 {
     _mm_lfence();
     const uint64_t start = __rdtsc();
     _mm_lfence();
-    job();
+    for (size_t run = 0; run < batch; ++run)
+    {
+        job();
+    }
     _mm_lfence();
     const uint64_t end = __rdtsc();
     _mm_lfence();
     return end - start;
 }
 
-// The 5th percentile of `runs` timed runs, in ticks.
-template <typename Job> double lowTicks(Job& job, size_t runs)
+// The 5th percentile of `samples` timed samples of `batch` runs each, in ticks.
+template <typename Job> double lowTicks(Job& job, size_t samples, size_t batch)
 {
-    std::vector<uint64_t> ticks(runs);
+    std::vector<uint64_t> ticks(samples);
     for (uint64_t& t : ticks)
     {
-        t = ticksOf(job);
+        t = ticksOf(job, batch);
     }
-    auto low = ticks.begin() + static_cast<long>(runs / 20);
+    auto low = ticks.begin() + static_cast<long>(samples / 20);
     std::nth_element(ticks.begin(), low, ticks.end());
     return static_cast<double>(*low);
 }
 } // namespace lowtime
 
-// The low end of a run of `job` in nanoseconds, over as many runs as fit in about
-// `budgetNs` (at least 100), timing overhead taken off.
+// The low end of a run of `job` in nanoseconds, over as many samples as fit in about
+// `budgetNs` (at least 100), timing overhead taken off. The time-stamp counter of some
+// machines steps by tens of ticks (10 ns on the virtual machines this runs on), so a job
+// shorter than a microsecond is timed in batches of runs that last about one.
 template <typename Job> double lowNs(Job&& job, double budgetNs = 5e7)
 {
-    const double once = static_cast<double>(lowtime::ticksOf(job)) / lowtime::ticksPerNs();
-    const auto runs = static_cast<size_t>(std::clamp(budgetNs / std::max(once, 1.0), 100.0, 1e6));
+    constexpr double kSampleNs = 1000;
+    const double once = static_cast<double>(lowtime::ticksOf(job, 1)) / lowtime::ticksPerNs();
+    const auto batch = static_cast<size_t>(std::clamp(kSampleNs / std::max(once, 1.0), 1.0, 1e3));
+    const double sampleNs = once * static_cast<double>(batch);
+    const auto samples =
+        static_cast<size_t>(std::clamp(budgetNs / std::max(sampleNs, 1.0), 100.0, 1e6));
     const auto nothing = [] {
     };
-    const double overhead = lowtime::lowTicks(nothing, 1000);
-    return std::max(0.0, lowtime::lowTicks(job, runs) - overhead) / lowtime::ticksPerNs();
+    const double overhead = lowtime::lowTicks(nothing, 1000, batch);
+    const double ticks = std::max(0.0, lowtime::lowTicks(job, samples, batch) - overhead);
+    return ticks / static_cast<double>(batch) / lowtime::ticksPerNs();
 }
 } // namespace orvelbench
