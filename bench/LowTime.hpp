@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <utility>
 #include <vector>
 #include <x86intrin.h>
 
@@ -51,36 +52,73 @@ template <typename Job> uint64_t ticksOf(Job& job, size_t batch)
     return end - start;
 }
 
-// The 5th percentile of `samples` timed samples of `batch` runs each, in ticks.
-template <typename Job> double lowTicks(Job& job, size_t samples, size_t batch)
+// The 5th percentile of the samples.
+inline double low(std::vector<uint64_t>& ticks)
 {
-    std::vector<uint64_t> ticks(samples);
-    for (uint64_t& t : ticks)
+    auto at = ticks.begin() + static_cast<long>(ticks.size() / 20);
+    std::nth_element(ticks.begin(), at, ticks.end());
+    return static_cast<double>(*at);
+}
+
+// How the jobs are sampled: the time-stamp counter of some machines steps by tens of ticks
+// (10 ns on the virtual machines this runs on), so jobs shorter than a microsecond are
+// timed in batches of runs that last about one; as many samples as fit in about
+// `budgetNs`, at least 100.
+struct Plan
+{
+    size_t batch;
+    size_t samples;
+};
+
+template <typename Job> Plan planFor(Job& job, double budgetNs)
+{
+    constexpr double kSampleNs = 1000;
+    const double once = static_cast<double>(ticksOf(job, 1)) / ticksPerNs();
+    const auto batch = static_cast<size_t>(std::clamp(kSampleNs / std::max(once, 1.0), 1.0, 1e3));
+    const double sampleNs = once * static_cast<double>(batch);
+    return {batch,
+            static_cast<size_t>(std::clamp(budgetNs / std::max(sampleNs, 1.0), 100.0, 1e6))};
+}
+
+// A run's share of the low end of `ticks`, timing overhead taken off, in nanoseconds.
+inline double runNs(std::vector<uint64_t>& ticks, const Plan& plan)
+{
+    const auto nothing = [] {
+    };
+    std::vector<uint64_t> empty(1000);
+    for (uint64_t& t : empty)
     {
-        t = ticksOf(job, batch);
+        t = ticksOf(nothing, plan.batch);
     }
-    auto low = ticks.begin() + static_cast<long>(samples / 20);
-    std::nth_element(ticks.begin(), low, ticks.end());
-    return static_cast<double>(*low);
+    return std::max(0.0, low(ticks) - low(empty)) / static_cast<double>(plan.batch) / ticksPerNs();
 }
 } // namespace lowtime
 
-// The low end of a run of `job` in nanoseconds, over as many samples as fit in about
-// `budgetNs` (at least 100), timing overhead taken off. The time-stamp counter of some
-// machines steps by tens of ticks (10 ns on the virtual machines this runs on), so a job
-// shorter than a microsecond is timed in batches of runs that last about one.
+// The low end of a run of `job` in nanoseconds.
 template <typename Job> double lowNs(Job&& job, double budgetNs = 5e7)
 {
-    constexpr double kSampleNs = 1000;
-    const double once = static_cast<double>(lowtime::ticksOf(job, 1)) / lowtime::ticksPerNs();
-    const auto batch = static_cast<size_t>(std::clamp(kSampleNs / std::max(once, 1.0), 1.0, 1e3));
-    const double sampleNs = once * static_cast<double>(batch);
-    const auto samples =
-        static_cast<size_t>(std::clamp(budgetNs / std::max(sampleNs, 1.0), 100.0, 1e6));
-    const auto nothing = [] {
-    };
-    const double overhead = lowtime::lowTicks(nothing, 1000, batch);
-    const double ticks = std::max(0.0, lowtime::lowTicks(job, samples, batch) - overhead);
-    return ticks / static_cast<double>(batch) / lowtime::ticksPerNs();
+    const lowtime::Plan plan = lowtime::planFor(job, budgetNs);
+    std::vector<uint64_t> ticks(plan.samples);
+    for (uint64_t& t : ticks)
+    {
+        t = lowtime::ticksOf(job, plan.batch);
+    }
+    return lowtime::runNs(ticks, plan);
+}
+
+// The low ends of two jobs' runs, their samples taken in turns so that both see the
+// machine alike: a comparison that the machine's drift between benchmarks does not blur.
+template <typename First, typename Second>
+std::pair<double, double> lowNsInTurns(First&& first, Second&& second, double budgetNs = 5e7)
+{
+    const lowtime::Plan plan = lowtime::planFor(second, budgetNs / 2);
+    std::vector<uint64_t> firstTicks(plan.samples);
+    std::vector<uint64_t> secondTicks(plan.samples);
+    for (size_t i = 0; i < plan.samples; ++i)
+    {
+        firstTicks[i] = lowtime::ticksOf(first, plan.batch);
+        secondTicks[i] = lowtime::ticksOf(second, plan.batch);
+    }
+    return {lowtime::runNs(firstTicks, plan), lowtime::runNs(secondTicks, plan)};
 }
 } // namespace orvelbench

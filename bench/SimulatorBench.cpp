@@ -93,12 +93,6 @@ template <typename Call> void measure(benchmark::State& state, Call call)
     state.counters["low_ns"] = orvelbench::lowNs(call);
 }
 
-void fionread(benchmark::State& state, int fd)
-{
-    int pending = 0;
-    measure(state, [&] { benchmark::DoNotOptimize(ioctl(fd, FIONREAD, &pending)); });
-}
-
 // FIONREAD on a pipe as a system call that no interposer sees: a plain ioctl round trip
 // into this machine's kernel, the yardstick of the simulated transfers.
 void BM_PlainIoctl(benchmark::State& state)
@@ -111,39 +105,13 @@ void BM_PlainIoctl(benchmark::State& state)
 }
 BENCHMARK(BM_PlainIoctl);
 
-// The same system call while a simulation runs: what the simulation's presence costs a
-// call that never reaches it (a process with more threads pays more for each).
-void BM_PlainIoctlSimulating(benchmark::State& state)
-{
-    DefaultStack stack;
-    Pipe pipe;
-    int pending = 0;
-    measure(state, [&] {
-        benchmark::DoNotOptimize(syscall(SYS_ioctl, pipe.readEnd(), FIONREAD, &pending));
-    });
-}
-BENCHMARK(BM_PlainIoctlSimulating);
-
-// The ioctl through the simulator's entry point while no simulation runs.
-void BM_InertIoctl(benchmark::State& state)
-{
-    OrvelSimStop();
-    Pipe pipe;
-    fionread(state, pipe.readEnd());
-}
-BENCHMARK(BM_InertIoctl);
-
-// The same ioctl while a simulation runs, which passes it through.
-void BM_PassedThroughIoctl(benchmark::State& state)
-{
-    DefaultStack stack;
-    Pipe pipe;
-    fionread(state, pipe.readEnd());
-}
-BENCHMARK(BM_PassedThroughIoctl);
-
-// And again once the program has mapped the GPIO registers.
-void BM_PassedThroughIoctlPinsMapped(benchmark::State& state)
+// A call that the simulator passes through against the same call made without its entry
+// point (straight to the kernel, or the C library's own clock), their samples taken in
+// turns: what the simulator adds to a call that is not its own. Both run while a
+// simulation runs and the program has mapped the GPIO registers, the state in which the
+// simulator used to keep a thread of its own busy.
+template <typename Direct, typename PassedThrough>
+void inTurns(benchmark::State& state, Direct direct, PassedThrough passedThrough)
 {
     DefaultStack stack;
     MappedPins pins;
@@ -152,70 +120,63 @@ void BM_PassedThroughIoctlPinsMapped(benchmark::State& state)
         state.SkipWithError("cannot map the GPIO registers");
         return;
     }
-    Pipe pipe;
-    fionread(state, pipe.readEnd());
+    for (auto _ : state)
+    {
+        passedThrough();
+    }
+    const auto [directNs, passedNs] = orvelbench::lowNsInTurns(direct, passedThrough);
+    state.counters["low_ns"] = passedNs;
+    state.counters["direct_low_ns"] = directNs;
 }
-BENCHMARK(BM_PassedThroughIoctlPinsMapped);
 
-// A byte written into a pipe and read back: as system calls no interposer sees, and
-// through the simulator's entry points while a simulation runs and the pins are mapped.
-void pipeRoundTrip(benchmark::State& state, bool direct)
+void BM_PassedThroughIoctl(benchmark::State& state)
+{
+    Pipe pipe;
+    int pending = 0;
+    inTurns(
+        state,
+        [&] { benchmark::DoNotOptimize(syscall(SYS_ioctl, pipe.readEnd(), FIONREAD, &pending)); },
+        [&] { benchmark::DoNotOptimize(ioctl(pipe.readEnd(), FIONREAD, &pending)); });
+}
+BENCHMARK(BM_PassedThroughIoctl);
+
+// A byte written into a pipe and read back.
+void BM_PassedThroughPipeReadWrite(benchmark::State& state)
 {
     Pipe pipe;
     char byte = 0;
-    measure(state, [&] {
-        if (direct)
-        {
+    inTurns(
+        state,
+        [&] {
             benchmark::DoNotOptimize(syscall(SYS_write, pipe.writeEnd(), &byte, 1));
             benchmark::DoNotOptimize(syscall(SYS_read, pipe.readEnd(), &byte, 1));
-        }
-        else
-        {
+        },
+        [&] {
             benchmark::DoNotOptimize(write(pipe.writeEnd(), &byte, 1));
             benchmark::DoNotOptimize(read(pipe.readEnd(), &byte, 1));
-        }
-    });
-}
-
-void BM_PlainPipeReadWrite(benchmark::State& state)
-{
-    pipeRoundTrip(state, true);
-}
-BENCHMARK(BM_PlainPipeReadWrite);
-
-void BM_PassedThroughPipeReadWrite(benchmark::State& state)
-{
-    DefaultStack stack;
-    MappedPins pins;
-    pipeRoundTrip(state, false);
+        });
 }
 BENCHMARK(BM_PassedThroughPipeReadWrite);
 
-// The monotonic clock: the C library's own (the system's vDSO), and through the
-// simulator's entry point while a simulation runs with the real clock.
-void BM_PlainClock(benchmark::State& state)
+// The monotonic clock: the C library's own (the system's vDSO) and through the
+// simulator's entry point, with the real clock.
+void BM_PassedThroughClock(benchmark::State& state)
 {
     using ClockGettime = int (*)(clockid_t, timespec*);
     void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
-    auto clockGettime =
-        libc ? reinterpret_cast<ClockGettime>(dlsym(libc, "clock_gettime")) : nullptr;
-    if (clockGettime == nullptr)
+    auto libcClock = libc ? reinterpret_cast<ClockGettime>(dlsym(libc, "clock_gettime")) : nullptr;
+    if (libcClock == nullptr)
     {
         state.SkipWithError("no clock_gettime in the C library");
         return;
     }
     timespec now{};
-    measure(state, [&] { benchmark::DoNotOptimize(clockGettime(CLOCK_MONOTONIC, &now)); });
-}
-BENCHMARK(BM_PlainClock);
-
-void BM_PassedThroughClock(benchmark::State& state)
-{
-    DefaultStack stack;
-    timespec now{};
-    measure(state, [&] { benchmark::DoNotOptimize(clock_gettime(CLOCK_MONOTONIC, &now)); });
+    inTurns(
+        state, [&] { benchmark::DoNotOptimize(libcClock(CLOCK_MONOTONIC, &now)); },
+        [&] { benchmark::DoNotOptimize(clock_gettime(CLOCK_MONOTONIC, &now)); });
 }
 BENCHMARK(BM_PassedThroughClock);
+
 
 // One 16-byte SPI message to the AIN8-AOUT2 board's ADC.
 void BM_SimulatedSpiMessage(benchmark::State& state)

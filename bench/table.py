@@ -165,15 +165,14 @@ def simulator_rows(simulator, simulator_runs):
         ratio = ns(name) / plain
         rows.append(["simulator: " + what, "%s (%s the plain ioctl)" % (duration(ns(name)), times(ratio)),
                      "%s within 3× of a plain ioctl" % ("✓" if ratio <= 3 else "✗")])
-    for name, base, what in (
-            ("BM_PassedThroughIoctlPinsMapped", "BM_PlainIoctl",
-             "ioctl passed through, GPIO registers mapped"),
-            ("BM_PassedThroughPipeReadWrite", "BM_PlainPipeReadWrite",
-             "pipe write and read passed through, GPIO registers mapped"),
-            ("BM_PassedThroughClock", "BM_PlainClock", "CLOCK_MONOTONIC read passed through")):
-        over = ns(name) / ns(base) - 1
-        rows.append(["simulator: " + what,
-                     "%s (%+.2g %% on %s)" % (duration(ns(name)), 100 * over, duration(ns(base))),
+    for name, what in (
+            ("BM_PassedThroughIoctl", "ioctl passed through (FIONREAD on a pipe)"),
+            ("BM_PassedThroughPipeReadWrite", "pipe write and read passed through"),
+            ("BM_PassedThroughClock", "CLOCK_MONOTONIC read passed through")):
+        passed, direct = ns(name), simulator[name]["direct_low_ns"]
+        over = passed / direct - 1
+        rows.append(["simulator: " + what + ", GPIO registers mapped",
+                     "%s (%+.2g %% on %s)" % (duration(passed), 100 * over, duration(direct)),
                      "%s within 5 %% of the call without the simulator" %
                      ("✓" if over <= 0.05 else "✗")])
     # The busiest of the idle repetitions.
