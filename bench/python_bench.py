@@ -1,8 +1,9 @@
 """Times OrvelPy on the simulated Pi against the same job done in pure Python (smbus2,
 py-spidev and the standard library's sockets, bench/pure_python/) and against the floor
-of what a read must build (OrvelBenchFloor): the time of a job when nothing else gets in
-its way, the low end of many single timed calls. The simulator's share of each way is the time of the raw program that makes its
-system calls (bench_layers' raw twin, from libOrvelBenchTwins.so), timed in this process.
+of what a read must build or a write must convert (OrvelBenchFloor): the time of a job
+when nothing else gets in its way, the low end of many single timed calls. The
+simulator's share of each way is the time of the raw program that makes its system calls
+(bench_layers' raw twin, from libOrvelBenchTwins.so), timed in this process.
 Both ways must give the same values, and each must make its twin's calls (the hash of the
 logged calls, from bench_layers' results); otherwise the run ends with status 1. Writes
 the results as JSON.
@@ -68,8 +69,9 @@ def close_enough(mine, theirs):
 # Each job sets up one way at a time on the started stack (two readers of one board or
 # bus would see each other's traffic): orvelpy() and pure() give the callable that does
 # the job and gives what it read, in comparable form. state() is what a write left in the
-# simulated board. `twin` is the bench_layers variant that makes OrvelPy's calls; `floor`
-# is None for a job whose result Python never has to build (a small int).
+# simulated board. `twin` is the bench_layers variant that makes OrvelPy's calls. `kind`
+# says which targets hold: a read's floor builds its result objects, a write's converts
+# its arguments; a construction has no floor and no target against pure Python.
 
 def no_sleep(_):
     pass
@@ -83,7 +85,7 @@ def register_read(i2c):
 
 
 class RegisterRead:
-    key, twin = "register_read", "raw"
+    key, twin, kind = "register_read", "raw", "read"
 
     @staticmethod
     def orvelpy():
@@ -99,7 +101,7 @@ class RegisterRead:
 
 
 class Construction:
-    key, twin = "construction", "raw_object"
+    key, twin, kind = "construction", "raw_object", "construction"
     floor = None
 
     @staticmethod
@@ -129,7 +131,7 @@ def ain8_aout2_read(board):
 
 
 class Ain8Aout2Read:
-    key, twin = "ain8_aout2_read", "raw"
+    key, twin, kind = "ain8_aout2_read", "raw", "read"
 
     @staticmethod
     def orvelpy():
@@ -146,12 +148,15 @@ class Ain8Aout2Read:
 
 
 class Ain8Aout2Write:
-    key, twin = "ain8_aout2_write", "raw"
-    floor = None
+    key, twin, kind = "ain8_aout2_write", "raw", "write"
 
     @staticmethod
     def orvelpy():
         return functools.partial(ain8_aout2_board().SetValue, 0, 2.5)
+
+    @staticmethod
+    def floor(_):
+        return functools.partial(Floor().SetValue, 0, 2.5)
 
     @staticmethod
     def pure():
@@ -193,7 +198,7 @@ def probe8_read(board, sleep):
 
 
 class Probe8Read:
-    key, twin = "probe8_read", "raw_cpp"
+    key, twin, kind = "probe8_read", "raw_cpp", "read"
 
     @staticmethod
     def orvelpy():
@@ -218,7 +223,7 @@ def logic16_board():
 
 
 class Logic16Read:
-    key, twin = "logic16_24v_read", "raw"
+    key, twin, kind = "logic16_24v_read", "raw", "read"
 
     @staticmethod
     def orvelpy():
@@ -235,12 +240,15 @@ class Logic16Read:
 
 
 class Logic16Write:
-    key, twin = "logic16_24v_write", "raw"
-    floor = None
+    key, twin, kind = "logic16_24v_write", "raw", "write"
 
     @staticmethod
     def orvelpy():
         return functools.partial(logic16_board().SetOutputs, 0x5AA5)
+
+    @staticmethod
+    def floor(_):
+        return functools.partial(Floor().SetOutputs, 0x5AA5)
 
     @staticmethod
     def pure():
@@ -259,7 +267,7 @@ def can_round_trip_job(can):
 
 
 class CanRoundTrip:
-    key, twin = "can_round_trip", "raw"
+    key, twin, kind = "can_round_trip", "raw", "read"
 
     @staticmethod
     def orvelpy():
@@ -395,7 +403,8 @@ def run_job(job_class, quick):
     """Both ways of a job, their values compared, and the floor of OrvelPy's."""
     orvelpy = run_way(job_class, "orvelpy", quick)
     pure = run_way(job_class, "pure", quick)
-    result = {"same_values": close_enough(orvelpy["values"], pure["values"])}
+    result = {"same_values": close_enough(orvelpy["values"], pure["values"]),
+              "kind": job_class.kind}
     for way, measured in (("orvelpy", orvelpy), ("pure", pure)):
         result[way + "_values"] = repr(measured["values"])
         for field in ("logged", "hash", "ns", "raw_ns"):

@@ -2,7 +2,7 @@
 """The floor of a job through a Python extension module: an extension type with the
 methods of OrvelPy's classes that the benchmark's jobs call, with the same parameters,
 that only convert their arguments and hand back the objects OrvelPy's methods return,
-built from C arrays as OrvelPy builds them. A job run against it instead of OrvelPy's
+built from C arrays as OrvelPy builds them (a write keeps its converted arguments). A job run against it instead of OrvelPy's
 object makes the same calls; their time is what no module could save.
 
 twin() runs one job of a raw twin of bench_layers (libOrvelBenchTwins.so) behind one such
@@ -62,6 +62,22 @@ cdef class Floor:
 
     def GetInputs(self):
         return (0, self.value)
+
+    def SetValue(self, int output, value):
+        # A float is a value in engineering units, anything else a code, as OrvelPy has it.
+        cdef double volts
+        cdef int code
+        if isinstance(value, float):
+            volts = value
+            self.values[output & 15] = volts
+        else:
+            code = value
+            self.codes[output & 15] = code
+        return 0
+
+    def SetOutputs(self, int outputs):
+        self.value = <uint32_t>outputs
+        return 0
 
     # -- PyOrvelCanInterface ---------------------------------------------------------------
     def Write(self, int timeoutMs, int identifier, data, int length, int xtdFlg, int rtrFlg=0):
