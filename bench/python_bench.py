@@ -354,8 +354,8 @@ def start_stack():
 
 
 class OpenTwin:
-    """A raw twin of bench_layers set up on a stack of its own, run behind a call of the
-    floor's, for as long as the `with` lasts."""
+    """A variant of bench_layers (a raw twin, or the job through the C++ layer) set up on a
+    stack of its own, run behind a call of the floor's, for as long as the `with` lasts."""
 
     def __init__(self, name):
         self.name = name
@@ -399,8 +399,20 @@ def run_way(job_class, way, quick):
     return result
 
 
+def layers_below(job_class, quick):
+    """The job through the C++ layer (bench_layers' variant) in this process, behind one
+    call of the floor's: what OrvelPy's calls cost in the layers below it here, between the
+    interpreter's calls, with the simulator's share."""
+    timing = Timing()
+    for _ in range(1 if quick else ROUNDS):
+        with OpenTwin(job_class.key + "/C++") as floor:
+            timing.add(floor.twin, floor.result, quick)
+    return timing.ns()
+
+
 def run_job(job_class, quick):
-    """Both ways of a job, their values compared, and the floor of OrvelPy's."""
+    """Both ways of a job, their values compared, the layers below OrvelPy and the floor
+    of OrvelPy's."""
     orvelpy = run_way(job_class, "orvelpy", quick)
     pure = run_way(job_class, "pure", quick)
     result = {"same_values": close_enough(orvelpy["values"], pure["values"]),
@@ -409,6 +421,7 @@ def run_job(job_class, quick):
         result[way + "_values"] = repr(measured["values"])
         for field in ("logged", "hash", "ns", "raw_ns"):
             result[way + "_" + field] = measured[field]
+    result["cpp_ns"] = layers_below(job_class, quick)
     if job_class.floor is not None:
         floor, timing = job_class.floor(orvelpy["values"]), Timing()
         for _ in range(1 if quick else ROUNDS):

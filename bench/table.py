@@ -6,8 +6,9 @@ percentile) of many short timed samples, the median of the repetitions. A layer'
 its own: the time of the raw program that makes the same system calls (the simulator's
 share) is subtracted, for the pure-Python reader the time of the raw twin of its own calls;
 the Python ways' twins are timed in the Python process. OrvelPy's time is that of the whole
-stack under it; the module's own share is that less the C++ layer's own time, and it is
-what a read's floor (the cost of building the objects it returns) is held against. Bus
+stack under it; the module's own share is that less the same job through the C++ layer,
+timed in the Python process too, and it is what a read's floor (the cost of building the
+objects it returns) is held against. Bus
 times are what the operation's transfers keep a real Pi's buses busy for: I2C at 100 and
 400 kHz (nine clocks a byte, one per start, repeated start and stop), SPI at the clock the
 transfer asked for, CAN at 500 kbit/s without stuffing bits.
@@ -91,14 +92,15 @@ def layer_cell(layers, key, layer, twin, bus):
     return "%s (%s of the bus time)" % (duration(ns), " / ".join(share(ns, t) for _, t in bus))
 
 
-def python_cells(python, key, below_ns):
-    """The OrvelPy and pure-Python cells and the targets they meet or miss. below_ns is
-    what the job costs in the C and C++ layers under OrvelPy (their own time, None without
-    a C++ row): the module's own share is OrvelPy's time less that."""
+def python_cells(python, key):
+    """The OrvelPy and pure-Python cells and the targets they meet or miss. The module's
+    own share is OrvelPy's time less what the same job costs through the C++ layer in the
+    Python process (the layers below, timed between the interpreter's calls)."""
     measured = python.get(key)
     if measured is None:
         return "—", "—", []
     orvelpy = max(1.0, measured["orvelpy_ns"] - measured["orvelpy_raw_ns"])
+    below = max(0.0, measured["cpp_ns"] - measured["orvelpy_raw_ns"])
     pure = max(0.0, measured["pure_ns"] - measured["pure_raw_ns"])
     ratio = pure / orvelpy
     kind = measured["kind"]
@@ -108,9 +110,9 @@ def python_cells(python, key, below_ns):
     orvelpy_cell = duration(orvelpy)
     floor = measured.get("floor_ns")
     if floor is not None:
-        own = max(1.0, orvelpy - (below_ns or 0.0))
-        orvelpy_cell += " (the module's own %s; floor %s, %s)" % (duration(own), duration(floor),
-                                                                  times(own / floor))
+        own = max(1.0, orvelpy - below)
+        orvelpy_cell += " (the layers below %s, the module's own %s; floor %s, %s)" % (
+            duration(below), duration(own), duration(floor), times(own / floor))
         if kind == "read":
             mark = "✓" if own <= READ_FLOOR_LIMIT * floor else "✗"
             targets.append("%s the module within %g× of the floor" % (mark, READ_FLOOR_LIMIT))
@@ -153,8 +155,7 @@ def operation_rows(layers, python):
         over = max(count - fewest for count, fewest in made)
         targets = ["✓ the fewest calls" if over <= 0 else
                    "✗ %d calls more than the fewest" % over]
-        below = own_time(layers, key, "C++", cpp_twin) if cpp is not None else None
-        orvelpy, pure, python_targets = python_cells(python, key, below)
+        orvelpy, pure, python_targets = python_cells(python, key)
         rows.append([title,
                      ", ".join("%s %s" % (label, duration(ns)) for label, ns in bus) or "none",
                      calls,
