@@ -76,8 +76,7 @@ template <typename Job> Plan planFor(Job& job, double budgetNs)
     const double once = static_cast<double>(ticksOf(job, 1)) / ticksPerNs();
     const auto batch = static_cast<size_t>(std::clamp(kSampleNs / std::max(once, 1.0), 1.0, 1e3));
     const double sampleNs = once * static_cast<double>(batch);
-    return {batch,
-            static_cast<size_t>(std::clamp(budgetNs / std::max(sampleNs, 1.0), 100.0, 1e6))};
+    return {batch, static_cast<size_t>(std::clamp(budgetNs / std::max(sampleNs, 1.0), 100.0, 1e6))};
 }
 
 // A run's share of the low end of `ticks`, timing overhead taken off, in nanoseconds.

@@ -93,90 +93,108 @@ template <typename Call> void measure(benchmark::State& state, Call call)
     state.counters["low_ns"] = orvelbench::lowNs(call);
 }
 
-// FIONREAD on a pipe as a system call that no interposer sees: a plain ioctl round trip
-// into this machine's kernel, the yardstick of the simulated transfers.
-void BM_PlainIoctl(benchmark::State& state)
+// The calls that the simulator passes through, each made straight (to the kernel, or to
+// the C library's own clock, where no interposer sees it) and through the entry point that
+// every program on the simulated Pi calls.
+class IoctlCall
 {
-    Pipe pipe;
-    int pending = 0;
-    measure(state, [&] {
-        benchmark::DoNotOptimize(syscall(SYS_ioctl, pipe.readEnd(), FIONREAD, &pending));
-    });
-}
-BENCHMARK(BM_PlainIoctl);
+  public:
+    // FIONREAD on a pipe: a plain ioctl round trip into this machine's kernel, also the
+    // yardstick of the simulated transfers.
+    bool ok() const { return mPipe.readEnd() >= 0; }
+    void direct()
+    {
+        benchmark::DoNotOptimize(syscall(SYS_ioctl, mPipe.readEnd(), FIONREAD, &mPending));
+    }
+    void passedThrough() { benchmark::DoNotOptimize(ioctl(mPipe.readEnd(), FIONREAD, &mPending)); }
 
-// A call that the simulator passes through against the same call made without its entry
-// point (straight to the kernel, or the C library's own clock), their samples taken in
-// turns: what the simulator adds to a call that is not its own. Both run while a
-// simulation runs and the program has mapped the GPIO registers, the state in which the
-// simulator used to keep a thread of its own busy.
-template <typename Direct, typename PassedThrough>
-void inTurns(benchmark::State& state, Direct direct, PassedThrough passedThrough)
+  private:
+    Pipe mPipe;
+    int mPending = 0;
+};
+
+// A byte written into a pipe and read back.
+class PipeCall
+{
+  public:
+    bool ok() const { return mPipe.readEnd() >= 0; }
+    void direct()
+    {
+        benchmark::DoNotOptimize(syscall(SYS_write, mPipe.writeEnd(), &mByte, 1));
+        benchmark::DoNotOptimize(syscall(SYS_read, mPipe.readEnd(), &mByte, 1));
+    }
+    void passedThrough()
+    {
+        benchmark::DoNotOptimize(write(mPipe.writeEnd(), &mByte, 1));
+        benchmark::DoNotOptimize(read(mPipe.readEnd(), &mByte, 1));
+    }
+
+  private:
+    Pipe mPipe;
+    char mByte = 0;
+};
+
+// The monotonic clock, the system's vDSO behind the C library.
+class ClockCall
+{
+  public:
+    ClockCall()
+    {
+        void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+        mLibcClock = libc ? reinterpret_cast<ClockGettime>(dlsym(libc, "clock_gettime")) : nullptr;
+    }
+    bool ok() const { return mLibcClock != nullptr; }
+    void direct() { benchmark::DoNotOptimize(mLibcClock(CLOCK_MONOTONIC, &mNow)); }
+    void passedThrough() { benchmark::DoNotOptimize(clock_gettime(CLOCK_MONOTONIC, &mNow)); }
+
+  private:
+    using ClockGettime = int (*)(clockid_t, timespec*);
+    ClockGettime mLibcClock = nullptr;
+    timespec mNow{};
+};
+
+// The call made straight while no simulation runs: its cost without the simulator.
+template <typename Call> void BM_Plain(benchmark::State& state)
+{
+    OrvelSimStop();
+    Call call;
+    if (!call.ok())
+    {
+        state.SkipWithError("cannot make the call");
+        return;
+    }
+    measure(state, [&] { call.direct(); });
+}
+BENCHMARK_TEMPLATE(BM_Plain, IoctlCall);
+BENCHMARK_TEMPLATE(BM_Plain, PipeCall);
+BENCHMARK_TEMPLATE(BM_Plain, ClockCall);
+
+// The call through the entry point while a simulation runs and the program has mapped the
+// GPIO registers (the state in which the simulator used to keep a thread of its own busy),
+// its samples taken in turns with the straight call's in the same state: the entry
+// point's own share, which the machine's drift between benchmarks does not blur.
+template <typename Call> void BM_PassedThrough(benchmark::State& state)
 {
     DefaultStack stack;
     MappedPins pins;
-    if (!pins.ok())
+    Call call;
+    if (!pins.ok() || !call.ok())
     {
-        state.SkipWithError("cannot map the GPIO registers");
+        state.SkipWithError("cannot map the GPIO registers or make the call");
         return;
     }
     for (auto _ : state)
     {
-        passedThrough();
+        call.passedThrough();
     }
-    const auto [directNs, passedNs] = orvelbench::lowNsInTurns(direct, passedThrough);
+    const auto [directNs, passedNs] =
+        orvelbench::lowNsInTurns([&] { call.direct(); }, [&] { call.passedThrough(); });
     state.counters["low_ns"] = passedNs;
     state.counters["direct_low_ns"] = directNs;
 }
-
-void BM_PassedThroughIoctl(benchmark::State& state)
-{
-    Pipe pipe;
-    int pending = 0;
-    inTurns(
-        state,
-        [&] { benchmark::DoNotOptimize(syscall(SYS_ioctl, pipe.readEnd(), FIONREAD, &pending)); },
-        [&] { benchmark::DoNotOptimize(ioctl(pipe.readEnd(), FIONREAD, &pending)); });
-}
-BENCHMARK(BM_PassedThroughIoctl);
-
-// A byte written into a pipe and read back.
-void BM_PassedThroughPipeReadWrite(benchmark::State& state)
-{
-    Pipe pipe;
-    char byte = 0;
-    inTurns(
-        state,
-        [&] {
-            benchmark::DoNotOptimize(syscall(SYS_write, pipe.writeEnd(), &byte, 1));
-            benchmark::DoNotOptimize(syscall(SYS_read, pipe.readEnd(), &byte, 1));
-        },
-        [&] {
-            benchmark::DoNotOptimize(write(pipe.writeEnd(), &byte, 1));
-            benchmark::DoNotOptimize(read(pipe.readEnd(), &byte, 1));
-        });
-}
-BENCHMARK(BM_PassedThroughPipeReadWrite);
-
-// The monotonic clock: the C library's own (the system's vDSO) and through the
-// simulator's entry point, with the real clock.
-void BM_PassedThroughClock(benchmark::State& state)
-{
-    using ClockGettime = int (*)(clockid_t, timespec*);
-    void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
-    auto libcClock = libc ? reinterpret_cast<ClockGettime>(dlsym(libc, "clock_gettime")) : nullptr;
-    if (libcClock == nullptr)
-    {
-        state.SkipWithError("no clock_gettime in the C library");
-        return;
-    }
-    timespec now{};
-    inTurns(
-        state, [&] { benchmark::DoNotOptimize(libcClock(CLOCK_MONOTONIC, &now)); },
-        [&] { benchmark::DoNotOptimize(clock_gettime(CLOCK_MONOTONIC, &now)); });
-}
-BENCHMARK(BM_PassedThroughClock);
-
+BENCHMARK_TEMPLATE(BM_PassedThrough, IoctlCall);
+BENCHMARK_TEMPLATE(BM_PassedThrough, PipeCall);
+BENCHMARK_TEMPLATE(BM_PassedThrough, ClockCall);
 
 // One 16-byte SPI message to the AIN8-AOUT2 board's ADC.
 void BM_SimulatedSpiMessage(benchmark::State& state)

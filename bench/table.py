@@ -169,21 +169,23 @@ def simulator_rows(simulator, simulator_runs):
     def ns(name):
         return simulator[name]["ns"]
 
-    plain = ns("BM_PlainIoctl")
+    plain = ns("BM_Plain<IoctlCall>")
     rows = [["simulator: plain ioctl (FIONREAD on a pipe), the yardstick", duration(plain), ""]]
     for name, what in (("BM_SimulatedSpiMessage", "simulated SPI message (16 bytes)"),
                        ("BM_SimulatedSmbusTransfer", "simulated SMBus block read (32 bytes)")):
         ratio = ns(name) / plain
         rows.append(["simulator: " + what, "%s (%s the plain ioctl)" % (duration(ns(name)), times(ratio)),
                      "%s within 3× of a plain ioctl" % ("✓" if ratio <= 3 else "✗")])
-    for name, what in (
-            ("BM_PassedThroughIoctl", "ioctl passed through (FIONREAD on a pipe)"),
-            ("BM_PassedThroughPipeReadWrite", "pipe write and read passed through"),
-            ("BM_PassedThroughClock", "CLOCK_MONOTONIC read passed through")):
-        passed, direct = ns(name), simulator[name]["direct_low_ns"]
-        over = passed / direct - 1
+    for call, what in (("IoctlCall", "ioctl passed through (FIONREAD on a pipe)"),
+                       ("PipeCall", "pipe write and read passed through"),
+                       ("ClockCall", "CLOCK_MONOTONIC read passed through")):
+        name = "BM_PassedThrough<%s>" % call
+        passed, without = ns(name), ns("BM_Plain<%s>" % call)
+        entry = passed / simulator[name]["direct_low_ns"] - 1
+        over = passed / without - 1
         rows.append(["simulator: " + what + ", GPIO registers mapped",
-                     "%s (%+.2g %% on %s)" % (duration(passed), 100 * over, duration(direct)),
+                     "%s (%+.2g %% on %s without a simulation; the entry point %+.2g %%)" % (
+                         duration(passed), 100 * over, duration(without), 100 * entry),
                      "%s within 5 %% of the call without the simulator" %
                      ("✓" if over <= 0.05 else "✗")])
     # The busiest of the idle repetitions.
