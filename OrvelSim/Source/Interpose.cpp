@@ -21,6 +21,7 @@
 using orvelsim::finish;
 using orvelsim::onDescriptor;
 using orvelsim::simulating;
+using orvelsim::simulatingOn;
 using orvelsim::Simulation;
 using orvelsim::Simulator;
 
@@ -78,7 +79,7 @@ void applyPins()
 // Reads and writes are cancellation points, as libc's are, also on a simulated node.
 void cancellationPoint(int fd)
 {
-    if (simulating() && Simulator::instance().mayTrack(fd))
+    if (simulatingOn(fd))
     {
         pthread_testcancel();
     }

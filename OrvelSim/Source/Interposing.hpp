@@ -15,6 +15,14 @@ inline bool simulating()
     return Simulator::active() && !Simulator::inside();
 }
 
+// A call on `fd` worth looking at: a simulation runs, the descriptor may be one of its
+// nodes, and the caller is not the simulator. The thread's own flag is read last, so that
+// a call on any other descriptor is decided by two atomic loads.
+inline bool simulatingOn(int fd)
+{
+    return Simulator::active() && Simulator::instance().mayTrack(fd) && !Simulator::inside();
+}
+
 // The libc convention for a simulated result: -1 with errno, else the value.
 inline long finish(long result)
 {
@@ -31,7 +39,7 @@ inline long finish(long result)
 // made without its lock).
 template <typename Operation> std::optional<long> onDescriptor(int fd, Operation&& operation)
 {
-    if (!simulating() || !Simulator::instance().mayTrack(fd))
+    if (!simulatingOn(fd))
     {
         return std::nullopt;
     }
