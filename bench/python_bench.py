@@ -20,6 +20,7 @@ import functools
 import json
 import math
 import os
+import statistics
 import sys
 import time
 
@@ -293,9 +294,10 @@ JOBS = [RegisterRead, Construction, Ain8Aout2Read, Ain8Aout2Write, Probe8Read, L
 # A call is timed one by one, many times, and the low end counts: on a shared machine other
 # programs preempt some calls, and most are left alone. Each is timed with the raw
 # monotonic clock (which no simulated clock touches). A way and its raw twin are timed in
-# turns, a block of each per round, so that both see the machine alike.
-ROUNDS = 10
-BLOCK_NS = 5e6
+# turns, a block of each per round, so that both see the machine alike; of the rounds, the
+# median counts.
+ROUNDS = 25
+BLOCK_NS = 2e6
 PERCENTILE = 0.05
 
 
@@ -322,7 +324,7 @@ def low(samples):
 
 
 def block(function, quick):
-    """A block of timed calls of `function` (after one untimed call): about 5 ms of them."""
+    """A block of timed calls of `function` (after one untimed call): about 2 ms of them."""
     if function is None:
         return sample_ns(None, 1 if quick else 1000)
     function()
@@ -333,19 +335,24 @@ def block(function, quick):
 
 
 class Timing:
-    """The samples of one callable, and of a bare one beside it (None: the clock's reads
-    alone): what the callable costs beyond the bare one."""
+    """What a callable costs beyond a bare one beside it (None: the clock's reads alone):
+    per round the low ends of a block of each, the median of the rounds (a round that the
+    machine slowed down as a whole does not count)."""
 
     def __init__(self):
-        self.samples = []
-        self.bare = []
+        self.rounds = []
 
     def add(self, function, bare, quick):
-        self.samples += block(function, quick)
-        self.bare += block(bare, quick)
+        self.rounds.append(low(block(function, quick)) - low(block(bare, quick)))
 
     def ns(self):
-        return max(0.0, low(self.samples) - low(self.bare))
+        return max(0.0, statistics.median(self.rounds))
+
+    def beyond(self, other):
+        """What this callable costs beyond the other one timed in the same rounds: the
+        median of the rounds' differences, which the machine's drift between rounds does
+        not blur."""
+        return statistics.median(mine - theirs for mine, theirs in zip(self.rounds, other.rounds))
 
 
 def start_stack():
@@ -395,19 +402,20 @@ def run_way(job_class, way, quick):
         sim.stop()
         with OpenTwin(twin_name) as floor:
             twin.add(floor.twin, floor.result, quick)
-    result["ns"], result["raw_ns"] = mine.ns(), twin.ns()
+    result["ns"], result["raw_ns"], result["own_ns"] = mine.ns(), twin.ns(), mine.beyond(twin)
     return result
 
 
 def layers_below(job_class, quick):
-    """The job through the C++ layer (bench_layers' variant) in this process, behind one
-    call of the floor's: what OrvelPy's calls cost in the layers below it here, between the
-    interpreter's calls, with the simulator's share."""
-    timing = Timing()
+    """What OrvelPy's calls cost in the layers below it in this process, between the
+    interpreter's calls: the job through the C++ layer (bench_layers' variant) beyond its
+    raw twin, each behind one call of the floor's, in turns."""
+    cpp, raw = Timing(), Timing()
     for _ in range(1 if quick else ROUNDS):
-        with OpenTwin(job_class.key + "/C++") as floor:
-            timing.add(floor.twin, floor.result, quick)
-    return timing.ns()
+        for timing, variant in ((cpp, "C++"), (raw, job_class.twin)):
+            with OpenTwin(job_class.key + "/" + variant) as floor:
+                timing.add(floor.twin, floor.result, quick)
+    return cpp.beyond(raw)
 
 
 def run_job(job_class, quick):
@@ -419,9 +427,9 @@ def run_job(job_class, quick):
               "kind": job_class.kind}
     for way, measured in (("orvelpy", orvelpy), ("pure", pure)):
         result[way + "_values"] = repr(measured["values"])
-        for field in ("logged", "hash", "ns", "raw_ns"):
+        for field in ("logged", "hash", "ns", "raw_ns", "own_ns"):
             result[way + "_" + field] = measured[field]
-    result["cpp_ns"] = layers_below(job_class, quick)
+    result["below_ns"] = layers_below(job_class, quick)
     if job_class.floor is not None:
         floor, timing = job_class.floor(orvelpy["values"]), Timing()
         for _ in range(1 if quick else ROUNDS):

@@ -99,9 +99,9 @@ def python_cells(python, key):
     measured = python.get(key)
     if measured is None:
         return "—", "—", []
-    orvelpy = max(1.0, measured["orvelpy_ns"] - measured["orvelpy_raw_ns"])
-    below = max(0.0, measured["cpp_ns"] - measured["orvelpy_raw_ns"])
-    pure = max(0.0, measured["pure_ns"] - measured["pure_raw_ns"])
+    orvelpy = max(1.0, measured["orvelpy_own_ns"])
+    below = max(0.0, measured["below_ns"])
+    pure = max(0.0, measured["pure_own_ns"])
     ratio = pure / orvelpy
     kind = measured["kind"]
     targets = []
