@@ -145,7 +145,7 @@ std::vector<Operation> canOperations()
         {"can_round_trip",
          "CAN frame round trip (2 data bytes, answered)",
          4,
-         "the time-out set before the write and before the read, as specified",
+         "the write and the read, each after setting its time-out",
          {on("C", makeRecord, roundTripC, "raw"), on("C++", makeObject, roundTripCpp, "raw"),
           on("raw", makeRecord, roundTripRaw), on("pure_raw", makePySocket, roundTripPureRaw)}},
     };

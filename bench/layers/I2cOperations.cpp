@@ -83,8 +83,8 @@ std::vector<Operation> i2cOperations()
         {"register_read",
          "one-shot register read (1 byte)",
          6,
-         "open, I2C_FUNCS, I2C_TENBIT, I2C_SLAVE, the transfer, close: the specified steps of "
-         "an open",
+         "open, I2C_FUNCS, I2C_TENBIT, I2C_SLAVE, the transfer, close: an open checks the "
+         "adapter's functions, then sets the addressing mode and the address",
          {plain("C", registerReadC, "raw"), on("C++", makeI2cInterface, registerReadCpp, "raw"),
           plain("raw", registerReadRaw), plain("pure_raw", registerReadPureRaw)}},
         {"info_read",
