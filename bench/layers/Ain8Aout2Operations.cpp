@@ -3,6 +3,7 @@
 // /dev/spidev0.0, its DAC on /dev/spidev0.1, both at 10 MHz.
 #include "Operation.hpp"
 #include "RawCalls.hpp"
+#include "SpiChannel.hpp"
 
 #include "OrvelAin8Aout2.h"
 #include "OrvelBoardAin8Aout2.hpp"
@@ -37,8 +38,8 @@ constexpr double kOutputVolts = 2.5;
 struct Ain8Aout2Record
 {
     OrvelAin8Aout2Ctrl_t board{};
-    OrvelSpiCtrl_t adc{};
-    OrvelSpiCtrl_t dac{};
+    SpiChannel adc{ORVEL_SPI_BUS_0, 0, kSpeedHz, kDelayUs};
+    SpiChannel dac{ORVEL_SPI_BUS_0, 1, kSpeedHz, kDelayUs};
     int32_t raw[kInputs] = {};
     double volts[kInputs] = {};
 
@@ -46,26 +47,12 @@ struct Ain8Aout2Record
     {
         OrvelAin8Aout2Construct(&board, ORVEL_I2C_CHAN_1, kAddress);
         OrvelAin8Aout2GetCalibrations(&board);
-        OrvelSpiConstruct(&adc, ORVEL_SPI_BUS_0, kDelayUs, nullptr);
-        OrvelSpiConstruct(&dac, ORVEL_SPI_BUS_0, kDelayUs, nullptr);
-        OrvelSpiOpen(&adc, 0, kSpeedHz, 0);
-        OrvelSpiOpen(&dac, 1, kSpeedHz, 0);
-        OrvelAin8Aout2Initialise(&board, &adc, &dac);
+        OrvelAin8Aout2Initialise(&board, adc.get(), dac.get());
     }
-    ~Ain8Aout2Record()
-    {
-        OrvelSpiDestroy(&adc);
-        OrvelSpiDestroy(&dac);
-        OrvelAin8Aout2Destroy(&board);
-    }
+    ~Ain8Aout2Record() { OrvelAin8Aout2Destroy(&board); }
     Ain8Aout2Record(const Ain8Aout2Record&) = delete;
     Ain8Aout2Record& operator=(const Ain8Aout2Record&) = delete;
 };
-
-std::shared_ptr<Ain8Aout2Record> makeRecord()
-{
-    return std::make_shared<Ain8Aout2Record>();
-}
 
 // The board object with its converters' channels open.
 struct Ain8Aout2Object
@@ -76,11 +63,6 @@ struct Ain8Aout2Object
 
     Ain8Aout2Object() { board.Initialise(0, 1, kSpeedHz); }
 };
-
-std::shared_ptr<Ain8Aout2Object> makeObject()
-{
-    return std::make_shared<Ain8Aout2Object>();
-}
 
 // The SPI node of the ADC or the DAC as py-spidev opens it: mode 0, 10 MHz.
 std::shared_ptr<raw::PySpidev> makeAdcSpidev()
@@ -208,7 +190,8 @@ int readRaw(Ain8Aout2Record& record)
 {
     uint8_t frame[kAdcFrameBytes] = {};
     return raw::spiMoved(
-        raw::spiMessage(record.adc.handle, frame, sizeof frame, kSpeedHz, kDelayUs), sizeof frame);
+        raw::spiMessage(record.adc.handle(), frame, sizeof frame, kSpeedHz, kDelayUs),
+        sizeof frame);
 }
 
 // py-spidev: spi.xfer2([0] * 16)
@@ -242,7 +225,8 @@ int writeRaw(Ain8Aout2Record& record)
     uint8_t frame[kDacFrameBytes];
     std::memcpy(frame, kDacFrame, sizeof frame);
     return raw::spiMoved(
-        raw::spiMessage(record.dac.handle, frame, sizeof frame, kSpeedHz, kDelayUs), sizeof frame);
+        raw::spiMessage(record.dac.handle(), frame, sizeof frame, kSpeedHz, kDelayUs),
+        sizeof frame);
 }
 
 // py-spidev: spi.xfer2([0x10, code >> 8, code & 0xFF])
@@ -274,20 +258,20 @@ std::vector<Operation> ain8Aout2Operations()
          "calibration load, AIN8-AOUT2 (10 entries)",
          12 * kEntries,
          "per entry a one-shot write of its number and a one-shot read of its record",
-         {on("C", makeRecord, calibrationLoadC, "raw"), plain("raw", calibrationLoadRaw)}},
+         {on("C", calibrationLoadC, "raw"), plain("raw", calibrationLoadRaw)}},
         construction,
         {"ain8_aout2_read",
          "AIN8-AOUT2 AdcRead + GetValues (8 inputs)",
          1,
          "one 16-byte ADC frame",
-         {on("C", makeRecord, readC, "raw"), on("C++", makeObject, readCpp, "raw"),
-          on("raw", makeRecord, readRaw), on("pure_raw", makeAdcSpidev, readPureRaw)}},
+         {on("C", readC, "raw"), on("C++", readCpp, "raw"), on("raw", readRaw),
+          on("pure_raw", makeAdcSpidev, readPureRaw)}},
         {"ain8_aout2_write",
          "AIN8-AOUT2 SetValue (output A, volts)",
          1,
          "one 3-byte DAC frame",
-         {on("C", makeRecord, writeC, "raw"), on("C++", makeObject, writeCpp, "raw"),
-          on("raw", makeRecord, writeRaw), on("pure_raw", makeDacSpidev, writePureRaw)}},
+         {on("C", writeC, "raw"), on("C++", writeCpp, "raw"), on("raw", writeRaw),
+          on("pure_raw", makeDacSpidev, writePureRaw)}},
     };
 }
 } // namespace orvelbench

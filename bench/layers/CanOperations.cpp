@@ -32,21 +32,11 @@ struct CanRecord
     CanRecord& operator=(const CanRecord&) = delete;
 };
 
-std::shared_ptr<CanRecord> makeRecord()
-{
-    return std::make_shared<CanRecord>();
-}
-
 struct CanObject
 {
     OrvelCanInterface can;
     CanObject() { can.Open(kInterface); }
 };
-
-std::shared_ptr<CanObject> makeObject()
-{
-    return std::make_shared<CanObject>();
-}
 
 // A raw socket bound to can2, as Python's socket module makes one.
 struct PySocket
@@ -66,11 +56,6 @@ struct PySocket
     PySocket(const PySocket&) = delete;
     PySocket& operator=(const PySocket&) = delete;
 };
-
-std::shared_ptr<PySocket> makePySocket()
-{
-    return std::make_shared<PySocket>();
-}
 
 int roundTripC(CanRecord& record)
 {
@@ -146,8 +131,8 @@ std::vector<Operation> canOperations()
          "CAN frame round trip (2 data bytes, answered)",
          4,
          "the write and the read, each after setting its time-out",
-         {on("C", makeRecord, roundTripC, "raw"), on("C++", makeObject, roundTripCpp, "raw"),
-          on("raw", makeRecord, roundTripRaw), on("pure_raw", makePySocket, roundTripPureRaw)}},
+         {on("C", roundTripC, "raw"), on("C++", roundTripCpp, "raw"), on("raw", roundTripRaw),
+          on("pure_raw", roundTripPureRaw)}},
     };
 }
 } // namespace orvelbench

@@ -24,11 +24,6 @@ int registerReadC()
     return OrvelI2cRead(ORVEL_I2C_CHAN_1, kAddress, kStatusAction, &status, 1, 0) == 1 ? 0 : 1;
 }
 
-std::shared_ptr<OrvelI2cInterface> makeI2cInterface()
-{
-    return std::make_shared<OrvelI2cInterface>();
-}
-
 int registerReadCpp(OrvelI2cInterface& i2c)
 {
     uint8_t status = 0;
@@ -85,7 +80,7 @@ std::vector<Operation> i2cOperations()
          6,
          "open, I2C_FUNCS, I2C_TENBIT, I2C_SLAVE, the transfer, close: an open checks the "
          "adapter's functions, then sets the addressing mode and the address",
-         {plain("C", registerReadC, "raw"), on("C++", makeI2cInterface, registerReadCpp, "raw"),
+         {plain("C", registerReadC, "raw"), on("C++", registerReadCpp, "raw"),
           plain("raw", registerReadRaw), plain("pure_raw", registerReadPureRaw)}},
         {"info_read",
          "board information read (32 bytes)",

@@ -3,6 +3,7 @@
 // inputs on port A and outputs on port B of each.
 #include "Operation.hpp"
 #include "RawCalls.hpp"
+#include "SpiChannel.hpp"
 
 #include "OrvelBoardLogic16_24V.hpp"
 #include "OrvelI2c.h"
@@ -28,39 +29,23 @@ constexpr uint8_t kSecondExpander = 0x02; // hardware address 1 in the opcode
 struct Logic16Record
 {
     OrvelLogic16_24vCtrl_t board{};
-    OrvelSpiCtrl_t spi{};
+    SpiChannel spi{ORVEL_SPI_BUS_0, kChannel, kSpeedHz, kDelayUs};
 
     Logic16Record()
     {
         OrvelLogic16_24vConstruct(&board, ORVEL_I2C_CHAN_1, kAddress);
-        OrvelSpiConstruct(&spi, ORVEL_SPI_BUS_0, kDelayUs, nullptr);
-        OrvelSpiOpen(&spi, kChannel, kSpeedHz, 0);
-        OrvelLogic16_24vInitialise(&board, &spi);
+        OrvelLogic16_24vInitialise(&board, spi.get());
     }
-    ~Logic16Record()
-    {
-        OrvelSpiDestroy(&spi);
-        OrvelLogic16_24vDestroy(&board);
-    }
+    ~Logic16Record() { OrvelLogic16_24vDestroy(&board); }
     Logic16Record(const Logic16Record&) = delete;
     Logic16Record& operator=(const Logic16Record&) = delete;
 };
-
-std::shared_ptr<Logic16Record> makeRecord()
-{
-    return std::make_shared<Logic16Record>();
-}
 
 struct Logic16Object
 {
     OrvelBoardLogic16_24V board{1, kAddress, 0};
     Logic16Object() { board.Initialise(kChannel, kSpeedHz); }
 };
-
-std::shared_ptr<Logic16Object> makeObject()
-{
-    return std::make_shared<Logic16Object>();
-}
 
 std::shared_ptr<raw::PySpidev> makeSpidev()
 {
@@ -104,12 +89,12 @@ int accessBoth(int fd, uint8_t command, uint8_t reg, uint16_t value, uint16_t de
 
 int readRaw(Logic16Record& record)
 {
-    return accessBoth(record.spi.handle, kRead, kGpioA, 0, kDelayUs);
+    return accessBoth(record.spi.handle(), kRead, kGpioA, 0, kDelayUs);
 }
 
 int writeRaw(Logic16Record& record)
 {
-    return accessBoth(record.spi.handle, kWrite, kGpioB, kOutputs, kDelayUs);
+    return accessBoth(record.spi.handle(), kWrite, kGpioB, kOutputs, kDelayUs);
 }
 
 // py-spidev: spi.xfer2([0x41, 0x12, 0]) and spi.xfer2([0x43, 0x12, 0])
@@ -131,14 +116,14 @@ std::vector<Operation> logic16_24vOperations()
          "LOGIC16-24V GetInputs (16 channels)",
          2,
          "one 3-byte register read of each expander",
-         {on("C", makeRecord, readC, "raw"), on("C++", makeObject, readCpp, "raw"),
-          on("raw", makeRecord, readRaw), on("pure_raw", makeSpidev, readPureRaw)}},
+         {on("C", readC, "raw"), on("C++", readCpp, "raw"), on("raw", readRaw),
+          on("pure_raw", makeSpidev, readPureRaw)}},
         {"logic16_24v_write",
          "LOGIC16-24V SetOutputs (16 channels)",
          2,
          "one 3-byte register write of each expander",
-         {on("C", makeRecord, writeC, "raw"), on("C++", makeObject, writeCpp, "raw"),
-          on("raw", makeRecord, writeRaw), on("pure_raw", makeSpidev, writePureRaw)}},
+         {on("C", writeC, "raw"), on("C++", writeCpp, "raw"), on("raw", writeRaw),
+          on("pure_raw", makeSpidev, writePureRaw)}},
     };
 }
 } // namespace orvelbench

@@ -71,4 +71,10 @@ Variant on(std::string layer, std::shared_ptr<State> (*make)(), int (*run)(State
             },
             std::move(twin)};
 }
+// A variant whose job runs on a State made with its default constructor.
+template <typename State> Variant on(std::string layer, int (*run)(State&), std::string twin = "")
+{
+    return on(
+        std::move(layer), +[] { return std::make_shared<State>(); }, run, std::move(twin));
+}
 } // namespace orvelbench

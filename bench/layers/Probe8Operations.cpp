@@ -7,6 +7,7 @@
 // junction's temperature read from the board.
 #include "Operation.hpp"
 #include "RawCalls.hpp"
+#include "SpiChannel.hpp"
 
 #include "OrvelBoardProbe8.hpp"
 #include "OrvelI2c.h"
@@ -50,21 +51,15 @@ void sleepOneConversion()
 struct Probe8Record
 {
     OrvelProbe48Ctrl_t board{};
-    OrvelSpiCtrl_t lo{};
-    OrvelSpiCtrl_t hi{};
+    SpiChannel lo{ORVEL_SPI_BUS_1, 0, kSpeedHz, kDelayUs};
+    SpiChannel hi{ORVEL_SPI_BUS_1, 1, kSpeedHz, kDelayUs};
 
     Probe8Record()
     {
         OrvelProbe48Construct(&board, ORVEL_I2C_CHAN_1, kAddress);
         OrvelProbe48GetCalibrations(&board);
-        for (OrvelSpiCtrl_t* spi : {&lo, &hi})
-        {
-            OrvelSpiConstruct(spi, ORVEL_SPI_BUS_1, kDelayUs, nullptr);
-        }
-        OrvelSpiOpen(&lo, 0, kSpeedHz, 0);
-        OrvelSpiOpen(&hi, 1, kSpeedHz, 0);
-        OrvelProbe48Initialise(&board, &lo, OV_PROBE_48_ADC_LO);
-        OrvelProbe48Initialise(&board, &hi, OV_PROBE_48_ADC_HI);
+        OrvelProbe48Initialise(&board, lo.get(), OV_PROBE_48_ADC_LO);
+        OrvelProbe48Initialise(&board, hi.get(), OV_PROBE_48_ADC_HI);
         OrvelProbe48CalibrateBoard(&board);
         for (uint8_t input = 0; input < kInputs; ++input)
         {
@@ -81,20 +76,10 @@ struct Probe8Record
         OrvelProbe48AdcRead(&board, OV_PROBE_48_ADC_LO);
         OrvelProbe48AdcRead(&board, OV_PROBE_48_ADC_HI);
     }
-    ~Probe8Record()
-    {
-        OrvelSpiDestroy(&lo);
-        OrvelSpiDestroy(&hi);
-        OrvelProbe48Destroy(&board);
-    }
+    ~Probe8Record() { OrvelProbe48Destroy(&board); }
     Probe8Record(const Probe8Record&) = delete;
     Probe8Record& operator=(const Probe8Record&) = delete;
 };
-
-std::shared_ptr<Probe8Record> makeRecord()
-{
-    return std::make_shared<Probe8Record>();
-}
 
 struct Probe8Object
 {
@@ -119,11 +104,6 @@ struct Probe8Object
         board.AdcRead(nullptr, nullptr);
     }
 };
-
-std::shared_ptr<Probe8Object> makeObject()
-{
-    return std::make_shared<Probe8Object>();
-}
 
 int readC(Probe8Record& record)
 {
@@ -175,11 +155,11 @@ int readCpp(Probe8Object& object)
     return result != 0 ? result : object.board.GetDegValues(object.degrees);
 }
 
-int readFrame(const OrvelSpiCtrl_t& spi, uint8_t command, uint32_t dataBytes)
+int readFrame(const SpiChannel& spi, uint8_t command, uint32_t dataBytes)
 {
     uint8_t frame[5] = {command};
     const uint32_t length = 1 + dataBytes;
-    return raw::spiMoved(raw::spiMessage(spi.handle, frame, length, kSpeedHz, kDelayUs), length);
+    return raw::spiMoved(raw::spiMessage(spi.handle(), frame, length, kSpeedHz, kDelayUs), length);
 }
 
 // One round of the library: both status registers, then both results.
@@ -283,9 +263,8 @@ std::vector<Operation> probe8Operations()
                    4 * 5 + 6,
                    "per conversion a sleep, both status registers and both results; the cold "
                    "junction once",
-                   {on("C", makeRecord, readC, "raw"), on("C++", makeObject, readCpp, "raw_cpp"),
-                    on("raw", makeRecord, readRaw), on("raw_cpp", makeRecord, readCppRaw),
-                    on("pure_raw", makePyProbe8, readPureRaw)}};
+                   {on("C", readC, "raw"), on("C++", readCpp, "raw_cpp"), on("raw", readRaw),
+                    on("raw_cpp", readCppRaw), on("pure_raw", makePyProbe8, readPureRaw)}};
     // The object converts to degrees at each AdcRead, against the cold junction as it is
     // then: a one-shot read of it at each of the other three.
     read.objectExtraCalls = 3 * 6;
