@@ -179,6 +179,30 @@ TEST_F(Ain8Aout2ModelTest, TheReadyLineRisesAtTheEndOfAConversionWithNoCallMeanw
     EXPECT_TRUE(AwaitThreadCount(1)) << "with nothing pending the applier ends";
 }
 
+TEST_F(Ain8Aout2ModelTest, TheReadyLineRisesAfterAConversionThatEndedBeforeTheCallReturned)
+{
+    // A 4 µs conversion often ends before the call that started it has returned: the rise
+    // is then already due when the simulator looks for the next event.
+    MappedGpio mapping;
+    volatile uint32_t* gpio = mapping.words();
+    int missed = 0;
+    for (int conversion = 0; conversion < 200; ++conversion)
+    {
+        ASSERT_EQ(0, Write(39, {1}));
+        bool high = false;
+        for (long spin = 0; spin < 20000000L && !high; ++spin)
+        {
+            high = (gpio[13] & (1u << kReadyPin)) != 0;
+        }
+        missed += high ? 0 : 1;
+        if (!high)
+        {
+            ASSERT_EQ(1, Level(kReadyPin)); // a call applies the pins: the next one starts low
+        }
+    }
+    EXPECT_EQ(0, missed);
+}
+
 TEST_F(Ain8Aout2ModelTest, TimedSamplingConvertsUntilStopped)
 {
     ASSERT_EQ(0, Write(38, {0xE8, 0x03, 0x01, 0x00})); // 1000 counts of 2 µs

@@ -223,7 +223,7 @@ void Ain8Aout2Board::tick()
 std::optional<int64_t> Ain8Aout2Board::nextEventNs() const
 {
     std::optional<double> atUs;
-    if (mAdc.busy(ModelContext::nowUs()))
+    if (mAdc.busyUntilUs() > mReadyDrivenUs)
     {
         atUs = mAdc.busyUntilUs(); // the ready lines rise
     }
@@ -238,6 +238,7 @@ std::optional<int64_t> Ain8Aout2Board::nextEventNs() const
 
 void Ain8Aout2Board::driveReadyLines(double nowUs)
 {
+    mReadyDrivenUs = nowUs;
     driveReady(mReadyPin, nowUs);
     if (mTimedRunning && timedPin() != 0)
     {

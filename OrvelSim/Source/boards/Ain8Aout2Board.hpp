@@ -72,6 +72,9 @@ class Ain8Aout2Board : public BoardModel
     uint8_t mStatusBits = 0; // status bits 1..7, as a test sets them
     int mConvstPin = -1;
     int mReadyPin = -1;
+    // When the ready lines were last driven: a conversion that ended after it leaves their
+    // rise due, even when it ended before anyone looked.
+    double mReadyDrivenUs = 0;
     bool mTimedRunning = false;
     double mTimedStartUs = 0;
     uint64_t mTimedSamples = 0;
