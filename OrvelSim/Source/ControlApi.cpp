@@ -386,16 +386,18 @@ int OrvelSimBoardRemove(int adapter, int address)
 
 int OrvelSimBoardPowerCycle(int adapter, int address)
 {
-    return withBoard(adapter, address, [](Simulator::Call&, Board& board) {
+    return withBoard(adapter, address, [](Simulator::Call& call, Board& board) {
         board.powerCycle();
+        call.simulation()->gpio().apply(); // the lines the board drives follow at once
         return 0;
     });
 }
 
 int OrvelSimBoardSetBusy(int adapter, int address, int busyFlg)
 {
-    return withBoard(adapter, address, [&](Simulator::Call&, Board& board) {
+    return withBoard(adapter, address, [&](Simulator::Call& call, Board& board) {
         board.setBusy(busyFlg != 0);
+        call.simulation()->gpio().apply(); // the lines the board drives follow at once
         return 0;
     });
 }

@@ -121,6 +121,18 @@ TEST_F(Ain8Aout2ModelTest, StatusReportsBusyWhileConvertingOrWhenHeldBusy)
     EXPECT_EQ(EREMOTEIO, errno);
 }
 
+TEST_F(Ain8Aout2ModelTest, TheReadyLineFollowsABusyHoldAtOnce)
+{
+    MappedGpio mapping;
+    volatile uint32_t* gpio = mapping.words();
+    const auto readyLevel = [gpio] { return (gpio[13] >> kReadyPin) & 1u; };
+    ASSERT_EQ(1u, readyLevel());
+    ASSERT_EQ(0, OrvelSimBoardSetBusy(1, kAddress, 1));
+    EXPECT_EQ(0u, readyLevel()) << "no call of the program is needed to see it";
+    ASSERT_EQ(0, OrvelSimBoardSetBusy(1, kAddress, 0));
+    EXPECT_EQ(1u, readyLevel());
+}
+
 TEST_F(Ain8Aout2ModelTest, ARisingEdgeOnTheConvstLineStartsAConversion)
 {
     MappedGpio mapping;
