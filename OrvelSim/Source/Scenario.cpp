@@ -49,9 +49,9 @@ uint32_t parseRevision(const Json& value)
                    value.dump());
 }
 
-PiSpec parsePi(const Json& pi)
+PiDescription parsePi(const Json& pi)
 {
-    PiSpec description;
+    PiDescription description;
     if (auto it = pi.find("revision"); it != pi.end())
     {
         description.revision = parseRevision(*it);
@@ -77,9 +77,9 @@ PiSpec parsePi(const Json& pi)
     return description;
 }
 
-SpiSpec parseSpi(const Json& spi)
+SpiDescription parseSpi(const Json& spi)
 {
-    SpiSpec description;
+    SpiDescription description;
     for (const Json& node : spi.value("nodes", Json::array()))
     {
         description.nodes.emplace(static_cast<int>(jsonInteger(node, "bus", 0)),
@@ -106,9 +106,9 @@ SpiSpec parseSpi(const Json& spi)
     return description;
 }
 
-GpioSysfsSpec parseGpioSysfs(const Json& sysfs)
+GpioSysfsDescription parseGpioSysfs(const Json& sysfs)
 {
-    GpioSysfsSpec description;
+    GpioSysfsDescription description;
     if (sysfs.is_null())
     {
         description.present = false; // a kernel built without the interface
@@ -121,9 +121,9 @@ GpioSysfsSpec parseGpioSysfs(const Json& sysfs)
     description.base = static_cast<int>(jsonInteger(sysfs, "base", 0));
     for (const Json& chip : sysfs.value("chips", Json::array()))
     {
-        description.chips.push_back(GpioChipSpec{jsonString(chip, "label", ""),
-                                                 static_cast<int>(jsonInteger(chip, "base", 0)),
-                                                 static_cast<int>(jsonInteger(chip, "ngpio", 0))});
+        description.chips.push_back(GpioChipDescription{
+            jsonString(chip, "label", ""), static_cast<int>(jsonInteger(chip, "base", 0)),
+            static_cast<int>(jsonInteger(chip, "ngpio", 0))});
     }
     return description;
 }
@@ -174,8 +174,8 @@ Scenario parseScenario(const std::string& text)
     for (const Json& adapter : root.value("i2c", Json::array()))
     {
         scenario.adapters.push_back(
-            I2cAdapterSpec{static_cast<int>(jsonInteger(adapter, "adapter", 1)),
-                           jsonBool(adapter, "ten_bit", false)});
+            I2cAdapterDescription{static_cast<int>(jsonInteger(adapter, "adapter", 1)),
+                                  jsonBool(adapter, "ten_bit", false)});
     }
     scenario.spi = parseSpi(root.value("spi", Json::object()));
     const Json gpioInputs = root.value("gpio_inputs", Json::object());

@@ -23,7 +23,7 @@ enum class Soc
     Bcm2712
 };
 
-struct PiSpec
+struct PiDescription
 {
     uint32_t revision = 0xc03111;
     Soc soc = Soc::Bcm2711;
@@ -33,7 +33,7 @@ struct PiSpec
     int devGpiomemOpenErrno = 0; // /dev/gpiomem likewise
 };
 
-struct I2cAdapterSpec
+struct I2cAdapterDescription
 {
     int number = 1;
     bool tenBit = false; // the adapter offers 10-bit addressing
@@ -42,7 +42,7 @@ struct I2cAdapterSpec
 // Sub-address lines of an SPI bus: the GPIO pin of address bits 0..3, 0 for no line.
 using AddressLines = std::array<int, 4>;
 
-struct SpiSpec
+struct SpiDescription
 {
     std::set<std::pair<int, int>> nodes; // (bus, chip select) of nodes with nothing wired
     std::map<int, AddressLines> addressLines;
@@ -50,7 +50,7 @@ struct SpiSpec
 };
 
 // A GPIO controller of the kernel's numbering besides the SoC's own.
-struct GpioChipSpec
+struct GpioChipDescription
 {
     std::string label;
     int base = 0;
@@ -58,20 +58,20 @@ struct GpioChipSpec
 };
 
 // The kernel's sysfs GPIO interface (/sys/class/gpio).
-struct GpioSysfsSpec
+struct GpioSysfsDescription
 {
     bool present = true;
     int base = 0; // kernel number of the SoC's GPIO 0: 0 before Linux 6.6, 512 from it on
-    std::vector<GpioChipSpec> chips;
+    std::vector<GpioChipDescription> chips;
 };
 
 struct Scenario
 {
-    PiSpec pi;
-    std::vector<I2cAdapterSpec> adapters;
-    SpiSpec spi;
+    PiDescription pi;
+    std::vector<I2cAdapterDescription> adapters;
+    SpiDescription spi;
     std::map<int, bool> gpioInputs; // initial levels of input pins
-    GpioSysfsSpec gpioSysfs;
+    GpioSysfsDescription gpioSysfs;
     std::vector<Json> boards;
     Json serialPorts = Json::array(); // read by SerialPorts
     Json canBuses = Json::array();    // read by CanNetwork

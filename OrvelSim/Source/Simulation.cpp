@@ -68,7 +68,7 @@ Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder reco
         }
         mGpio->setInput(pin, level);
     }
-    for (const I2cAdapterSpec& adapter : scenario.adapters)
+    for (const I2cAdapterDescription& adapter : scenario.adapters)
     {
         if (adapter.number < 0 ||
             !mAdapters.try_emplace(adapter.number, adapter.number, adapter.tenBit).second)

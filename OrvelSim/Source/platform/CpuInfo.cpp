@@ -12,7 +12,7 @@ namespace orvelsim
 {
 namespace
 {
-std::string generatedText(const PiSpec& pi)
+std::string generatedText(const PiDescription& pi)
 {
     // One block per core as the ARM kernels print it, then the board lines.
     const int cores = pi.soc == Soc::Bcm2835 ? 1 : 4;
@@ -66,7 +66,7 @@ class CpuInfoFile : public DeviceFile
 };
 } // namespace
 
-CpuInfoFamily::CpuInfoFamily(const PiSpec& pi)
+CpuInfoFamily::CpuInfoFamily(const PiDescription& pi)
     : mPresent(pi.cpuinfoPresent), mText(pi.cpuinfoText ? *pi.cpuinfoText : generatedText(pi))
 {
 }

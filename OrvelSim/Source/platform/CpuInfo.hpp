@@ -13,7 +13,7 @@ namespace orvelsim
 class CpuInfoFamily : public DeviceFamily
 {
   public:
-    explicit CpuInfoFamily(const PiSpec& pi);
+    explicit CpuInfoFamily(const PiDescription& pi);
 
     bool claims(const std::string& path) const override;
     std::unique_ptr<DeviceFile> open(const std::string& path, int flags, int& error) override;

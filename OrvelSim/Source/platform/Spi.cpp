@@ -245,7 +245,7 @@ SpiPlace parseSpiPlace(const Json& description)
     return place;
 }
 
-SpiBuses::SpiBuses(const SpiSpec& description, GpioRegisters& gpio)
+SpiBuses::SpiBuses(const SpiDescription& description, GpioRegisters& gpio)
     : mGpio(gpio), mNodes(description.nodes), mAddressLines(description.addressLines)
 {
 }

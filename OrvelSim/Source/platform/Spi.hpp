@@ -36,7 +36,7 @@ SpiPlace parseSpiPlace(const Json& description);
 class SpiBuses
 {
   public:
-    SpiBuses(const SpiSpec& description, GpioRegisters& gpio);
+    SpiBuses(const SpiDescription& description, GpioRegisters& gpio);
 
     bool hasNode(int bus, int chipSelect) const;
     // Wires a chip owned elsewhere (by its board, or by the simulation for a stand-alone

@@ -307,27 +307,27 @@ class SysfsValueFile : public SysfsFile
     bool mSignalled = false;
 };
 
-SysfsGpioFamily::SysfsGpioFamily(GpioRegisters& registers, const GpioSysfsSpec& spec, Soc soc,
-                                 Recorder recorder)
-    : mRegisters(registers), mRecorder(recorder), mPresent(spec.present)
+SysfsGpioFamily::SysfsGpioFamily(GpioRegisters& registers, const GpioSysfsDescription& sysfs,
+                                 Soc soc, Recorder recorder)
+    : mRegisters(registers), mRecorder(recorder), mPresent(sysfs.present)
 {
-    if (spec.base < 0)
+    if (sysfs.base < 0)
     {
         throw SimError("gpio_sysfs.base: a GPIO base cannot be negative");
     }
     switch (soc)
     {
     case Soc::Bcm2711:
-        mChips.push_back(Chip{"pinctrl-bcm2711", spec.base, 58, true});
+        mChips.push_back(Chip{"pinctrl-bcm2711", sysfs.base, 58, true});
         break;
     case Soc::Bcm2712:
-        mChips.push_back(Chip{"pinctrl-rp1", spec.base, 54, true});
+        mChips.push_back(Chip{"pinctrl-rp1", sysfs.base, 54, true});
         break;
     default:
-        mChips.push_back(Chip{"pinctrl-bcm2835", spec.base, GpioRegisters::kPinCount, true});
+        mChips.push_back(Chip{"pinctrl-bcm2835", sysfs.base, GpioRegisters::kPinCount, true});
         break;
     }
-    for (const GpioChipSpec& chip : spec.chips)
+    for (const GpioChipDescription& chip : sysfs.chips)
     {
         if (chip.label.empty() || chip.base < 0 || chip.ngpio <= 0 || chip.ngpio > 1024)
         {

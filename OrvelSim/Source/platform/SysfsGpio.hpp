@@ -64,7 +64,7 @@ class SysfsGpioFamily : public DeviceFamily
         std::set<SysfsValueFile*> valueFiles;
     };
 
-    SysfsGpioFamily(GpioRegisters& registers, const GpioSysfsSpec& spec, Soc soc,
+    SysfsGpioFamily(GpioRegisters& registers, const GpioSysfsDescription& sysfs, Soc soc,
                     Recorder recorder);
 
     bool claims(const std::string& path) const override;
