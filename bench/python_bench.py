@@ -402,7 +402,7 @@ def run_way(job_class, way, quick):
         sim.stop()
         with OpenTwin(twin_name) as floor:
             twin.add(floor.twin, floor.result, quick)
-    result["ns"], result["raw_ns"], result["own_ns"] = mine.ns(), twin.ns(), mine.beyond(twin)
+    result["own_ns"] = mine.beyond(twin)
     return result
 
 
@@ -427,7 +427,7 @@ def run_job(job_class, quick):
               "kind": job_class.kind}
     for way, measured in (("orvelpy", orvelpy), ("pure", pure)):
         result[way + "_values"] = repr(measured["values"])
-        for field in ("logged", "hash", "ns", "raw_ns", "own_ns"):
+        for field in ("logged", "hash", "own_ns"):
             result[way + "_" + field] = measured[field]
     result["below_ns"] = layers_below(job_class, quick)
     if job_class.floor is not None:
