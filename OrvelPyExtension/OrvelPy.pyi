@@ -403,7 +403,7 @@ class PyOrvelBoardLoopIn16:
     # channel0 is the first ADC's chip select (inputs 0 to 7), channel1 the second's.
     def Initialise(self, channel0: int, channel1: int, speedHz: int = 10000000) -> int:
         """Initialise the board's ADC SPI channels."""
-    # Ready when both ADCs are.
+    # Ready when either ADC has a result.
     def IsAdcReady(self) -> Tuple[int, int]:
         """Get the ADC ready status for board."""
     # One ADC: 0 for the first, 1 for the second.
@@ -583,7 +583,7 @@ class PyOrvelBoardProbe8:
     # channel0 is the first ADC's chip select (inputs 0 to 3), channel1 the second's.
     def Initialise(self, channel0: int, channel1: int, speedHz: int = 10000000) -> int:
         """Initialise the board's ADC SPI channels."""
-    # Ready when both ADCs are.
+    # Ready when either ADC has a result.
     def IsAdcReady(self) -> Tuple[int, int]:
         """Get the ADC ready status for board."""
     # One ADC: 0 for the first, 1 for the second.
