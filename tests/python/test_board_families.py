@@ -107,15 +107,15 @@ def test_readings_before_any_conversion_and_inputs_the_board_lacks(board_class, 
 
 def selecting_calls():
     return [pytest.param(board_class, call, getattr(board_class, count),
-                         id="%s.%s-%d" % (board_class, name, index))
-            for board_class in BOARD_CLASSES
-            for index, (name, call, count) in enumerate(SELECTING_CALLS)
+                         id="%s.%s" % (board_class, name))
+            for board_class in BOARD_CLASSES for name, call, count in SELECTING_CALLS
             if hasattr(board_class.cls, name) and getattr(board_class, count)]
 
 
 @pytest.mark.parametrize("board_class, call, count", selecting_calls())
 def test_numbers_beyond_the_board_pick_nothing_whatever_their_low_8_bits(board_class, board,
                                                                           sim, call, count):
+    sim.simulate_clock(1000)  # the converters' calibration in Initialise takes no real time
     if board_class.chip_selects:
         assert board.Initialise(*board_class.chip_selects) == 0
     sim.clear_log()
@@ -132,7 +132,7 @@ def test_an_output_value_is_converted_before_the_output_number_is_checked(board_
     with pytest.raises(TypeError):
         board.SetValue(256, "1.0")
     with pytest.raises(OverflowError):
-        board.SetValue(board_class.outputs, 2 ** 40)
+        board.SetValue(-1, 2 ** 40)
 
 
 @pytest.mark.parametrize("board_class", WITH_CHIP_SELECTS, ids=repr)
@@ -144,4 +144,5 @@ def test_chip_selects_beyond_8_bits_open_no_channel(board_class, board, sim):
             channels = chip_selects[:position] + (number,) + chip_selects[position + 1:]
             assert board.Initialise(*channels) == 22, channels
     assert sim.log(op=orvelsim.OP_OPEN) == []
+    sim.simulate_clock(1000)
     assert board.Initialise(*chip_selects) == 0
