@@ -11,8 +11,14 @@
 # Calling forms: a method without parameters refuses any argument, a method with one
 # parameter takes it positionally only, a method with more takes them positionally or by
 # keyword. Integer parameters are converted to 32 bits and then narrowed to the width the
-# board takes (256 for an 8-bit parameter arrives as 0); byte items and the ETH-POWER
-# settings are range-checked to 0..255 instead and raise OverflowError outside it.
+# board takes (256 for an 8-bit parameter arrives as 0), except the numbers that pick an
+# input, output, calibration entry, converter or chip select: one the board lacks is
+# refused with 22 whatever its low 8 bits, and nothing is sent. Byte items and the
+# ETH-POWER settings are range-checked to 0..255 instead and raise OverflowError outside it.
+#
+# A board object is made even when no board of its type answers: GetConstructResult()
+# tells 0 from 121 (EREMOTEIO: no board at the address) and 19 (ENODEV: a board of another
+# type), and later calls answer with codes.
 
 from typing import List, NoReturn, Sequence, Tuple, Union
 
@@ -177,8 +183,8 @@ class PyOrvelSerialInterface:
 class PyOrvelBoardAin8Aout2:
     """Orvel board AIN8-AOUT2 object."""
 
-    # Reads the board's identity and calibration table over I2C; the outcome shows in the
-    # result codes of later calls.
+    # Reads the board's identity and calibration table over I2C; GetConstructResult()
+    # gives the outcome.
     def __init__(self, i2cChannel: int, i2cAddress: int, spiBus: int) -> None: ...
     def AdcRead(self) -> int:
         """Read the values from the ADC."""
@@ -196,6 +202,8 @@ class PyOrvelBoardAin8Aout2:
         """Get the boards calibration."""
     def GetCalibrations(self) -> int:
         """Get the boards calibrations."""
+    def GetConstructResult(self) -> int:
+        """Get the constructor result."""
     # (result, range): 0 for the 5 V range, 1 for 10 V.
     def GetInputRange(self) -> Tuple[int, int]:
         """Get the ADC 10V range."""
@@ -252,6 +260,8 @@ class PyOrvelBoardCanUart:
     """Orvel board CAN-UART-ISO object."""
 
     def __init__(self, i2cChannel: int, i2cAddress: int) -> None: ...
+    def GetConstructResult(self) -> int:
+        """Get the constructor result."""
     # (result, fhFlg).
     def GetFullHalfDuplex(self) -> Tuple[int, int]:
         """Get the /F-H signal state."""
@@ -272,6 +282,8 @@ class PyOrvelBoardTwinCan:
     """Orvel board TWIN-CAN-ISO object."""
 
     def __init__(self, i2cChannel: int, i2cAddress: int) -> None: ...
+    def GetConstructResult(self) -> int:
+        """Get the constructor result."""
     # The masks of the first CAN channel's chip enable, then the second's.
     def SetCeDecode(self, usedUartMask: int, polUartMask: int, usedCanMask: int,
                     polCanMask: int, adrIds: _Bytes) -> int:
@@ -288,6 +300,8 @@ class PyOrvelBoardLogic16_24V:
     def __init__(self, i2cChannel: int, i2cAddress: int, spiBus: int) -> None: ...
     def Close(self) -> int:
         """Close the the board's SPI channel."""
+    def GetConstructResult(self) -> int:
+        """Get the constructor result."""
     # Every word is one bit per channel, channel n in bit n.
     def GetInputPolarity(self) -> Tuple[int, int]:
         """Get input polarity."""
@@ -336,6 +350,8 @@ class PyOrvelBoardLoopIn8:
         """Get the boards calibration."""
     def GetCalibrations(self) -> int:
         """Get the boards calibrations."""
+    def GetConstructResult(self) -> int:
+        """Get the constructor result."""
     # Inputs 0 to 7, in milliamps, as the last AdcRead stored them.
     def GetValue(self, inputId: int, /) -> _Reading:
         """Get a single value raw and engineered."""
@@ -377,6 +393,8 @@ class PyOrvelBoardLoopIn16:
         """Get the boards calibration."""
     def GetCalibrations(self) -> int:
         """Get the boards calibrations."""
+    def GetConstructResult(self) -> int:
+        """Get the constructor result."""
     # Inputs 0 to 15, in milliamps, as the last AdcRead stored them.
     def GetValue(self, inputId: int, /) -> _Reading:
         """Get a single value raw and engineered."""
@@ -385,7 +403,7 @@ class PyOrvelBoardLoopIn16:
     # channel0 is the first ADC's chip select (inputs 0 to 7), channel1 the second's.
     def Initialise(self, channel0: int, channel1: int, speedHz: int = 10000000) -> int:
         """Initialise the board's ADC SPI channels."""
-    # Ready when both ADCs are.
+    # Ready when either ADC has a result.
     def IsAdcReady(self) -> Tuple[int, int]:
         """Get the ADC ready status for board."""
     # One ADC: 0 for the first, 1 for the second.
@@ -427,6 +445,8 @@ class PyOrvelBoardEthPower:
         """Get the boards calibration."""
     def GetCalibrations(self) -> int:
         """Get the boards calibrations."""
+    def GetConstructResult(self) -> int:
+        """Get the constructor result."""
     # (result, cpuStateFlg, boardStateFlg).
     def GetFanState(self) -> Tuple[int, int, int]:
         """Get CPU and board fan states."""
@@ -491,6 +511,8 @@ class PyOrvelBoardProbe4:
     # (result, degrees Celsius) of the cold junction.
     def GetCjTemperature(self) -> Tuple[int, float]:
         """Get the cold junction temperature."""
+    def GetConstructResult(self) -> int:
+        """Get the constructor result."""
     # (0, degrees Celsius) of inputs 0 to 3 as the last AdcRead converted them, or (code, 0).
     def GetDegValue(self, inputId: int, /) -> Tuple[int, float]:
         """Get a single value in degrees Celsius."""
@@ -546,6 +568,8 @@ class PyOrvelBoardProbe8:
     # (result, degrees Celsius) of the cold junction.
     def GetCjTemperature(self) -> Tuple[int, float]:
         """Get the cold junction temperature."""
+    def GetConstructResult(self) -> int:
+        """Get the constructor result."""
     # (0, degrees Celsius) of inputs 0 to 7 as the last AdcRead converted them, or (code, 0).
     def GetDegValue(self, inputId: int, /) -> Tuple[int, float]:
         """Get a single value in degrees Celsius."""
@@ -559,7 +583,7 @@ class PyOrvelBoardProbe8:
     # channel0 is the first ADC's chip select (inputs 0 to 3), channel1 the second's.
     def Initialise(self, channel0: int, channel1: int, speedHz: int = 10000000) -> int:
         """Initialise the board's ADC SPI channels."""
-    # Ready when both ADCs are.
+    # Ready when either ADC has a result.
     def IsAdcReady(self) -> Tuple[int, int]:
         """Get the ADC ready status for board."""
     # One ADC: 0 for the first, 1 for the second.
@@ -608,6 +632,8 @@ class PyOrvelBoardLoopOut8:
         """Get the boards calibration."""
     def GetCalibrations(self) -> int:
         """Get the boards calibrations."""
+    def GetConstructResult(self) -> int:
+        """Get the constructor result."""
     def Initialise(self, channel: int, speedHz: int = 10000000) -> int:
         """Initialise the board's DAC channel."""
     def SetCeDecode(self, usedMask: int, polMask: int, adrIds: _Bytes) -> int:
@@ -638,6 +664,8 @@ class PyOrvelBoardLoopOut16:
         """Get the boards calibration."""
     def GetCalibrations(self) -> int:
         """Get the boards calibrations."""
+    def GetConstructResult(self) -> int:
+        """Get the constructor result."""
     # channel0 is the first DAC's chip select (outputs 0 to 7), channel1 the second's.
     def Initialise(self, channel0: int, channel1: int, speedHz: int = 10000000) -> int:
         """Initialise the board's DAC channels."""

@@ -4,6 +4,8 @@
 # these or the owned object, and hand back the result; nothing here allocates but the
 # results it returns.
 
+DEF EINVAL = 22
+
 # The boards whose GetValues pair (raw counts, engineering values) the readings family
 # reads: the analogue interface, and any board class with GetValues of its own.
 ctypedef fused ReadingsBoard:
@@ -19,21 +21,72 @@ ctypedef fused TwoChipEnableBoard:
     OrvelBoardLoopIn16
 
 
+# The interfaces whose one-channel Initialise opens a board's SPI channel: the analogue
+# and the digital one.
+ctypedef fused OneChannelBoard:
+    OrvelBoardAioGeneric
+    OrvelBoardDioGeneric
+
+
 cdef int refusePickling() except -1:
     """Pickling and copying are refused: an instance owns open devices and mappings."""
     raise TypeError("no default __reduce__ due to non-trivial __cinit__")
 
 
+cdef bint picksAsGiven(int number):
+    """Whether a number that picks an input, output, calibration entry, converter or chip
+    select reaches the object layer as given. Its parameter there carries 8 bits, so a
+    number beyond 0 to 255 would pick another (256 input 0, -255 input 1): such a number
+    is refused with 22, as the board refuses one beyond its own, and nothing is touched.
+    Every other 8-bit parameter keeps its low 8 bits."""
+    return 0 <= number <= 255
+
+
 cdef object calibration(OrvelBoardCalib* pBoard, int calibNumber, float_t* pZero,
                         float_t* pSpan):
     """(result, zeroValue, spanValue); the values repeat the last ones after a failure."""
-    cdef int_t result = pBoard.GetCalibration(<uint8_t>calibNumber, pZero, pSpan)
+    cdef int_t result = EINVAL
+    if picksAsGiven(calibNumber):
+        result = pBoard.GetCalibration(<uint8_t>calibNumber, pZero, pSpan)
     return (result, pZero[0], pSpan[0])
+
+
+cdef int_t setCalibration(OrvelBoardCalib* pBoard, int calibNumber, float_t zeroValue,
+                          float_t spanValue):
+    """Sets one calibration entry's zero and span constants on the board."""
+    if not picksAsGiven(calibNumber):
+        return EINVAL
+    return pBoard.SetCalibration(<uint8_t>calibNumber, zeroValue, spanValue)
+
+
+cdef int_t defaultCalibration(OrvelBoardCalib* pBoard, int calibNumber):
+    """Resets one calibration entry of the board to its default."""
+    if not picksAsGiven(calibNumber):
+        return EINVAL
+    return pBoard.DefaultCalibration(<uint8_t>calibNumber)
+
+
+cdef int_t openChannel(OneChannelBoard* pBoard, int channel, int speedHz):
+    """Opens the board's SPI channel on one chip select and sets its chips up."""
+    if not picksAsGiven(channel):
+        return EINVAL
+    return pBoard.Initialise(<uint8_t>channel, <uint32_t>speedHz)
+
+
+cdef int_t openChannels(OrvelBoardAioGeneric* pBoard, int channel0, int channel1,
+                        int speedHz):
+    """Opens the board's two SPI channels and sets their chips up; with either chip select
+    refused, neither is opened."""
+    if not (picksAsGiven(channel0) and picksAsGiven(channel1)):
+        return EINVAL
+    return pBoard.Initialise(<uint8_t>channel0, <uint8_t>channel1, <uint32_t>speedHz)
 
 
 cdef object readingsOne(OrvelBoardAioGeneric* pBoard, int inputId, int32_t* pRaw,
                         double_t* pEng):
     """(0, raw, engineered) of one input, or (code, 0) when a read fails."""
+    if not picksAsGiven(inputId):
+        return (EINVAL, 0)
     cdef int_t result = pBoard.GetValue(<uint8_t>inputId, pRaw)
     if result != 0:
         return (c_abs(result), 0)
@@ -90,13 +143,19 @@ cdef int_t ceDecode2(TwoChipEnableBoard* pBoard, object used0Mask, object pol0Ma
 
 cdef int_t setOutput(OrvelBoardAioGeneric* pBoard, int output, object value) except? -1:
     """Sets one output: a float (or float subclass) is a value in engineering units,
-    anything else a raw DAC code."""
-    cdef double_t engValue
-    cdef int rawValue
-    if isinstance(value, float):
+    anything else a raw DAC code. The value is converted before the output number is
+    checked, so that its conversion errors come first as the arguments' order has it."""
+    cdef bint engineering = isinstance(value, float)
+    cdef double_t engValue = 0.0
+    cdef int rawValue = 0
+    if engineering:
         engValue = value
+    else:
+        rawValue = value
+    if not picksAsGiven(output):
+        return EINVAL
+    if engineering:
         return pBoard.SetValue(<uint8_t>output, engValue)
-    rawValue = value
     return pBoard.SetValue(<uint8_t>output, <int32_t>rawValue)
 
 

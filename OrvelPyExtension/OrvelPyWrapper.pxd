@@ -9,6 +9,12 @@ cdef extern from "OrvelDataTypes.h":
     ctypedef float float_t
     ctypedef double double_t
 
+cdef extern from "OrvelBoard.hpp":
+    # What every board object has: the result of its construction (0, or the first error
+    # its constructor met, such as 121 when no board answers or 19 for another type).
+    cdef cppclass OrvelBoard:
+        int_t GetConstructResult()
+
 cdef extern from "OrvelBoardCalib.hpp":
     cdef cppclass OrvelBoardCalib:
         int_t DefaultCalibration(uint8_t calibNumber)
@@ -20,7 +26,7 @@ cdef extern from "OrvelBoardCalib.hpp":
 cdef extern from "OrvelBoardAioGeneric.hpp":
     # The analogue interface (virtual: each board class answers for itself, 38 for an
     # operation it does not have).
-    cdef cppclass OrvelBoardAioGeneric(OrvelBoardCalib):
+    cdef cppclass OrvelBoardAioGeneric(OrvelBoard, OrvelBoardCalib):
         int_t AdcRead(int32_t* pValues, double_t* pValuesEng)
         int_t Close()
         int_t GetAdcConvstSource(uint8_t* pSrcValue)
@@ -31,6 +37,7 @@ cdef extern from "OrvelBoardAioGeneric.hpp":
         int_t GetValue(uint8_t input, double_t* pValue)
         int_t GetValues(int32_t* pValues)
         int_t GetValues(double_t* pValues)
+        int_t Initialise(uint8_t channel, uint32_t speedHz)
         int_t Initialise(uint8_t channel0, uint8_t channel1, uint32_t speedHz)
         int_t IsAdcReady(uint8_t* pReady)
         int_t SaveSettings()
@@ -78,7 +85,6 @@ cdef extern from "OrvelBoardProbe4.hpp":
     cdef cppclass OrvelBoardProbe4(OrvelBoardProbe48):
         OrvelBoardProbe4(uint_t i2cChannel, uint_t i2cAddress, uint8_t busId,
                          uint16_t usecsDelay) except +
-        int_t Initialise(uint8_t channel, uint32_t speedHz)
         int_t SetCeDecode(uint8_t usedMask, uint8_t polMask, uint8_t* pAdrIds)
         int_t SetIrq(uint16_t usedMask, bool_t activeLowFlg, bool_t openDrainFlg)
 
@@ -106,7 +112,6 @@ cdef extern from "OrvelBoardLoopIn8.hpp":
     cdef cppclass OrvelBoardLoopIn8(OrvelBoardLoopIn816):
         OrvelBoardLoopIn8(uint_t i2cChannel, uint_t i2cAddress, uint8_t busId,
                           uint16_t usecsDelay) except +
-        int_t Initialise(uint8_t channel, uint32_t speedHz)
         int_t SetCeDecode(uint8_t usedMask, uint8_t polMask, uint8_t* pAdrIds)
         int_t SetIrq(uint16_t usedMask, bool_t activeLowFlg, bool_t openDrainFlg)
 
@@ -189,7 +194,6 @@ cdef extern from "OrvelBoardLoopOut8.hpp":
     cdef cppclass OrvelBoardLoopOut8(OrvelBoardAioGeneric):
         OrvelBoardLoopOut8(uint_t i2cChannel, uint_t i2cAddress, uint8_t busId,
                            uint16_t usecsDelay) except +
-        int_t Initialise(uint8_t channel, uint32_t speedHz)
         int_t SetCeDecode(uint8_t usedMask, uint8_t polMask, uint8_t* pAdrIds)
 
 cdef extern from "OrvelBoardLoopOut16.hpp":
@@ -201,7 +205,7 @@ cdef extern from "OrvelBoardLoopOut16.hpp":
 
 cdef extern from "OrvelBoardDioGeneric.hpp":
     # The digital interface (virtual).
-    cdef cppclass OrvelBoardDioGeneric:
+    cdef cppclass OrvelBoardDioGeneric(OrvelBoard):
         int_t Close()
         int_t GetInputPolarity(uint16_t* pPolarity)
         int_t GetInputs(uint16_t* pInputs)
@@ -224,7 +228,7 @@ cdef extern from "OrvelBoardLogic16_24V.hpp":
                      uint16_t used1Mask, bool_t activeLow1Flg, bool_t openDrain1Flg)
 
 cdef extern from "OrvelBoardEthPower.hpp":
-    cdef cppclass OrvelBoardEthPower(OrvelBoardCalib):
+    cdef cppclass OrvelBoardEthPower(OrvelBoard, OrvelBoardCalib):
         OrvelBoardEthPower(uint_t i2cChannel, uint_t i2cAddress) except +
         int_t GetValues(int32_t* pValues)
         int_t GetValues(double_t* pValues)
@@ -249,7 +253,7 @@ cdef extern from "OrvelBoardEthPower.hpp":
         int_t SetGpioPinPowerOff(uint8_t gpioPin)
 
 cdef extern from "OrvelBoardTwinCan.hpp":
-    cdef cppclass OrvelBoardTwinCan:
+    cdef cppclass OrvelBoardTwinCan(OrvelBoard):
         OrvelBoardTwinCan(uint_t i2cChannel, uint16_t i2cAddress) except +
         int_t SetCeDecode(uint8_t usedCan1Mask, uint8_t polCan1Mask, uint8_t usedCan2Mask,
                           uint8_t polCan2Mask, uint8_t* pAdrIds)
@@ -257,7 +261,7 @@ cdef extern from "OrvelBoardTwinCan.hpp":
                      uint16_t usedCan2Mask, bool_t activeLowCan2Flg, bool_t openDrainCan2Flg)
 
 cdef extern from "OrvelBoardCanUart.hpp":
-    cdef cppclass OrvelBoardCanUart:
+    cdef cppclass OrvelBoardCanUart(OrvelBoard):
         OrvelBoardCanUart(uint_t i2cChannel, uint16_t i2cAddress) except +
         int_t SetCeDecode(uint8_t usedUartMask, uint8_t polUartMask, uint8_t usedCanMask,
                           uint8_t polCanMask, uint8_t* pAdrIds)

@@ -32,7 +32,7 @@ cdef class PyOrvelBoardAin8Aout2:
 
     def DefaultCalibration(self, int calibNumber):
         """Default a calibration."""
-        return self.pThis.DefaultCalibration(<uint8_t>calibNumber)
+        return defaultCalibration(self.pThis, calibNumber)
 
     def DefaultCalibrations(self):
         """Default a calibrations."""
@@ -55,6 +55,10 @@ cdef class PyOrvelBoardAin8Aout2:
     def GetCalibrations(self):
         """Get the boards calibrations."""
         return self.pThis.GetCalibrations()
+
+    def GetConstructResult(self):
+        """Get the constructor result."""
+        return self.pThis.GetConstructResult()
 
     def GetInputRange(self):
         """Get the ADC 10V range."""
@@ -81,7 +85,7 @@ cdef class PyOrvelBoardAin8Aout2:
 
     def Initialise(self, int channel0, int channel1, int speedHz=10000000):
         """Initialise the board's ADC & DAC channels."""
-        return self.pThis.Initialise(<uint8_t>channel0, <uint8_t>channel1, <uint32_t>speedHz)
+        return openChannels(self.pThis, channel0, channel1, speedHz)
 
     def IsAdcReady(self):
         """Get the ADC ready status."""
@@ -109,7 +113,7 @@ cdef class PyOrvelBoardAin8Aout2:
 
     def SetCalibration(self, int channel, float zeroValue, float spanValue):
         """Set a calibration."""
-        return self.pThis.SetCalibration(<uint8_t>channel, zeroValue, spanValue)
+        return setCalibration(self.pThis, channel, zeroValue, spanValue)
 
     def SetCeDecode(self, usedAdcMask, polAdcMask, usedDacMask, polDacMask, adrIds):
         """Set the board CE decoding."""

@@ -14,6 +14,10 @@ cdef class PyOrvelBoardCanUart:
     def __dealloc__(self):
         del self.pThis
 
+    def GetConstructResult(self):
+        """Get the constructor result."""
+        return self.pThis.GetConstructResult()
+
     def GetFullHalfDuplex(self):
         """Get the /F-H signal state."""
         cdef int_t result = self.pThis.GetFullHalfDuplex(&self.value8)

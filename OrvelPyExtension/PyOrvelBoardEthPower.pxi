@@ -25,7 +25,7 @@ cdef class PyOrvelBoardEthPower:
 
     def DefaultCalibration(self, int calibNumber):
         """Default a calibration."""
-        return self.pThis.DefaultCalibration(<uint8_t>calibNumber)
+        return defaultCalibration(self.pThis, calibNumber)
 
     def DefaultCalibrations(self):
         """Default a calibrations."""
@@ -38,6 +38,10 @@ cdef class PyOrvelBoardEthPower:
     def GetCalibrations(self):
         """Get the boards calibrations."""
         return self.pThis.GetCalibrations()
+
+    def GetConstructResult(self):
+        """Get the constructor result."""
+        return self.pThis.GetConstructResult()
 
     def GetFanState(self):
         """Get CPU and board fan states."""
@@ -70,7 +74,7 @@ cdef class PyOrvelBoardEthPower:
 
     def SetCalibration(self, int channel, float zeroValue, float spanValue):
         """Set a calibration."""
-        return self.pThis.SetCalibration(<uint8_t>channel, zeroValue, spanValue)
+        return setCalibration(self.pThis, channel, zeroValue, spanValue)
 
     def SetFanState(self, unsigned char state):
         """Set the CPU cooling fan state."""

@@ -19,6 +19,10 @@ cdef class PyOrvelBoardLogic16_24V:
         """Close the the board's SPI channel."""
         return self.pThis.Close()
 
+    def GetConstructResult(self):
+        """Get the constructor result."""
+        return self.pThis.GetConstructResult()
+
     def GetInputPolarity(self):
         """Get input polarity."""
         cdef int_t result = self.pThis.GetInputPolarity(&self.value)
@@ -51,7 +55,7 @@ cdef class PyOrvelBoardLogic16_24V:
 
     def Initialise(self, int channel, int speedHz=10000000):
         """Initialise the board."""
-        return self.pThis.Initialise(<uint8_t>channel, <uint32_t>speedHz)
+        return openChannel(<OrvelBoardDioGeneric*>self.pThis, channel, speedHz)
 
     def SetCeDecode(self, usedMask, polMask, adrIds):
         """Set the board CE decoding."""

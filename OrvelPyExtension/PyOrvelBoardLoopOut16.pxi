@@ -23,7 +23,7 @@ cdef class PyOrvelBoardLoopOut16:
 
     def DefaultCalibration(self, int calibNumber):
         """Default a calibration."""
-        return self.pThis.DefaultCalibration(<uint8_t>calibNumber)
+        return defaultCalibration(self.pThis, calibNumber)
 
     def DefaultCalibrations(self):
         """Default a calibrations."""
@@ -37,14 +37,18 @@ cdef class PyOrvelBoardLoopOut16:
         """Get the boards calibrations."""
         return self.pThis.GetCalibrations()
 
+    def GetConstructResult(self):
+        """Get the constructor result."""
+        return self.pThis.GetConstructResult()
+
     def Initialise(self, int channel0, int channel1, int speedHz=10000000):
         """Initialise the board's DAC channels."""
         # channel0 is the Lo converter's chip select (outputs 0 to 7), channel1 the Hi one's.
-        return self.pThis.Initialise(<uint8_t>channel0, <uint8_t>channel1, <uint32_t>speedHz)
+        return openChannels(self.pThis, channel0, channel1, speedHz)
 
     def SetCalibration(self, int channel, float zeroValue, float spanValue):
         """Set a calibration."""
-        return self.pThis.SetCalibration(<uint8_t>channel, zeroValue, spanValue)
+        return setCalibration(self.pThis, channel, zeroValue, spanValue)
 
     def SetCeDecode(self, usedLoMask, polLoMask, usedHiMask, polHiMask, adrIds):
         """Set the board CE decoding."""

@@ -23,7 +23,7 @@ cdef class PyOrvelBoardLoopOut8:
 
     def DefaultCalibration(self, int calibNumber):
         """Default a calibration."""
-        return self.pThis.DefaultCalibration(<uint8_t>calibNumber)
+        return defaultCalibration(self.pThis, calibNumber)
 
     def DefaultCalibrations(self):
         """Default a calibrations."""
@@ -37,13 +37,17 @@ cdef class PyOrvelBoardLoopOut8:
         """Get the boards calibrations."""
         return self.pThis.GetCalibrations()
 
+    def GetConstructResult(self):
+        """Get the constructor result."""
+        return self.pThis.GetConstructResult()
+
     def Initialise(self, int channel, int speedHz=10000000):
         """Initialise the board's DAC channel."""
-        return self.pThis.Initialise(<uint8_t>channel, <uint32_t>speedHz)
+        return openChannel(<OrvelBoardAioGeneric*>self.pThis, channel, speedHz)
 
     def SetCalibration(self, int channel, float zeroValue, float spanValue):
         """Set a calibration."""
-        return self.pThis.SetCalibration(<uint8_t>channel, zeroValue, spanValue)
+        return setCalibration(self.pThis, channel, zeroValue, spanValue)
 
     def SetCeDecode(self, usedMask, polMask, adrIds):
         """Set the board CE decoding."""

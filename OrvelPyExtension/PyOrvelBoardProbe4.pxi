@@ -28,7 +28,7 @@ cdef class PyOrvelBoardProbe4:
 
     def DefaultCalibration(self, int calibNumber):
         """Default a calibration."""
-        return self.pThis.DefaultCalibration(<uint8_t>calibNumber)
+        return defaultCalibration(self.pThis, calibNumber)
 
     def DefaultCalibrations(self):
         """Default a calibrations."""
@@ -42,6 +42,10 @@ cdef class PyOrvelBoardProbe4:
         """Get the boards calibrations."""
         return self.pThis.GetCalibrations()
 
+    def GetConstructResult(self):
+        """Get the constructor result."""
+        return self.pThis.GetConstructResult()
+
     def GetValue(self, int inputId):
         """Get a single value raw and engineered."""
         return readingsOne(self.pThis, inputId, &self.values32[0], &self.valuesDbl[0])
@@ -52,7 +56,7 @@ cdef class PyOrvelBoardProbe4:
 
     def Initialise(self, int channel, int speedHz=10000000):
         """Initialise the board's ADC SPI channel."""
-        return self.pThis.Initialise(<uint8_t>channel, <uint32_t>speedHz)
+        return openChannel(<OrvelBoardAioGeneric*>self.pThis, channel, speedHz)
 
     def IsAdcReady(self):
         """Get the ADC ready status."""
@@ -65,7 +69,7 @@ cdef class PyOrvelBoardProbe4:
 
     def SetCalibration(self, int channel, float zeroValue, float spanValue):
         """Set a calibration."""
-        return self.pThis.SetCalibration(<uint8_t>channel, zeroValue, spanValue)
+        return setCalibration(self.pThis, channel, zeroValue, spanValue)
 
     def SetCeDecode(self, usedMask, polMask, adrIds):
         """Set the board CE decoding."""
@@ -90,8 +94,7 @@ cdef class PyOrvelBoardProbe4:
 
     def SetInputType(self, int inputId, int sensorType, int tcType, int applyCjFlg):
         """Set the input type."""
-        return self.pThis.SetInputType(<uint8_t>inputId, <uint8_t>sensorType, <uint8_t>tcType,
-                                       <uint8_t>applyCjFlg)
+        return inputType(self.pThis, inputId, sensorType, tcType, applyCjFlg)
 
     def SetInputTypeHw(self, int inputToChange, int typeToSet):
         """Set the input type."""

@@ -28,7 +28,7 @@ cdef class PyOrvelBoardProbe8:
 
     def DefaultCalibration(self, int calibNumber):
         """Default a calibration."""
-        return self.pThis.DefaultCalibration(<uint8_t>calibNumber)
+        return defaultCalibration(self.pThis, calibNumber)
 
     def DefaultCalibrations(self):
         """Default a calibrations."""
@@ -42,6 +42,10 @@ cdef class PyOrvelBoardProbe8:
         """Get the boards calibrations."""
         return self.pThis.GetCalibrations()
 
+    def GetConstructResult(self):
+        """Get the constructor result."""
+        return self.pThis.GetConstructResult()
+
     def GetValue(self, int inputId):
         """Get a single value raw and engineered."""
         return readingsOne(self.pThis, inputId, &self.values32[0], &self.valuesDbl[0])
@@ -52,9 +56,7 @@ cdef class PyOrvelBoardProbe8:
 
     def Initialise(self, int channel0, int channel1, int speedHz=10000000):
         """Initialise the board's ADC SPI channels."""
-        return (<OrvelBoardAioGeneric*>self.pThis).Initialise(<uint8_t>channel0,
-                                                              <uint8_t>channel1,
-                                                              <uint32_t>speedHz)
+        return openChannels(self.pThis, channel0, channel1, speedHz)
 
     def IsAdcReady(self):
         """Get the ADC ready status for board."""
@@ -73,7 +75,7 @@ cdef class PyOrvelBoardProbe8:
 
     def SetCalibration(self, int channel, float zeroValue, float spanValue):
         """Set a calibration."""
-        return self.pThis.SetCalibration(<uint8_t>channel, zeroValue, spanValue)
+        return setCalibration(self.pThis, channel, zeroValue, spanValue)
 
     def SetCeDecode(self, usedLoMask, polLoMask, usedHiMask, polHiMask, adrIds):
         """Set the board CE decoding."""
@@ -107,12 +109,11 @@ cdef class PyOrvelBoardProbe8:
     def SetSamplingModeAdc(self, int adcId, int action):
         """Start, stop the ADC conversion mode."""
         # One ADC's sampling: the object layer's per-ADC SetSamplingMode.
-        return (<OrvelBoardProbe48*>self.pThis).SetSamplingMode(<uint8_t>adcId, <uint8_t>action)
+        return samplingAdc(<OrvelBoardProbe48*>self.pThis, adcId, action)
 
     def SetInputType(self, int inputId, int sensorType, int tcType, int applyCjFlg):
         """Set the input type."""
-        return self.pThis.SetInputType(<uint8_t>inputId, <uint8_t>sensorType, <uint8_t>tcType,
-                                       <uint8_t>applyCjFlg)
+        return inputType(self.pThis, inputId, sensorType, tcType, applyCjFlg)
 
     def SetInputTypeHw(self, int inputToChange, int typeToSet):
         """Set the input type."""

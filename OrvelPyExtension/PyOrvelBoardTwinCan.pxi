@@ -13,6 +13,10 @@ cdef class PyOrvelBoardTwinCan:
     def __dealloc__(self):
         del self.pThis
 
+    def GetConstructResult(self):
+        """Get the constructor result."""
+        return self.pThis.GetConstructResult()
+
     def SetCeDecode(self, usedUartMask, polUartMask, usedCanMask, polCanMask, adrIds):
         """Set the board CE decoding."""
         # The keywords are those of PyOrvelBoardCanUart.SetCeDecode, which callers of

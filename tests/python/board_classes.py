@@ -39,14 +39,17 @@ class BoardClass:
     """A board class of the module and what its shared methods need to be driven."""
 
     def __init__(self, name, board_type, spi_bus, unconstructed_call, calibrations=0,
-                 inputs=0, ce_masks=0, stands_in_for=None, reads_table_when_built=True,
-                 board_fields=None):
+                 inputs=0, outputs=0, converters=0, chip_selects=(), ce_masks=0,
+                 stands_in_for=None, reads_table_when_built=True, board_fields=None):
         self.name = name
         self.board_type = board_type
         self.spi_bus = spi_bus                        # the constructor takes spiBus
         self.unconstructed_call = unconstructed_call  # answers 5 on an unconstructed board
         self.calibrations = calibrations              # entries of the calibration family
         self.inputs = inputs                          # inputs of the readings families
+        self.outputs = outputs                        # outputs of SetValue
+        self.converters = converters                  # converters of the per-converter forms
+        self.chip_selects = chip_selects              # Initialise's channels on the stack
         self.ce_masks = ce_masks                      # masks SetCeDecode takes before adrIds
         self.reads_table_when_built = reads_table_when_built  # else at its first use
         # What the sim fixture starts for the tests of this class: the default stack, or
@@ -101,36 +104,40 @@ class BoardClass:
 BOARD_CLASSES = [
     BoardClass("PyOrvelBoardAin8Aout2", "AIN8-AOUT2", spi_bus=True,
                unconstructed_call=lambda board: board.SaveSettings(),
-               calibrations=10, inputs=8, ce_masks=4),
+               calibrations=10, inputs=8, outputs=2, chip_selects=(0, 1), ce_masks=4),
     BoardClass("PyOrvelBoardCanUart", "CAN-UART-ISO", spi_bus=False,
                unconstructed_call=lambda board: board.SaveSettings(), ce_masks=4),
     BoardClass("PyOrvelBoardTwinCan", "TWIN-CAN-ISO", spi_bus=False,
                unconstructed_call=lambda board: board.SetIrq(1, 0, 0, 2, 0, 0), ce_masks=4),
     BoardClass("PyOrvelBoardLogic16_24V", "LOGIC16-24V", spi_bus=True,
-               unconstructed_call=lambda board: board.SetIrq(1, 0, 0, 2, 0, 0), ce_masks=2),
+               unconstructed_call=lambda board: board.SetIrq(1, 0, 0, 2, 0, 0),
+               chip_selects=(2,), ce_masks=2),
     BoardClass("PyOrvelBoardEthPower", "ETH-POWER", spi_bus=False,
                unconstructed_call=lambda board: board.WatchdogReset(), calibrations=6,
                reads_table_when_built=False),
     BoardClass("PyOrvelBoardLoopOut8", "LOOP-OUT8", spi_bus=True,
                unconstructed_call=lambda board: board.SetCeDecode(1, 0, [0]),
-               calibrations=8, ce_masks=2, stands_in_for="LOOP-OUT16"),
+               calibrations=8, outputs=8, chip_selects=(4,), ce_masks=2,
+               stands_in_for="LOOP-OUT16"),
     BoardClass("PyOrvelBoardLoopOut16", "LOOP-OUT16", spi_bus=True,
                unconstructed_call=lambda board: board.SetCeDecode(1, 0, 2, 0, [0]),
-               calibrations=16, ce_masks=4),
+               calibrations=16, outputs=16, chip_selects=(4, 5), ce_masks=4),
     BoardClass("PyOrvelBoardLoopIn8", "LOOP-IN8", spi_bus=True,
                unconstructed_call=lambda board: board.SelectInputs(1),
-               calibrations=8, inputs=8, ce_masks=2, stands_in_for="LOOP-IN16",
+               calibrations=8, inputs=8, chip_selects=(2,), ce_masks=2,
+               stands_in_for="LOOP-IN16",
                board_fields={"inputs": _board_of("LOOP-IN16")["inputs"][:8]}),
     BoardClass("PyOrvelBoardLoopIn16", "LOOP-IN16", spi_bus=True,
                unconstructed_call=lambda board: board.SelectInputs(1),
-               calibrations=16, inputs=16, ce_masks=4),
+               calibrations=16, inputs=16, converters=2, chip_selects=(2, 3), ce_masks=4),
     BoardClass("PyOrvelBoardProbe4", "PROBE4", spi_bus=True,
                unconstructed_call=lambda board: board.SelectInputs(1),
-               calibrations=4, inputs=4, ce_masks=2, stands_in_for="PROBE8",
+               calibrations=4, inputs=4, chip_selects=(0,), ce_masks=2,
+               stands_in_for="PROBE8",
                board_fields={"inputs": _board_of("PROBE8")["inputs"][:4]}),
     BoardClass("PyOrvelBoardProbe8", "PROBE8", spi_bus=True,
                unconstructed_call=lambda board: board.SelectInputs(1),
-               calibrations=8, inputs=8, ce_masks=4),
+               calibrations=8, inputs=8, converters=2, chip_selects=(0, 1), ce_masks=4),
 ]
 
 

@@ -91,7 +91,7 @@ def test_set_value_takes_milliamps_as_floats_and_codes_as_ints(ready, shape, sim
     last = shape.outputs - 1
     node = HI if shape.outputs == 16 else LO
     assert ready.SetValue(last, 12.0) == 0              # engineering path: 12 mA
-    assert ready.SetValue(output=256, value=10486) == 0  # raw path; 256 arrives as output 0
+    assert ready.SetValue(output=0, value=10486) == 0   # raw path
     assert ready.SetValue(shape.outputs, 1.0) == 22
     assert ready.SetValue(shape.outputs, 1) == 22
     assert frames(sim, node)[0] == output_frame(7, 31457)

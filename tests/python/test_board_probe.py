@@ -83,7 +83,6 @@ def test_inputs_read_the_temperatures_the_stack_sets(board_class, board, sim):
         assert board.GetDegValue(number) == (0, degrees[number])
     assert board.GetCjTemperature() == (0, 24.0)
     assert board.GetDegValue(board_class.inputs) == (22, 0)
-    assert board.GetDegValue(board_class.inputs + 256) == (22, 0)  # only 8 bits count
 
 
 def test_a_new_board_has_no_temperatures_yet(board_class, board, sim):
@@ -101,7 +100,7 @@ def test_input_types_switch_the_inputs_hardware(board_class, board, sim):
     assert model.get("input.2.excited") == 1
     assert board.SetInputTypeHw(inputToChange=0x04, typeToSet=0x00) == 0
     assert model.get("input.2.excited") == 0
-    assert board.SetInputType(258, 2, 0, 0) == 0               # 258 arrives as input 2
+    assert board.SetInputType(2, 258, 0, 0) == 0               # 258 arrives as sensor 2
     assert model.get("input.2.excited") == 1
     sim.clear_log()
     for arguments in [(0, 3, 0, 0), (0, 1, 9, 1), (board_class.inputs, 0, 0, 0)]:

@@ -30,6 +30,7 @@ FAMILY_DOCSTRINGS = {
     "DefaultCalibration": "Default a calibration.",
     "DefaultCalibrations": "Default a calibrations.",
     "GetCalibration": "Get the boards calibration.",
+    "GetConstructResult": "Get the constructor result.",
     "GetCalibrations": "Get the boards calibrations.",
     "GetValue": "Get a single value raw and engineered.",
     "SaveSettings": "Save the current settings to EEprom.",
@@ -38,7 +39,7 @@ FAMILY_DOCSTRINGS = {
     "SetIrq": "Set the IRQ mapping value.",
 }
 NO_ARGUMENT_FAMILIES = ["AdcRead", "Close", "DefaultCalibrations", "GetCalibrations",
-                        "GetValues", "IsAdcReady", "SaveSettings"]
+                        "GetConstructResult", "GetValues", "IsAdcReady", "SaveSettings"]
 ONE_ARGUMENT_FAMILIES = ["DefaultCalibration", "GetCalibration", "GetValue"]
 CALIBRATED = [board_class for board_class in BOARD_CLASSES if board_class.calibrations]
 WITH_CE_DECODE = [board_class for board_class in BOARD_CLASSES if board_class.ce_masks]
@@ -213,9 +214,12 @@ def test_address_list_errors_raise_before_anything_is_sent(board_class, board, s
     assert sim.log(op=orvelsim.OP_TRANSFER) == []
 
 
-def test_board_constructor_does_not_report_the_construct_result(board_class, sim):
-    missing = board_class.make(board_class.free_address())
+def test_the_construct_result_tells_an_absent_board_from_one_of_another_type(board_class, sim):
+    assert board_class.make().GetConstructResult() == 0
+    missing = board_class.make(board_class.free_address())   # constructed all the same
     other = board_class.make(board_class.other_board_address())
+    assert missing.GetConstructResult() == 121  # EREMOTEIO: no board answers
+    assert other.GetConstructResult() == 19     # ENODEV: a board of another type answers
     for instance in (missing, other):
         assert board_class.unconstructed_call(instance) == 5
         if board_class.calibrations:
