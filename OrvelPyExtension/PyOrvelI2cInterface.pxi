@@ -31,6 +31,8 @@ cdef class PyOrvelI2cInterface:
 
     def Open(self, int channel, int address, int tenBitAddr=0):
         """Open the I2C Interface channel."""
+        if not picksAsGiven(channel):
+            return EINVAL
         return self.pThis.Open(<uint8_t>channel, <uint16_t>address, <uint8_t>tenBitAddr)
 
     def ReadReg(self, int devReg, int length):

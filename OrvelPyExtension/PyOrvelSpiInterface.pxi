@@ -36,6 +36,8 @@ cdef class PyOrvelSpiInterface:
 
     def Open(self, int channel, int speedHz, int mode):
         """Open the SPI Interface channel."""
+        if not picksAsGiven(channel):
+            return EINVAL
         return self.pThis.Open(<uint8_t>channel, <uint32_t>speedHz, <uint8_t>mode)
 
     def WriteRead(self, dataOut):

@@ -197,6 +197,16 @@ def test_i2c_registers_and_the_buffer_that_grows(sim):
     assert i2c.ReadReg(16, 4) == (22, 0)
 
 
+@pytest.mark.parametrize("open_beyond", [
+    lambda: OrvelPy.PyOrvelI2cInterface().Open(257, 0x20),    # would be /dev/i2c-1
+    lambda: OrvelPy.PyOrvelI2cInterface().Open(-255, 0x20),
+    lambda: OrvelPy.PyOrvelSpiInterface(0).Open(256, 1000000, 0),  # would be spidev0.0
+])
+def test_a_channel_beyond_8_bits_opens_nothing(sim, open_beyond):
+    assert open_beyond() == 22
+    assert sim.log(op=orvelsim.OP_OPEN) == []
+
+
 def test_spi_write_read_is_full_duplex(sim):
     spi = OrvelPy.PyOrvelSpiInterface(0)
     assert spi.Open(channel=0, speedHz=1000000, mode=0) == 0
