@@ -78,7 +78,8 @@ int_t OrvelAin8Aout2AdcRead(OrvelAin8Aout2Ctrl_t* pCtrl);
  *         unconstructed record */
 int_t OrvelAin8Aout2AdcToEng(OrvelAin8Aout2Ctrl_t* pCtrl);
 /** The DAC code of an output value, with entry 8 (A) or 9 (B): zero + value x span,
- * truncated and saturated to 0..4294967295 (the loads send its low 16 bits).
+ * truncated and saturated to the DAC's codes, 0..65535 (a value beyond full scale gives
+ * full scale). OrvelAnlIoEngToDac16() refuses such a value instead.
  * @param pCtrl a constructed record
  * @param dacChannel 0 for output A, 1 for output B
  * @param engValue the value in engineering units (volts by default)

@@ -22,6 +22,10 @@
  *                         saturated to the 32-bit range
  * </pre>
  *
+ * The boards' DACs take 16-bit codes (0 to OVANL_DAC_CODE_MAX), and their load frames
+ * carry only a code's low 16 bits: OrvelAnlIoEngToDac16() gives the code of an output
+ * value or refuses one that lies beyond them.
+ *
  * The two directions are not inverses of each other. The identity entry is set bit 0,
  * zero 0.0, span 1.0. A signedFlg counts as signed only when it is exactly 1.
  */
@@ -35,6 +39,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/** The largest code of the boards' 16-bit DACs (AIN8-AOUT2, LOOP-OUT8, LOOP-OUT16). */
+#define OVANL_DAC_CODE_MAX 65535u
 
 /** One calibration entry. */
 typedef struct orvelAnlCalib_t
@@ -96,8 +103,9 @@ int_t OrvelAnlIoGetCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t c
  * @param i2cAddress the board's address
  * @param calibNumber the entry, 0 to 15
  * @param pCalibValue the entry to write
- * @return 0; 22 (EINVAL) for a number above 15 (no traffic); 5 (EIO) when a transfer moved
- *         another byte count; otherwise the errno of a failed transfer */
+ * @return 0; 22 (EINVAL) for a number above 15, or for a zero or span that is NaN or
+ *         infinite (every value scaled with it would be too), with no traffic; 5 (EIO) when a
+ *         transfer moved another byte count; otherwise the errno of a failed transfer */
 int_t OrvelAnlIoSetCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t calibNumber,
                                const OrvelAnlCalib_t* pCalibValue);
 
@@ -134,6 +142,17 @@ double_t OrvelAnlIoRaw16ToEng(uint16_t rawValue, uint8_t signedFlg,
  * @return the code; 0 for NaN */
 uint32_t OrvelAnlIoEngToRaw32(float_t engValue, uint8_t signedFlg,
                               const OrvelAnlCalib_t* pCalibValue);
+
+/** The code of an output value for a 16-bit DAC: zero + engValue * span in single
+ * precision, truncated toward zero, as OrvelAnlIoEngToRaw32() forms it; a code that
+ * falls outside 0 to OVANL_DAC_CODE_MAX is refused rather than saturated, as is one that
+ * is not a number.
+ * @param engValue the value, narrowed to single precision
+ * @param pCalibValue the output's calibration entry
+ * @param pCode receives the code; untouched on a refusal
+ * @return 0; 22 (EINVAL) when the truncated code lies outside 0 to 65535, when the value or
+ *         the entry makes it NaN, or when the value lies beyond single precision */
+int_t OrvelAnlIoEngToDac16(double_t engValue, const OrvelAnlCalib_t* pCalibValue, uint16_t* pCode);
 
 /** The temperature of an NTC thermistor (beta 3950, 10 kohm at 25 degC) on the low side
  * of a 30 kohm divider from 3.3 V, read at 2 mV per count.

@@ -8,10 +8,10 @@
  * converter. Calibration entry i belongs to output i: code = zero + value x span. The
  * driver's default entry is the identity (the value is the code).
  *
- * Every operation returns 0 or a positive errno: 5 for a null or unconstructed record,
- * an I2C address of 0 (operations on the management microcontroller) or a missing
- * converter; 19 when another board type answers; 22 for an output or calibration number
- * above 15.
+ * Every operation but the pure look-ups returns 0 or a positive errno: 5 for a null or
+ * unconstructed record, an I2C address of 0 (operations on the management microcontroller)
+ * or a missing converter; 19 when another board type answers; 22 for an output or
+ * calibration number above 15.
  */
 #ifndef ORVEL_LOOP_OUT_816_H
 #define ORVEL_LOOP_OUT_816_H
@@ -23,6 +23,22 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/** The converters of a board: Lo carries outputs 0 to 7, Hi (a LOOP-OUT16's second
+ * converter) outputs 8 to 15. */
+typedef enum orvelLoopOut816Dac_t
+{
+    OV_LOOP_OUT_816_DAC_LO = 0, /**< the converter on the first chip select */
+    OV_LOOP_OUT_816_DAC_HI = 1, /**< the converter on the second chip select */
+    OV_LOOP_OUT_816_DAC_MAX = 2 /**< count of values */
+} OrvelLoopOut816Dac_t;
+
+/** Where a board output is driven: a converter and one of its channels. */
+typedef struct orvelLoopOut816Place_t
+{
+    OrvelLoopOut816Dac_t dac; /**< the converter */
+    uint_t channel;           /**< its channel (DAC output), 0 to 7 for outputs 0 to 15 */
+} OrvelLoopOut816Place_t;
 
 /** The control record of one LOOP-OUT8 or LOOP-OUT16 board, owned by the caller. */
 typedef struct orvelLoopOut816Ctrl_t
@@ -59,8 +75,16 @@ int_t OrvelLoopOut816Initialise(OrvelLoopOut816Ctrl_t* pCtrl, OrvelSpiCtrl_t* pS
  * @return 0, or 5 (EIO) for a null or unconstructed record */
 int_t OrvelLoopOut816Destroy(OrvelLoopOut816Ctrl_t* pCtrl);
 
+/** The converter and channel of a board output: output i is channel i of Lo below 8 and
+ * channel i - 8 of Hi from 8 on (from 16 on, a channel that Hi does not have, which it
+ * refuses with 22). A pure look-up: no record, no result code.
+ * @param outputId the output
+ * @return its converter and channel */
+OrvelLoopOut816Place_t OrvelLoopOut816OutputPlace(uint_t outputId);
+
 /** The DAC code of an output value: zero + value x span with the output's entry,
- * truncated and saturated to 0..4294967295; only its low 16 bits reach the converter.
+ * truncated and saturated to the converter's codes, 0..65535 (a value beyond full scale
+ * gives full scale). OrvelAnlIoEngToDac16() refuses such a value instead.
  * @param pCtrl a constructed record
  * @param outputId the output, 0 to 15
  * @param engValue the value in engineering units

@@ -245,9 +245,8 @@ int_t OrvelAin8Aout2EngToDac(const OrvelAin8Aout2Ctrl_t* pCtrl, uint8_t dacChann
     {
         return EINVAL;
     }
-    /* The code is not limited to the DAC's 16 bits here; a load sends only those. */
-    *pValue = OrvelAnlIoEngToRaw32(
-        (float_t)engValue, 0,
+    *pValue = orvelDacCodeSaturated(
+        (float_t)engValue,
         &pCtrl->calibrations.calibration[ORVEL_AIN8_AOUT2_CALIB_FIRST_DAC + dacChannel]);
     return 0;
 }

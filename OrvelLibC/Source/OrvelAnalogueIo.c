@@ -3,6 +3,8 @@
 #include "OrvelInternal.h"
 
 #include <errno.h>
+#include <float.h>
+#include <math.h>
 #include <string.h>
 
 /* Calibration numbers a board holds: 0 to 15. */
@@ -27,10 +29,12 @@
 #define ORVEL_ANLIO_NTC_OHMS_AT_25C     10000.0
 #define ORVEL_ANLIO_NTC_BETA            3950.0
 
-/* Limits of the output codes as single-precision values; both are powers of two and so
- * exact. A float below 2^32 (or 2^31) truncates to a code that fits. */
+/* Limits of the output codes as single-precision values; all are powers of two and so
+ * exact. A float below 2^32 (or 2^31, 2^16) truncates to a code that fits, and so does one
+ * above -1 (its fraction truncates to 0). */
 #define ORVEL_ANLIO_TWO_POW_32 4294967296.0f
 #define ORVEL_ANLIO_TWO_POW_31 2147483648.0f
+#define ORVEL_ANLIO_TWO_POW_16 65536.0f
 
 int_t OrvelAnlIoGetCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t calibNumber,
                                OrvelAnlCalib_t* pCalibValue)
@@ -77,7 +81,8 @@ int_t OrvelAnlIoGetCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t c
 int_t OrvelAnlIoSetCalibration(uint_t i2cChannel, uint16_t i2cAddress, uint8_t calibNumber,
                                const OrvelAnlCalib_t* pCalibValue)
 {
-    if (calibNumber > ORVEL_ANLIO_CALIB_MAX)
+    if (calibNumber > ORVEL_ANLIO_CALIB_MAX ||
+        !orvelCalibIsNumber(pCalibValue->zero, pCalibValue->span))
     {
         return EINVAL;
     }
@@ -131,14 +136,20 @@ double_t OrvelAnlIoRaw16ToEng(uint16_t rawValue, uint8_t signedFlg,
     return orvelAnlIoScaleInput(raw, pCalibValue);
 }
 
+/* zero + value * span in single precision throughout: the product is rounded to single
+ * before the zero is added, and the sum rounded again. Separate assignments keep the
+ * compiler from fusing the two into one multiply-add or carrying extra precision. */
+static float_t orvelAnlIoScaleOutput(float_t engValue, const OrvelAnlCalib_t* pCalibValue)
+{
+    const float_t product = engValue * pCalibValue->span;
+    const float_t code = pCalibValue->zero + product;
+    return code;
+}
+
 uint32_t OrvelAnlIoEngToRaw32(float_t engValue, uint8_t signedFlg,
                               const OrvelAnlCalib_t* pCalibValue)
 {
-    /* Single precision throughout: the product is rounded to single before the zero is
-     * added, and the sum rounded again. Separate assignments keep the compiler from
-     * fusing the two into one multiply-add or carrying extra precision. */
-    const float_t product = engValue * pCalibValue->span;
-    const float_t code = pCalibValue->zero + product;
+    const float_t code = orvelAnlIoScaleOutput(engValue, pCalibValue);
 
     /* Converting a float outside the integer's range is undefined, so the range is
      * checked first; NaN fails every comparison and ends as 0. */
@@ -169,6 +180,24 @@ uint32_t OrvelAnlIoEngToRaw32(float_t engValue, uint8_t signedFlg,
         return (uint32_t)code;
     }
     /* Negative results, -0.0 and NaN. */
+    return 0;
+}
+
+int_t OrvelAnlIoEngToDac16(double_t engValue, const OrvelAnlCalib_t* pCalibValue, uint16_t* pCode)
+{
+    /* Narrowing a double beyond single precision is undefined; NaN fails the test too. */
+    if (!(fabs(engValue) <= (double_t)FLT_MAX))
+    {
+        return EINVAL;
+    }
+    const float_t code = orvelAnlIoScaleOutput((float_t)engValue, pCalibValue);
+    /* The DAC's frames carry 16 bits of code: any other code would set another level.
+     * NaN fails both comparisons. */
+    if (!(code > -1.0f && code < ORVEL_ANLIO_TWO_POW_16))
+    {
+        return EINVAL;
+    }
+    *pCode = (uint16_t)code;
     return 0;
 }
 

@@ -23,6 +23,7 @@
 
 #include <errno.h>
 #include <linux/i2c.h>
+#include <math.h>
 #include <string.h>
 
 /* ---- Byte-moving calls ---------------------------------------------------------------- */
@@ -318,6 +319,22 @@ static inline void orvelCalibIdentity(uint8_t calibNumber, OrvelAnlCalib_t* pCal
     pCalibration->span = 1.0f;
 }
 
+/* Whether an entry's constants are numbers: a NaN or infinite zero or span makes every
+ * value scaled with the entry NaN or infinite. */
+static inline bool_t orvelCalibIsNumber(float_t zero, float_t span)
+{
+    return isfinite(zero) && isfinite(span);
+}
+
+/* The code of an output value for a 16-bit DAC as a driver's EngToDac gives it:
+ * OrvelAnlIoEngToRaw32() (unsigned) saturated at OVANL_DAC_CODE_MAX, so that a value beyond
+ * full scale asks for full scale, not for a code whose low 16 bits set another level. */
+static inline uint32_t orvelDacCodeSaturated(float_t engValue, const OrvelAnlCalib_t* pEntry)
+{
+    const uint32_t code = OrvelAnlIoEngToRaw32(engValue, 0, pEntry);
+    return code < OVANL_DAC_CODE_MAX ? code : OVANL_DAC_CODE_MAX;
+}
+
 /* Reads entries 0 to entryCount - 1 from the board, in order, into a fresh table whose
  * other entries are all zero. The table is taken, and *pLoadedFlg (when given) set to 1,
  * only once every entry has been read: the first failure is returned with *pTable and
@@ -346,13 +363,14 @@ static inline int_t orvelCalibLoad(uint_t i2cChannel, uint16_t i2cAddress, Orvel
 }
 
 /* Stores a user calibration (set bit 1, zero, span) in the host entry, then writes that
- * entry to the board. A number from entryCount up gives 22 and changes nothing. The host
- * entry keeps the new values even when the board cannot be written. */
+ * entry to the board. A number from entryCount up, or a zero or span that is not a number,
+ * gives 22 and changes nothing. The host entry keeps the new values even when the board
+ * cannot be written. */
 static inline int_t orvelCalibSet(uint_t i2cChannel, uint16_t i2cAddress, OrvelAnlCalibs_t* pTable,
                                   uint8_t entryCount, uint8_t calibNumber, float_t zeroValue,
                                   float_t spanValue)
 {
-    if (calibNumber >= entryCount)
+    if (calibNumber >= entryCount || !orvelCalibIsNumber(zeroValue, spanValue))
     {
         return EINVAL;
     }

@@ -82,8 +82,17 @@ int_t OrvelLoopOut816EngToDac(const OrvelLoopOut816Ctrl_t* pCtrl, uint8_t output
         return EINVAL;
     }
     /* Whatever the table holds is used: all zero (code 0) until it is read. */
-    *pValue = OrvelAnlIoEngToRaw32(engValue, 0, &pCtrl->calibrations.calibration[outputId]);
+    *pValue = orvelDacCodeSaturated(engValue, &pCtrl->calibrations.calibration[outputId]);
     return 0;
+}
+
+OrvelLoopOut816Place_t OrvelLoopOut816OutputPlace(uint_t outputId)
+{
+    OrvelLoopOut816Place_t place;
+    place.dac = outputId < ORVEL_DAC80508_OUTPUTS ? OV_LOOP_OUT_816_DAC_LO : OV_LOOP_OUT_816_DAC_HI;
+    place.channel =
+        place.dac == OV_LOOP_OUT_816_DAC_LO ? outputId : outputId - ORVEL_DAC80508_OUTPUTS;
+    return place;
 }
 
 int_t OrvelLoopOut816SetValue(const OrvelLoopOut816Ctrl_t* pCtrl, uint_t outputId, uint32_t value)
@@ -93,15 +102,15 @@ int_t OrvelLoopOut816SetValue(const OrvelLoopOut816Ctrl_t* pCtrl, uint_t outputI
     {
         return result;
     }
-    const bool_t onLo = outputId < ORVEL_DAC80508_OUTPUTS;
-    OrvelSpiCtrl_t* pDac = onLo ? pCtrl->pSpiDacLo : pCtrl->pSpiDacHi;
+    const OrvelLoopOut816Place_t place = OrvelLoopOut816OutputPlace(outputId);
+    OrvelSpiCtrl_t* pDac =
+        place.dac == OV_LOOP_OUT_816_DAC_LO ? pCtrl->pSpiDacLo : pCtrl->pSpiDacHi;
     if (pDac == NULL)
     {
         return EIO;
     }
     /* Outputs from 16 up reach the Hi converter as channels it does not have (22). */
-    return OrvelDac80508WriteValue(pDac, onLo ? outputId : outputId - ORVEL_DAC80508_OUTPUTS,
-                                   value);
+    return OrvelDac80508WriteValue(pDac, place.channel, value);
 }
 
 int_t OrvelLoopOut816SetValues(const OrvelLoopOut816Ctrl_t* pCtrl, uint32_t* pValues)

@@ -10,8 +10,11 @@
  * calibrations; AdcRead then takes one result
  * of each converter into the driver's readings (a converter with several inputs enabled
  * converts them in turn, so reading every input takes as many reads as a converter has
- * inputs enabled) and scales them with the calibration table. The readings copied out are
- * those of the board's inputs: the arrays given hold as many elements as it has inputs.
+ * inputs enabled) and scales them with the calibration table, so that the codes and the
+ * values stored always belong together. The readings copied out are those of the board's
+ * inputs: the arrays given hold as many elements as it has inputs. An object whose board
+ * never answered (or another type did) has no readings: its reads answer with the
+ * construct result.
  *
  * `Driver` is a struct of the driver's types and operations on its control record:
  *   Ctrl, Adc (its converter enumeration), kLo, kHi and kAdcCount (its count value);
@@ -34,7 +37,6 @@
 #include "OrvelSpiInterface.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 
 /** The input boards on one or two AD7193 converters, over the board driver `Driver`.
@@ -80,26 +82,37 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         {
             return result;
         }
-        return convertAndCopy(pValues, pValuesEng);
+        convert();
+        copyReadings(pValues, pValuesEng);
+        return 0;
     }
 
     /** Takes one result of every converter of the board (LO, then HI), scales the readings and
-     * copies them where given. Nothing is copied when a read fails.
+     * copies them where given. Nothing is copied when a read fails; LO's result, once taken,
+     * is scaled even when HI's read fails.
      * @param pValues receives the board's raw readings, one per input; may be null
      * @param pValuesEng receives its engineering values, one per input; may be null
      * @return 0, or the driver's first error */
     int_t AdcRead(int32_t* pValues, double_t* pValuesEng) override
     {
         int_t result = Driver::AdcRead(&mBoardControl, Driver::kLo);
-        if (result == 0 && mBoardControl.numAdc >= 2)
-        {
-            result = Driver::AdcRead(&mBoardControl, Driver::kHi);
-        }
         if (result != 0)
         {
             return result;
         }
-        return convertAndCopy(pValues, pValuesEng);
+        if (mBoardControl.numAdc >= 2)
+        {
+            result = Driver::AdcRead(&mBoardControl, Driver::kHi);
+        }
+        /* One scaling after both reads covers what each took (one cold-junction read on a
+         * PROBE board); a failed read took nothing. */
+        convert();
+        if (result != 0)
+        {
+            return result;
+        }
+        copyReadings(pValues, pValuesEng);
+        return 0;
     }
 
     /** Closes LO, then HI (both always).
@@ -109,47 +122,41 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
     /** The last raw count of one input; no bus traffic.
      * @param input the input, from 0
      * @param pValue receives the count
-     * @return 0, or 22 (EINVAL) for an input the board does not have */
+     * @return 0; 22 (EINVAL) for an input the board does not have; the construct result when
+     *         the board never answered */
     int_t GetValue(uint8_t input, int32_t* pValue) override
     {
-        if (input >= mMaxInputs || input >= std::size(mBoardControl.readings.rawReading))
-        {
-            return EINVAL;
-        }
-        *pValue = mBoardControl.readings.rawReading[input];
-        return 0;
+        return storedReading(mBoardControl.constructedFlg, mBoardControl.readings.rawReading,
+                             inputCount(), input, pValue);
     }
 
     /** The last engineering value of one input; no bus traffic.
      * @param input the input, from 0
      * @param pValue receives the value
-     * @return 0, or 22 (EINVAL) for an input the board does not have */
+     * @return 0; 22 (EINVAL) for an input the board does not have; the construct result when
+     *         the board never answered */
     int_t GetValue(uint8_t input, double_t* pValue) override
     {
-        if (input >= mMaxInputs || input >= std::size(mBoardControl.readings.engReading))
-        {
-            return EINVAL;
-        }
-        *pValue = mBoardControl.readings.engReading[input];
-        return 0;
+        return storedReading(mBoardControl.constructedFlg, mBoardControl.readings.engReading,
+                             inputCount(), input, pValue);
     }
 
     /** The last raw counts of the board's inputs.
      * @param pValues receives them, one element per input
-     * @return 0 */
+     * @return 0, or the construct result when the board never answered */
     int_t GetValues(int32_t* pValues) override
     {
-        copyInputs(mBoardControl.readings.rawReading, pValues);
-        return 0;
+        return storedReadings(mBoardControl.constructedFlg, mBoardControl.readings.rawReading,
+                              inputCount(), pValues);
     }
 
     /** The last engineering values of the board's inputs.
      * @param pValues receives them, one element per input
-     * @return 0 */
+     * @return 0, or the construct result when the board never answered */
     int_t GetValues(double_t* pValues) override
     {
-        copyInputs(mBoardControl.readings.engReading, pValues);
-        return 0;
+        return storedReadings(mBoardControl.constructedFlg, mBoardControl.readings.engReading,
+                              inputCount(), pValues);
     }
 
     /** Tells whether a converter of the board has a result (LO, and HI on a two-converter
@@ -416,35 +423,27 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         return std::min<uint_t>(mMaxInputs, std::size(mBoardControl.readings.rawReading));
     }
 
-    /** Copies the board's entries of a readings array into the caller's.
-     * @tparam Value the element type
-     * @param pReadings the readings array
-     * @param pValues receives inputCount() elements */
-    template <typename Value> void copyInputs(const Value* pReadings, Value* pValues) const
-    {
-        for (uint_t input = 0; input < inputCount(); ++input)
-        {
-            pValues[input] = pReadings[input];
-        }
-    }
-
     /** Scales the readings (their results are not checked: without a table the engineering
-     * values keep their previous contents) and copies them where given.
+     * values keep their previous contents). */
+    void convert() { Driver::Convert(&mBoardControl); }
+
+    /** Copies the board's raw readings and engineering values where given.
      * @param pValues receives the raw readings; may be null
-     * @param pValuesEng receives the engineering values; may be null
-     * @return 0 */
-    int_t convertAndCopy(int32_t* pValues, double_t* pValuesEng)
+     * @param pValuesEng receives the engineering values; may be null */
+    void copyReadings(int32_t* pValues, double_t* pValuesEng) const
     {
-        Driver::Convert(&mBoardControl);
+        /* Only a constructed record reads: these copies cannot be refused. */
+        const bool_t constructedFlg = mBoardControl.constructedFlg;
         if (pValues != nullptr)
         {
-            copyInputs(mBoardControl.readings.rawReading, pValues);
+            (void)storedReadings(constructedFlg, mBoardControl.readings.rawReading, inputCount(),
+                                 pValues);
         }
         if (pValuesEng != nullptr)
         {
-            copyInputs(mBoardControl.readings.engReading, pValuesEng);
+            (void)storedReadings(constructedFlg, mBoardControl.readings.engReading, inputCount(),
+                                 pValuesEng);
         }
-        return 0;
     }
 
     uint_t mMaxInputs;                   /**< the board's inputs */

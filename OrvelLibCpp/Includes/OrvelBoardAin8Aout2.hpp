@@ -9,7 +9,9 @@
  * access is a call of the board driver (OrvelAin8Aout2.h); the object owns the driver
  * record, the two SPI channels and, when it is given no GPIO control, a GPIO object of
  * its own. The readings returned by GetValue and GetValues are those of the last
- * AdcRead (zeros before the first).
+ * AdcRead (zeros before the first); an object whose board never answered (or another
+ * type did) has none, and answers with its construct result. The outputs take DAC codes
+ * of 0 to 65535 only (OrvelDacCodes.hpp).
  */
 #ifndef ORVEL_BOARD_AIN8_AOUT2_HPP
 #define ORVEL_BOARD_AIN8_AOUT2_HPP
@@ -18,6 +20,7 @@
 #include "OrvelAnalogueIo.h"
 #include "OrvelBoardAioGeneric.hpp"
 #include "OrvelBoardCommon.h"
+#include "OrvelDacCodes.hpp"
 #include "OrvelDataTypes.h"
 #include "OrvelEnumCode.hpp"
 #include "OrvelGpio.h"
@@ -195,53 +198,41 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
     /** The raw count of one input from the last AdcRead().
      * @param input the input, 0 to 7
      * @param pValue receives the count
-     * @return 0, or 22 (EINVAL) for any other input */
+     * @return 0; 22 (EINVAL) for any other input; the construct result when the board never
+     *         answered */
     int_t GetValue(uint8_t input, int32_t* pValue) override
     {
-        if (input >= kInputCount)
-        {
-            return EINVAL;
-        }
-        *pValue = mBoardControl.readings.rawReading[input];
-        return 0;
+        return storedReading(mBoardControl.constructedFlg, mBoardControl.readings.rawReading,
+                             kInputCount, input, pValue);
     }
 
     /** The value in volts of one input from the last AdcRead().
      * @param input the input, 0 to 7
      * @param pValue receives the value
-     * @return 0, or 22 (EINVAL) for any other input */
+     * @return 0; 22 (EINVAL) for any other input; the construct result when the board never
+     *         answered */
     int_t GetValue(uint8_t input, double_t* pValue) override
     {
-        if (input >= kInputCount)
-        {
-            return EINVAL;
-        }
-        *pValue = mBoardControl.readings.engReading[input];
-        return 0;
+        return storedReading(mBoardControl.constructedFlg, mBoardControl.readings.engReading,
+                             kInputCount, input, pValue);
     }
 
     /** The eight raw counts of the last AdcRead().
      * @param pValues receives them (8 elements)
-     * @return 0 */
+     * @return 0, or the construct result when the board never answered */
     int_t GetValues(int32_t* pValues) override
     {
-        for (uint8_t input = 0; input < kInputCount; ++input)
-        {
-            pValues[input] = mBoardControl.readings.rawReading[input];
-        }
-        return 0;
+        return storedReadings(mBoardControl.constructedFlg, mBoardControl.readings.rawReading,
+                              kInputCount, pValues);
     }
 
     /** The eight values in volts of the last AdcRead().
      * @param pValues receives them (8 elements)
-     * @return 0 */
+     * @return 0, or the construct result when the board never answered */
     int_t GetValues(double_t* pValues) override
     {
-        for (uint8_t input = 0; input < kInputCount; ++input)
-        {
-            pValues[input] = mBoardControl.readings.engReading[input];
-        }
-        return 0;
+        return storedReadings(mBoardControl.constructedFlg, mBoardControl.readings.engReading,
+                              kInputCount, pValues);
     }
 
     /** Opens the ADC and the DAC channels in SPI mode 0 and hands the opened ones to the
@@ -284,15 +275,22 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
     /** Reads the ADC's ready signal on a Pi GPIO line, setting the pin to input first.
      * @param pReady receives 1 when the line is high, else 0 (0 on every failure)
      * @param gpioPin the line, 0 to 27
-     * @return 0; 6 (ENXIO) when the object has no GPIO control; 22 (EINVAL) for a pin above 27 */
+     * @return 0; the construct result when the board never answered (its line means
+     *         nothing then); 6 (ENXIO) when the object has no GPIO control; 22 (EINVAL) for a
+     *         pin above 27 */
     int_t IsAdcReady(uint8_t* pReady, OrvelGpioPin_t gpioPin) override
     {
         *pReady = 0;
+        int_t result = readingsResult(mBoardControl.constructedFlg);
+        if (result != 0)
+        {
+            return result;
+        }
         if (mpGpioCtrl == nullptr)
         {
             return ENXIO;
         }
-        int_t result = OrvelGpioSetPinMode(mpGpioCtrl, gpioPin, ORVEL_GPIO_MODE_INPUT);
+        result = OrvelGpioSetPinMode(mpGpioCtrl, gpioPin, ORVEL_GPIO_MODE_INPUT);
         if (result != 0)
         {
             return result;
@@ -371,49 +369,65 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
 
     /** Loads a DAC code into one output.
      * @param outputId 0 for A, 1 for B
-     * @param value the code; its low 16 bits are sent
-     * @return 0; 22 (EINVAL) for any other output; 5 (EIO) before Initialise; otherwise the SPI
-     * error */
+     * @param value the code, 0 to 65535
+     * @return 0; 22 (EINVAL) for any other output or code (nothing sent); 5 (EIO) before
+     *         Initialise; otherwise the SPI error */
     int_t SetValue(uint8_t outputId, int32_t value) override
     {
-        switch (outputId)
+        if (outputId >= kOutputCount)
         {
-        case 0:
-            return OrvelAin8Aout2SetDacLoadA(&mBoardControl, static_cast<uint32_t>(value));
-        case 1:
-            return OrvelAin8Aout2SetDacLoadB(&mBoardControl, static_cast<uint32_t>(value));
-        default:
             return EINVAL;
         }
+        const int_t result = orvelCheckDacCodes(&value, 1);
+        if (result != 0)
+        {
+            return result;
+        }
+        const auto code = static_cast<uint32_t>(value);
+        return outputId == 0 ? OrvelAin8Aout2SetDacLoadA(&mBoardControl, code)
+                             : OrvelAin8Aout2SetDacLoadB(&mBoardControl, code);
     }
 
     /** Sets one output to a value in volts through its calibration entry.
      * @param outputId 0 for A, 1 for B
      * @param value the value in volts
-     * @return as SetValue(uint8_t, int32_t): a conversion fails only for a bad output or record,
-     *         which the load then reports */
+     * @return as SetValue(uint8_t, int32_t); 22 (EINVAL) also for a value whose code lies
+     *         beyond the DAC's 0 to 65535 or is not a number (nothing sent) */
     int_t SetValue(uint8_t outputId, double_t value) override
     {
-        return SetValue(outputId, static_cast<int32_t>(EngToDac(outputId, value)));
+        if (outputId >= kOutputCount)
+        {
+            return EINVAL;
+        }
+        int32_t code = 0;
+        const int_t result = orvelDacCodesOf(&value, outputEntry(outputId), 1, &code);
+        return result != 0 ? result : SetValue(outputId, code);
     }
 
     /** Loads the codes of outputs A and B; both change together.
-     * @param pValues the codes: pValues[0] for A, pValues[1] for B
-     * @return 0; 5 (EIO) before Initialise; otherwise the SPI error */
+     * @param pValues the codes, 0 to 65535: pValues[0] for A, pValues[1] for B
+     * @return 0; 22 (EINVAL) when either code lies outside 0 to 65535 (nothing sent); 5 (EIO)
+     *         before Initialise; otherwise the SPI error */
     int_t SetValues(int32_t* pValues) override
     {
+        const int_t result = orvelCheckDacCodes(pValues, kOutputCount);
+        if (result != 0)
+        {
+            return result;
+        }
         return OrvelAin8Aout2SetDacLoadAB(&mBoardControl, static_cast<uint32_t>(pValues[0]),
                                           static_cast<uint32_t>(pValues[1]));
     }
 
     /** Sets outputs A and B to values in volts together.
      * @param pValues the values: pValues[0] for A, pValues[1] for B
-     * @return 0; 5 (EIO) before Initialise; otherwise the SPI error */
+     * @return as SetValues(int32_t*); 22 (EINVAL) also when either value's code lies beyond
+     *         the DAC's or is not a number (nothing sent) */
     int_t SetValues(double_t* pValues) override
     {
-        int32_t codes[kOutputCount] = {static_cast<int32_t>(EngToDac(0, pValues[0])),
-                                       static_cast<int32_t>(EngToDac(1, pValues[1]))};
-        return SetValues(codes);
+        int32_t codes[kOutputCount] = {};
+        const int_t result = orvelDacCodesOf(pValues, outputEntry(0), kOutputCount, codes);
+        return result != 0 ? result : SetValues(codes);
     }
 
     /** Starts conversions, by command or by a pulse on a Pi GPIO line that must already be an
@@ -523,11 +537,13 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
         return OrvelAin8Aout2SetIrq(&mBoardControl, usedMask, activeLowFlg, openDrainFlg);
     }
 
-    /** The DAC code of a value in volts on one output, with its calibration entry.
+    /** The DAC code of a value in volts on one output, with its calibration entry, saturated
+     * to the DAC's codes (a value beyond full scale gives 65535); SetValue refuses such a
+     * value instead.
      * @param outputId 0 for A, 1 for B
      * @param engValue the value in volts
-     * @return the code; 0 when it cannot be converted (another output, or a board that was not
-     *         constructed) */
+     * @return the code, 0 to 65535; 0 when it cannot be converted (another output, or a board
+     *         that was not constructed) */
     uint32_t EngToDac(uint8_t outputId, double_t engValue)
     {
         uint32_t code = 0;
@@ -560,7 +576,14 @@ class OrvelBoardAin8Aout2 : public OrvelBoardAioGeneric
     static constexpr uint_t kCalibCount = 10u; /* 8 inputs, then outputs A and B */
     static constexpr uint8_t kInputCount = 8u;
     static constexpr uint8_t kOutputCount = 2u;
-    static constexpr uint8_t kSpiMode = 0u; /* both converters clock in SPI mode 0 */
+    static constexpr uint8_t kFirstOutputEntry = 8u; /* entries 8 and 9: outputs A and B */
+    static constexpr uint8_t kSpiMode = 0u;          /* both converters clock in SPI mode 0 */
+
+    /* The calibration entry of an output, 0 or 1; entry 9 follows entry 8. */
+    const OrvelAnlCalib_t* outputEntry(uint8_t outputId) const
+    {
+        return &mBoardControl.calibrations.calibration[kFirstOutputEntry + outputId];
+    }
 
     OrvelGpioCtrl_t* mpGpioCtrl;
     OrvelPiGpio* mpPiGpio;

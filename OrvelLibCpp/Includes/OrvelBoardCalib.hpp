@@ -13,7 +13,8 @@
  *
  * The board classes supply the four hooks that call their driver; the five public
  * operations are the same for every board. Results: 0, or a positive errno; 22 (EINVAL)
- * for a calibration number above 15 or not below the board's count, or no table.
+ * for a calibration number above 15 or not below the board's count, no table, or a zero
+ * or span that is NaN or infinite (every value scaled with it would be too).
  */
 #ifndef ORVEL_BOARD_CALIB_HPP
 #define ORVEL_BOARD_CALIB_HPP
@@ -22,6 +23,7 @@
 #include "OrvelDataTypes.h"
 
 #include <cerrno>
+#include <cmath>
 
 /** The public calibration operations, in the order of the board objects' tables. */
 class OrvelBoardCalibBase
@@ -128,11 +130,16 @@ class OrvelBoardCalib : public OrvelBoardCalibBase
      * @param calibNumber the entry, 0 to the board's count - 1 (at most 15)
      * @param zeroValue the zero constant
      * @param spanValue the span constant
-     * @return 0; 22 (EINVAL) for a number the board does not have or without a table; 38 (ENOSYS)
-     *         for a board that cannot store calibrations; otherwise the driver's error */
+     * @return 0; 22 (EINVAL) for a number the board does not have, without a table, or for a
+     *         constant that is NaN or infinite (before any traffic); 38 (ENOSYS) for a board
+     *         that cannot store calibrations; otherwise the driver's error */
     int_t SetCalibration(uint8_t calibNumber, float_t zeroValue, float_t spanValue) override final
     {
         int_t result = orvelBoardCalibCheck(calibNumber);
+        if (result == 0 && !(std::isfinite(zeroValue) && std::isfinite(spanValue)))
+        {
+            result = EINVAL;
+        }
         if (result == 0)
         {
             result = orvelBoardCalibLoad();
@@ -189,6 +196,9 @@ class OrvelBoardCalib : public OrvelBoardCalibBase
     /** Attaches the table of the board's driver record (not owned).
      * @param pCalibrations the table */
     void SetCalibrationsPtr(OrvelAnlCalibs_t* pCalibrations) { mpCalibrations = pCalibrations; }
+    /** Whether the table holds the board's entries: read from it and not invalidated since.
+     * @return true once read */
+    bool calibrationsValid() const { return mReadCalibsFlg == 1; }
 
   private:
     /* 22 unless calibNumber names an entry of an attached table; the table holds 16

@@ -9,7 +9,9 @@
  * for an inverted signal), read when it is built, so that one assignment can be changed
  * at a time; the cache changes only when a write or a read of the board succeeds.
  * Calibration entries 0 to 5 scale the measurements; the table is read from the board the
- * first time it is needed, for a measurement too.
+ * first time it is needed, for a measurement too. The status signals and counts are not
+ * scaled: reading them needs no table. An object whose board never answered (or another
+ * type did) has no readings: its reads answer with the construct result.
  */
 #ifndef ORVEL_BOARD_ETH_POWER_HPP
 #define ORVEL_BOARD_ETH_POWER_HPP
@@ -52,10 +54,15 @@ class OrvelBoardEthPower : public OrvelBoard, public OrvelBoardCalib
 
     /** Fetches fresh readings from the board and scales them with the calibration table (read
      * from the board first when it is not loaded yet: without it every value would read 0).
-     * @return 0, or the error of the table read or of the readings read */
+     * @return 0; the construct result when the board never answered; otherwise the error of
+     *         the table read or of the readings read */
     int_t GetValues()
     {
-        int_t result = GetCalibrations();
+        int_t result = readingsResult(mBoardControl.constructedFlg);
+        if (result == 0)
+        {
+            result = GetCalibrations();
+        }
         if (result == 0)
         {
             result = OrvelEthPowerGetReadings(&mBoardControl);
@@ -101,26 +108,37 @@ class OrvelBoardEthPower : public OrvelBoard, public OrvelBoardCalib
         return result;
     }
 
-    /** The readings of the last GetValues().
+    /** The readings of the last GetValues() or GetStatus(); a status read before the
+     * calibration table was first loaded leaves the engineering values 0.
      * @return the record inside this object */
     OrvelEthPowerReadings_t* GetValuesPtr() { return &mBoardControl.readings; }
 
-    /** Fetches fresh readings (GetValues()), then gives the status signals and the power-cycle
-     * counts; nothing is written on failure.
+    /** Fetches fresh readings, then gives the status signals and the power-cycle counts;
+     * nothing is written on failure. The calibration table is not read for them: once it is
+     * loaded, the measurements of the readings are scaled as by GetValues().
      * @param pPwrOnOffSig receives the power on/off signal (status bit 0)
      * @param pT2Sig receives the T2 signal (bit 1)
      * @param pWdogSig receives the watchdog signal (bit 4)
      * @param pPowerCycles receives the count of all power cycles
      * @param pWdogCycles receives the power cycles the watchdog caused
      * @param pOverTempCycles receives the power cycles over-temperature caused
-     * @return as GetValues() */
+     * @return 0; the construct result when the board never answered; otherwise the error of
+     *         the readings read */
     int_t GetStatus(uint8_t* pPwrOnOffSig, uint8_t* pT2Sig, uint8_t* pWdogSig,
                     uint16_t* pPowerCycles, uint8_t* pWdogCycles, uint8_t* pOverTempCycles)
     {
-        const int_t result = GetValues();
+        int_t result = readingsResult(mBoardControl.constructedFlg);
+        if (result == 0)
+        {
+            result = OrvelEthPowerGetReadings(&mBoardControl);
+        }
         if (result != 0)
         {
             return result;
+        }
+        if (calibrationsValid())
+        {
+            (void)OrvelEthPowerRawToEng(&mBoardControl);
         }
         const OrvelEthPowerReadings_t& readings = mBoardControl.readings;
         *pPwrOnOffSig = readings.supplyStatus & kStatusPowerOnOff;

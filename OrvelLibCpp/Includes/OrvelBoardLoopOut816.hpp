@@ -7,6 +7,8 @@
  *
  * A value in engineering units becomes a DAC code through its output's calibration entry
  * (code = zero + value x span; the boards leave the factory with entries in milliamps).
+ * The converters take codes of 0 to 65535 only: a code beyond them, or a value that would
+ * give one, is refused before anything is sent (OrvelDacCodes.hpp).
  * Every bus access is a call of the board driver (OrvelLoopOut816.h); the object owns
  * the driver record and the two SPI channels. The family is only a base: OrvelBoardLoopOut8
  * and OrvelBoardLoopOut16 fix the number of outputs and make public the Initialise and
@@ -17,6 +19,7 @@
 
 #include "OrvelBoardAioGeneric.hpp"
 #include "OrvelConverterChannels.hpp"
+#include "OrvelDacCodes.hpp"
 #include "OrvelDataTypes.h"
 #include "OrvelLoopOut816.h"
 #include "OrvelSpiInterface.hpp"
@@ -40,14 +43,19 @@ class OrvelBoardLoopOut816 : public OrvelBoardAioGeneric
 
     /** Loads a DAC code into one output.
      * @param outputId the output, from 0
-     * @param value the code; its low 16 bits are sent
-     * @return 0; 22 (EINVAL) for an output the board does not have; 5 (EIO) before Initialise;
-     *         otherwise the converter's error */
+     * @param value the code, 0 to 65535
+     * @return 0; 22 (EINVAL) for an output the board does not have or another code (nothing
+     *         sent); 5 (EIO) before Initialise; otherwise the converter's error */
     int_t SetValue(uint8_t outputId, int32_t value) override
     {
         if (outputId >= mMaxOutputs)
         {
             return EINVAL;
+        }
+        const int_t result = orvelCheckDacCodes(&value, 1);
+        if (result != 0)
+        {
+            return result;
         }
         return OrvelLoopOut816SetValue(&mBoardControl, outputId, static_cast<uint32_t>(value));
     }
@@ -55,17 +63,31 @@ class OrvelBoardLoopOut816 : public OrvelBoardAioGeneric
     /** Sets one output to a value in engineering units through its calibration entry.
      * @param outputId the output, from 0
      * @param value the value (milliamps with the factory calibration)
-     * @return as SetValue(uint8_t, int32_t) */
+     * @return as SetValue(uint8_t, int32_t); 22 (EINVAL) also for a value whose code lies
+     *         beyond the converter's 0 to 65535 or is not a number (nothing sent) */
     int_t SetValue(uint8_t outputId, double_t value) override
     {
-        return SetValue(outputId, static_cast<int32_t>(EngToDac(outputId, value)));
+        if (outputId >= mMaxOutputs)
+        {
+            return EINVAL;
+        }
+        int32_t code = 0;
+        const int_t result =
+            orvelDacCodesOf(&value, &mBoardControl.calibrations.calibration[outputId], 1, &code);
+        return result != 0 ? result : SetValue(outputId, code);
     }
 
     /** Loads the codes of every output; no more entries are read than the board has outputs.
-     * @param pValues the codes, pValues[n] for output n
-     * @return 0; 5 (EIO) before Initialise; otherwise the converter's first error */
+     * @param pValues the codes, 0 to 65535, pValues[n] for output n
+     * @return 0; 22 (EINVAL) when a code lies outside 0 to 65535 (nothing sent); 5 (EIO) before
+     *         Initialise; otherwise the converter's first error */
     int_t SetValues(int32_t* pValues) override
     {
+        const int_t result = orvelCheckDacCodes(pValues, mMaxOutputs);
+        if (result != 0)
+        {
+            return result;
+        }
         uint32_t codes[kMaxOutputs] = {};
         std::transform(pValues, pValues + mMaxOutputs, codes,
                        [](int32_t value) { return static_cast<uint32_t>(value); });
@@ -74,22 +96,23 @@ class OrvelBoardLoopOut816 : public OrvelBoardAioGeneric
 
     /** Sets every output to a value in engineering units.
      * @param pValues the values, pValues[n] for output n
-     * @return 0; 5 (EIO) before Initialise; otherwise the converter's first error */
+     * @return as SetValues(int32_t*); 22 (EINVAL) also when a value's code lies beyond the
+     *         converter's or is not a number (nothing sent) */
     int_t SetValues(double_t* pValues) override
     {
-        uint32_t codes[kMaxOutputs] = {};
-        for (uint8_t output = 0; output < mMaxOutputs; ++output)
-        {
-            codes[output] = EngToDac(output, pValues[output]);
-        }
-        return OrvelLoopOut816SetValues(&mBoardControl, codes);
+        int32_t codes[kMaxOutputs] = {};
+        const int_t result =
+            orvelDacCodesOf(pValues, mBoardControl.calibrations.calibration, mMaxOutputs, codes);
+        return result != 0 ? result : SetValues(codes);
     }
 
-    /** The DAC code of a value on one output through its calibration entry.
+    /** The DAC code of a value on one output through its calibration entry, saturated to the
+     * converter's codes (a value beyond full scale gives 65535); SetValue refuses such a
+     * value instead.
      * @param outputId the output, from 0
      * @param engValue the value in engineering units
-     * @return the code; 0 when it cannot be converted (an output the board does not have, or a
-     *         board that was not constructed) */
+     * @return the code, 0 to 65535; 0 when it cannot be converted (an output the board does not
+     *         have, or a board that was not constructed) */
     uint32_t EngToDac(uint8_t outputId, double_t engValue)
     {
         uint32_t code = 0;

@@ -21,9 +21,6 @@
 #include "OrvelEnumCode.hpp"
 #include "OrvelProbe48.h"
 
-#include <cerrno>
-#include <iterator>
-
 /** @cond INTERNAL */
 /* The PROBE driver as OrvelBoardAd7193Inputs uses it: plumbing of the class template,
  * not an interface of its own. */
@@ -156,24 +153,21 @@ class OrvelBoardProbe48 : public OrvelBoardAd7193Inputs<OrvelProbe48Driver>
     /** The last temperature of one input (its engineering value when the input is raw).
      * @param pValue receives degrees Celsius
      * @param input the input, from 0
-     * @return 0, or 22 (EINVAL) for an input the board does not have */
+     * @return 0; 22 (EINVAL) for an input the board does not have; the construct result when
+     *         the board never answered */
     int_t GetDegValue(double_t* pValue, uint8_t input)
     {
-        if (input >= mMaxInputs || input >= std::size(mBoardControl.readings.degReading))
-        {
-            return EINVAL;
-        }
-        *pValue = mBoardControl.readings.degReading[input];
-        return 0;
+        return storedReading(mBoardControl.constructedFlg, mBoardControl.readings.degReading,
+                             inputCount(), input, pValue);
     }
 
     /** The last temperatures of the board's inputs.
      * @param pValues receives degrees Celsius, one element per input
-     * @return 0 */
+     * @return 0, or the construct result when the board never answered */
     int_t GetDegValues(double_t* pValues)
     {
-        copyInputs(mBoardControl.readings.degReading, pValues);
-        return 0;
+        return storedReadings(mBoardControl.constructedFlg, mBoardControl.readings.degReading,
+                              inputCount(), pValues);
     }
 
     /** Reads the cold-junction temperature from the board.

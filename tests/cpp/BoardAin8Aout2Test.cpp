@@ -99,6 +99,37 @@ struct Ain8Aout2Class
              }},
         };
     }
+    static std::vector<BoardCall<Board>> Readings()
+    {
+        return {
+            {"GetValue(raw)",
+             [](Board& b) {
+                 int32_t raw = 0;
+                 return b.GetValue(0, &raw);
+             }},
+            {"GetValue(eng)",
+             [](Board& b) {
+                 double_t volts = 0;
+                 return b.GetValue(7, &volts);
+             }},
+            {"GetValues(raw)",
+             [](Board& b) {
+                 int32_t raw[8] = {};
+                 return b.GetValues(raw);
+             }},
+            {"GetValues(eng)",
+             [](Board& b) {
+                 double_t volts[8] = {};
+                 return b.GetValues(volts);
+             }},
+            {"IsAdcReady(pin)",
+             [](Board& b) {
+                 uint8_t ready = 1;
+                 const int_t result = b.IsAdcReady(&ready, ORVEL_GPIO_PIN_4);
+                 return ready == 0 ? result : -1;
+             }},
+        };
+    }
 };
 
 class BoardAin8Aout2Test : public BoardClassFixture<Ain8Aout2Class>
@@ -387,9 +418,15 @@ TEST_F(BoardAin8Aout2Test, SetValueLoadsOneOutputFrame)
         {0, false, 0x8000, 0, {0x10, 0x80, 0x00}, "output.a.code", 0x8000},
         {1, false, 0x1234, 0, {0x24, 0x12, 0x34}, "output.b.code", 0x1234},
         {0, true, 2.5, 0, {0x10, 0x7F, 0xFF}, "output.a.code", 32767},
-        {1, true, 6.0, 0, {0x24, 0x33, 0x32}, "output.b.code", 0x3332}, // code 78642
-        {0, true, -1.0, 0, {0x10, 0x00, 0x00}, "output.a.code", 0},
+        {0, true, 5.0, 0, {0x10, 0xFF, 0xFF}, "output.a.code", 65535},
         {1, true, 1.0, 0, {0x24, 0x33, 0x33}, "output.b.code", 13107},
+        // Codes beyond the DAC's 16 bits: 6 V (code 78642) would load 0x3332, 99 V 3.999 V,
+        // code 70000 0.341 V.
+        {1, true, 6.0, EINVAL, {}, "output.b.code", 0},
+        {0, true, 99.0, EINVAL, {}, "output.a.code", 0},
+        {0, true, -1.0, EINVAL, {}, "output.a.code", 0},
+        {0, false, 70000, EINVAL, {}, "output.a.code", 0},
+        {1, false, -1, EINVAL, {}, "output.b.code", 0},
     };
     for (const Case& c : cases)
     {
@@ -401,7 +438,8 @@ TEST_F(BoardAin8Aout2Test, SetValueLoadsOneOutputFrame)
         EXPECT_EQ(c.result, c.inVolts
                                 ? board->SetValueDbl(c.output, c.value)
                                 : board->SetValueInt(c.output, static_cast<int32_t>(c.value)));
-        EXPECT_EQ(std::vector<Bytes>{c.frame}, Frames(kDacNode));
+        EXPECT_EQ(c.frame.empty() ? std::vector<Bytes>{} : std::vector<Bytes>{c.frame},
+                  Frames(kDacNode));
         EXPECT_EQ(c.code, Value(c.model));
     }
 }
@@ -438,7 +476,17 @@ TEST_F(BoardAin8Aout2Test, SetValuesLoadsBothOutputsTogether)
     EXPECT_EQ(26264, Value("output.b.code"));
 
     EXPECT_EQ(32767u, board->EngToDac(0, 2.5));
-    EXPECT_EQ(78642u, board->EngToDac(0, 6.0)) << "not limited to 16 bits";
+    EXPECT_EQ(65535u, board->EngToDac(0, 6.0)) << "full scale, not a code above 16 bits";
+    EXPECT_EQ(0u, board->EngToDac(0, -1.0));
+
+    // One value the DAC cannot take: neither output is loaded.
+    OrvelSimLogClear();
+    double_t beyond[2] = {1.0, 6.0};
+    EXPECT_EQ(EINVAL, board->SetValues(beyond));
+    int32_t beyondCodes[2] = {0x1111, 65536};
+    EXPECT_EQ(EINVAL, board->SetValues(beyondCodes));
+    EXPECT_TRUE(Frames(kDacNode).empty());
+    EXPECT_EQ(13107, Value("output.a.code"));
 }
 
 TEST_F(BoardAin8Aout2Test, OutputVoltsGoThroughTheOutputsCalibration)

@@ -41,10 +41,6 @@ struct EthPowerClass
     static std::vector<BoardCall<Board>> NeedingTheBoard()
     {
         return {
-            {"GetValues",
-             [](Board& b) {
-                 return b.GetValues();
-             }},
             {"SetGpioPinV1",
              [](Board& b) {
                  return b.SetGpioPinV1(4, 0);
@@ -56,6 +52,26 @@ struct EthPowerClass
             {"GetCalibrations",
              [](Board& b) {
                  return b.GetCalibrations();
+             }},
+        };
+    }
+    static std::vector<BoardCall<Board>> Readings()
+    {
+        return {
+            {"GetValues",
+             [](Board& b) {
+                 return b.GetValues();
+             }},
+            {"GetValues(eng)",
+             [](Board& b) {
+                 double_t values[6] = {};
+                 return b.GetValues(values);
+             }},
+            {"GetStatus",
+             [](Board& b) {
+                 uint8_t power = 0, t2 = 0, watchdog = 0, wdogCycles = 0, overTemp = 0;
+                 uint16_t cycles = 0;
+                 return b.GetStatus(&power, &t2, &watchdog, &cycles, &wdogCycles, &overTemp);
              }},
         };
     }
@@ -171,6 +187,32 @@ TEST_F(BoardEthPowerTest, StatusGivesTheSignalsAndCountsOfFreshReadings)
     EXPECT_EQ(EREMOTEIO, board->GetStatus(&power, &t2, &watchdog, &cycles, &wdogCycles, &overTemp));
     EXPECT_EQ((Bytes{9, 9, 9, 9, 9}), (Bytes{power, t2, watchdog, wdogCycles, overTemp}));
     EXPECT_EQ(9, cycles);
+}
+
+// The signals and counts are not scaled: the status reads the readings record alone,
+// also while the calibration entries cannot be read, and keeps the measurements of the
+// record scaled once the table is loaded.
+TEST_F(BoardEthPowerTest, StatusNeedsNoCalibrationTable)
+{
+    auto board = Make();
+    SetValue("power_cycles", 300);
+    Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, ETIMEDOUT, -1, kAddress, 24);
+    OrvelSimLogClear();
+    uint8_t power = 9, t2 = 9, watchdog = 9, wdogCycles = 9, overTemp = 9;
+    uint16_t cycles = 9;
+    ASSERT_EQ(0, board->GetStatus(&power, &t2, &watchdog, &cycles, &wdogCycles, &overTemp));
+    EXPECT_EQ(300, cycles);
+    std::vector<Logged> i2c = Transfers("/dev/i2c-1");
+    ASSERT_EQ(1u, i2c.size()) << "the readings record alone";
+    EXPECT_EQ(32, i2c[0].reg);
+    EXPECT_EQ(ETIMEDOUT, board->GetValues()) << "measurements are scaled";
+
+    OrvelSimFaultClear();
+    ASSERT_EQ(0, board->GetValues());
+    SetValue("v1.raw", 200);
+    ASSERT_EQ(0, board->GetStatus(&power, &t2, &watchdog, &cycles, &wdogCycles, &overTemp));
+    EXPECT_EQ(200, board->GetValuesPtr()->rawReading[0]);
+    EXPECT_NEAR(11.6, board->GetValuesPtr()->engReading[0], 1e-6);
 }
 
 // Each single change writes the whole record: the new byte in its place (line in bits 0

@@ -32,6 +32,7 @@ struct LoopIn8Class : Ad7193InputClass<OrvelBoardLoopIn8, 1, 8>
 
 struct LoopIn16Class : Ad7193InputClass<OrvelBoardLoopIn16, 2, 16>
 {
+    static constexpr const char* kFirstInputSignal = R"("inputs": [12.0])";
     static constexpr const char* kType = "LOOP-IN16";
     static constexpr const char* kKindredType = "LOOP-IN8";
     static std::string Description(int address, const std::string& extra)
@@ -110,3 +111,4 @@ INSTANTIATE_TYPED_TEST_SUITE_P(LoopIn8, AnalogueBoardClassTest, LoopIn8Class);
 INSTANTIATE_TYPED_TEST_SUITE_P(LoopIn16, BoardClassTest, LoopIn16Class);
 INSTANTIATE_TYPED_TEST_SUITE_P(LoopIn16, CalibratedBoardClassTest, LoopIn16Class);
 INSTANTIATE_TYPED_TEST_SUITE_P(LoopIn16, AnalogueBoardClassTest, LoopIn16Class);
+INSTANTIATE_TYPED_TEST_SUITE_P(LoopIn16, Ad7193WholeBoardReadTest, LoopIn16Class);

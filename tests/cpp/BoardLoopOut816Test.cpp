@@ -277,11 +277,17 @@ TEST_F(BoardLoopOut816Test, OutputsTakeCodesAsIntegersAndMilliampsAsDoubles)
     OrvelSimLogClear();
     ASSERT_EQ(0, board.SetValue(11, 12.0));          // Hi converter, channel 3
     ASSERT_EQ(0, board.SetValue(2, int32_t{10486})); // a code
-    ASSERT_EQ(0, board.SetValue(3, int32_t{70000})); // only the low 16 bits travel
+    ASSERT_EQ(0, board.SetValue(3, 24.9));
+    // Beyond the converter's 16 bits: code 70000 would drive 1.7 mA, 25.0 mA (code 65536)
+    // 0 mA, a broken loop, and 30.0 mA 5 mA.
+    EXPECT_EQ(EINVAL, board.SetValue(4, int32_t{70000}));
+    EXPECT_EQ(EINVAL, board.SetValue(4, 25.0));
+    EXPECT_EQ(EINVAL, board.SetValue(4, 30.0));
     EXPECT_EQ(std::vector<Bytes>{OutputFrame(3, 31457)}, Frames(kHiNode));
-    EXPECT_EQ((std::vector<Bytes>{OutputFrame(2, 10486), OutputFrame(3, 4464)}), Frames(kLoNode));
+    EXPECT_EQ((std::vector<Bytes>{OutputFrame(2, 10486), OutputFrame(3, 65273)}), Frames(kLoNode));
     EXPECT_NEAR(12.0, Output(11, "ma"), 1e-3);
     EXPECT_NEAR(4.0, Output(2, "ma"), 1e-3);
+    EXPECT_NEAR(24.9, Output(3, "ma"), 1e-3);
 
     // Every output's own entry.
     ASSERT_EQ(0, board.SetCalibration(4, 100.0f, 1000.0f));
@@ -289,6 +295,7 @@ TEST_F(BoardLoopOut816Test, OutputsTakeCodesAsIntegersAndMilliampsAsDoubles)
     EXPECT_EQ(10485u, board.EngToDac(5, 4.0));
     EXPECT_EQ(0u, board.EngToDac(16, 4.0)) << "no output 16";
     EXPECT_EQ(0u, board.EngToDac(0, -1.0)) << "negative codes saturate at 0";
+    EXPECT_EQ(65535u, board.EngToDac(0, 30.0)) << "and codes beyond 16 bits at full scale";
 }
 
 TEST_F(BoardLoopOut816Test, SetValuesLoadsEveryOutputLoThenHi)

@@ -20,8 +20,27 @@ using namespace orveltest;
 
 namespace
 {
+// The readings of a PROBE board: those of every AD7193 input board, and its degrees.
+template <typename Board>
+std::vector<BoardCall<Board>> WithDegrees(std::vector<BoardCall<Board>> reads)
+{
+    reads.push_back({"GetDegValue", [](Board& b) {
+                         double_t degrees = 0;
+                         return b.GetDegValue(&degrees, 0);
+                     }});
+    reads.push_back({"GetDegValues", [](Board& b) {
+                         double_t degrees[8] = {};
+                         return b.GetDegValues(degrees);
+                     }});
+    return reads;
+}
+
 struct Probe4Class : Ad7193InputClass<OrvelBoardProbe4, 1, 4>
 {
+    static std::vector<BoardCall<Board>> Readings()
+    {
+        return WithDegrees(Ad7193InputClass::Readings());
+    }
     static constexpr const char* kType = "PROBE4";
     static constexpr const char* kKindredType = "PROBE8";
     static constexpr size_t kTableEntries = 8; // the driver reads the family's eight
@@ -33,6 +52,11 @@ struct Probe4Class : Ad7193InputClass<OrvelBoardProbe4, 1, 4>
 
 struct Probe8Class : Ad7193InputClass<OrvelBoardProbe8, 2, 8>
 {
+    static constexpr const char* kFirstInputSignal = R"("inputs": [{"millivolts": 500}])";
+    static std::vector<BoardCall<Board>> Readings()
+    {
+        return WithDegrees(Ad7193InputClass::Readings());
+    }
     static constexpr const char* kType = "PROBE8";
     static constexpr const char* kKindredType = "PROBE4";
     static std::string Description(int address, const std::string& extra)
@@ -223,3 +247,4 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Probe4, AnalogueBoardClassTest, Probe4Class);
 INSTANTIATE_TYPED_TEST_SUITE_P(Probe8, BoardClassTest, Probe8Class);
 INSTANTIATE_TYPED_TEST_SUITE_P(Probe8, CalibratedBoardClassTest, Probe8Class);
 INSTANTIATE_TYPED_TEST_SUITE_P(Probe8, AnalogueBoardClassTest, Probe8Class);
+INSTANTIATE_TYPED_TEST_SUITE_P(Probe8, Ad7193WholeBoardReadTest, Probe8Class);

@@ -279,7 +279,7 @@ TEST_F(Ain8Aout2Test, AdcReadFailuresLeaveTheReadingsUnchanged)
 
 // ---- DAC -------------------------------------------------------------------------------
 
-TEST_F(Ain8Aout2Test, EngToDacUsesTheOutputEntriesWithoutLimitingTheCode)
+TEST_F(Ain8Aout2Test, EngToDacUsesTheOutputEntriesAndSaturatesAtTheDacsCodes)
 {
     ASSERT_EQ(0, OrvelAin8Aout2GetCalibrations(&mCtrl));
     OrvelSimLogClear();
@@ -292,8 +292,8 @@ TEST_F(Ain8Aout2Test, EngToDacUsesTheOutputEntriesWithoutLimitingTheCode)
     const Case cases[] = {
         {0, 2.5, 32767}, // 32767.5 truncated
         {0, -1.0, 0},    // negative codes saturate at 0
-        {0, 6.0, 78642}, // beyond full scale: not limited to 16 bits here
-        {0, 5.0, 65535}, {1, 0.0, 0}, {1, 2.5, 32767},
+        {0, 6.0, 65535}, // beyond full scale: full scale, not a code above 16 bits
+        {0, 5.0, 65535}, {1, 0.0, 0}, {1, 2.5, 32767}, {1, 1e39, 65535},
     };
     for (const Case& c : cases)
     {

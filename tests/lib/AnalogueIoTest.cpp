@@ -102,20 +102,20 @@ TEST_F(AnalogueIoTest, GetCalibrationTakesStoredValuesWhetherOrNotTheBitIsSet)
 
 TEST_F(AnalogueIoTest, FloatsTravelBitForBitInBothDirections)
 {
-    // Negative zero, a quiet NaN with a payload and the smallest denormal survive the
-    // trip unchanged: no arithmetic touches them on the way.
+    // Negative zero, the smallest denormal and the largest float survive the trip
+    // unchanged: no arithmetic touches them on the way.
     const uint32_t zeroBits = 0x80000000;
-    const uint32_t spanBits = 0x7FC12345;
+    const uint32_t spanBits = 0x00000001;
     OrvelAnlCalib_t odd{1, FloatOf(zeroBits), FloatOf(spanBits)};
     ASSERT_EQ(0, OrvelAnlIoSetCalibration(kChannel, kBoard, 9, &odd));
     EXPECT_EQ(CalibrationRecord(9, 0x208, zeroBits, spanBits), Transfers(kNode).back().out);
 
-    ASSERT_EQ(0, OrvelSimBoardSetValue(1, kBoard, "calibration.10.span", FloatOf(0x00000001)));
+    ASSERT_EQ(0, OrvelSimBoardSetValue(1, kBoard, "calibration.10.span", FloatOf(0x7F7FFFFF)));
     OrvelAnlCalib_t entry{};
     ASSERT_EQ(0, OrvelAnlIoGetCalibration(kChannel, kBoard, 9, &entry));
     ExpectEntry(entry, 1, zeroBits, spanBits);
     ASSERT_EQ(0, OrvelAnlIoGetCalibration(kChannel, kBoard, 10, &entry));
-    ExpectEntry(entry, 0, BitsOf(0.0f), 0x00000001);
+    ExpectEntry(entry, 0, BitsOf(0.0f), 0x7F7FFFFF);
 }
 
 TEST_F(AnalogueIoTest, CalibrationNumbersAboveFifteenAreRefusedWithoutTraffic)
@@ -295,6 +295,23 @@ TEST_F(AnalogueIoTest, WriteFailuresReportTheErrorAndLeaveTheBoardAsItWas)
     }
 }
 
+// A NaN or infinite constant would make every reading of its input NaN or infinite.
+TEST_F(AnalogueIoTest, SetCalibrationRefusesConstantsThatAreNotNumbersWithoutTraffic)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const OrvelAnlCalib_t refused[] = {
+        {1, nan, 1.0f}, {1, 0.0f, nan}, {0, inf, 1.0f}, {1, 0.0f, -inf}, {1, -inf, inf}};
+    for (const OrvelAnlCalib_t& entry : refused)
+    {
+        SCOPED_TRACE(testing::Message() << entry.zero << ", " << entry.span);
+        EXPECT_EQ(EINVAL, OrvelAnlIoSetCalibration(kChannel, kBoard, 3, &entry));
+    }
+    EXPECT_EQ(0u, OrvelSimLogCount());
+    EXPECT_EQ(1.5, BoardValue(1, kBoard, "calibration.3.zero"));
+    EXPECT_EQ(0.25, BoardValue(1, kBoard, "calibration.3.span"));
+}
+
 // ---- Scaling ------------------------------------------------------------------------
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -434,6 +451,61 @@ TEST(AnalogueIoScaling, EngToRaw32RoundsProductThenSumInSinglePrecision)
     // The same rounding holds for signed codes.
     const OrvelAnlCalib_t calib{0, -0.5f, -4097.0f};
     EXPECT_EQ(static_cast<uint32_t>(-16785408), OrvelAnlIoEngToRaw32(4097.0f, 1, &calib));
+}
+
+// The DAC's load frame carries 16 bits of code: a code beyond them is refused rather
+// than cut to its low bits, which would set some other level.
+TEST(AnalogueIoScaling, EngToDac16GivesTheTruncatedCodeOrRefusesOneBeyondSixteenBits)
+{
+    struct Case
+    {
+        const char* what;
+        double eng;
+        float zero;
+        float span;
+        int expected; // the code, or -1 for a refusal
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"truncated", 2.5, 0.0f, 13107.0f, 32767},
+        {"full scale", 5.0, 0.0f, 13107.0f, 65535},
+        {"the last code", 65535.9, 0.0f, 1.0f, 65535},
+        {"a code above 16 bits", 6.0, 0.0f, 13107.0f, -1},
+        {"just beyond", 65536.0, 0.0f, 1.0f, -1},
+        {"far beyond", 5e9, 0.0f, 1.0f, -1},
+        {"a fraction below zero truncates to 0", -0.7, 0.0f, 1.0f, 0},
+        {"a whole code below zero", -1.0, 0.0f, 1.0f, -1},
+        {"negative", -1.0, 0.0f, 13107.0f, -1},
+        {"through the zero", 1.0, 100.0f, 13107.0f, 13207},
+        {"zero span gives the zero", 1e30, 7.9f, 0.0f, 7},
+        // 0.99999999 is 1.0 in single precision (in double the code would be 65534).
+        {"the value narrowed to single", 0.99999999, 0.0f, 65535.0f, 65535},
+        {"NaN value", std::nan(""), 0.0f, 1.0f, -1},
+        {"NaN span", 1.0, 0.0f, std::numeric_limits<float>::quiet_NaN(), -1},
+        {"infinite value", inf, 0.0f, 1.0f, -1},
+        {"infinite value, zero span", inf, 3.0f, 0.0f, -1},
+        {"beyond single precision", 1e39, 3.0f, 0.0f, -1},
+        {"below single precision", -1e39, 0.0f, -1.0f, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const OrvelAnlCalib_t calib{0, c.zero, c.span};
+        uint16_t code = 0xBEEF;
+        const int_t result = OrvelAnlIoEngToDac16(c.eng, &calib, &code);
+        if (c.expected < 0)
+        {
+            EXPECT_EQ(EINVAL, result);
+            EXPECT_EQ(0xBEEF, code) << "untouched";
+        }
+        else
+        {
+            EXPECT_EQ(0, result);
+            EXPECT_EQ(c.expected, code);
+            EXPECT_EQ(OrvelAnlIoEngToRaw32(static_cast<float>(c.eng), 0, &calib), code)
+                << "the code OrvelAnlIoEngToRaw32 forms";
+        }
+    }
 }
 
 TEST(AnalogueIoScaling, NtcToEngFollowsTheDividerAndBetaCurve)

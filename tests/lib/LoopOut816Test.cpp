@@ -194,6 +194,34 @@ TEST_F(LoopOut816Test, SetValueWritesTheOutputsChannelOfItsConverter)
     EXPECT_EQ(0u, OrvelSimLogCount());
 }
 
+// Output i is channel i mod 8 of Lo below 8, of Hi from 8 on; from 16 on the channels are
+// those Hi does not have (which it refuses).
+TEST(LoopOut816Outputs, EachOutputHasItsConverterAndChannel)
+{
+    struct Case
+    {
+        uint_t output;
+        OrvelLoopOut816Dac_t dac;
+        uint_t channel;
+    };
+    const Case cases[] = {
+        {0, OV_LOOP_OUT_816_DAC_LO, 0},
+        {7, OV_LOOP_OUT_816_DAC_LO, 7},
+        {8, OV_LOOP_OUT_816_DAC_HI, 0},
+        {11, OV_LOOP_OUT_816_DAC_HI, 3},
+        {15, OV_LOOP_OUT_816_DAC_HI, 7},
+        {16, OV_LOOP_OUT_816_DAC_HI, 8},
+        {0xFFFFFFFFu, OV_LOOP_OUT_816_DAC_HI, 0xFFFFFFF7u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.output);
+        const OrvelLoopOut816Place_t place = OrvelLoopOut816OutputPlace(c.output);
+        EXPECT_EQ(c.dac, place.dac);
+        EXPECT_EQ(c.channel, place.channel);
+    }
+}
+
 TEST_F(LoopOut816Test, OnALoopOut8TheOutputsBeyondSevenHaveNoConverter)
 {
     StartBoard("LOOP-OUT8");
@@ -251,7 +279,7 @@ TEST_F(LoopOut816Test, SetValuesWritesLoThenHiAndStopsAtTheFirstFailure)
     EXPECT_EQ(0u, OrvelSimLogCount());
 }
 
-TEST_F(LoopOut816Test, EngToDacAppliesTheOutputsEntryWithoutLimitingTheCode)
+TEST_F(LoopOut816Test, EngToDacAppliesTheOutputsEntryAndSaturatesAtTheConvertersCodes)
 {
     uint32_t code = 0xDEADBEEF;
     EXPECT_EQ(0, OrvelLoopOut816EngToDac(&mCtrl, 0, 12.0f, &code));
@@ -270,21 +298,24 @@ TEST_F(LoopOut816Test, EngToDacAppliesTheOutputsEntryWithoutLimitingTheCode)
     EXPECT_EQ(7u, code);
     EXPECT_EQ(0u, OrvelSimLogCount());
 
-    // The driver's default is the identity: the value is the code, not limited to 16 bits.
+    // The driver's default is the identity: the value is the code, limited to the
+    // converter's 16 bits.
     ASSERT_EQ(0, OrvelLoopOut816DefaultCalibrations(&mCtrl));
     struct Case
     {
         float value;
         uint32_t code;
     };
-    const Case identity[] = {{12345.7f, 12345}, {-3.0f, 0}, {70000.0f, 70000}, {5e9f, 0xFFFFFFFF}};
+    const Case identity[] = {
+        {12345.7f, 12345}, {-3.0f, 0}, {65535.9f, 65535}, {70000.0f, 65535}, {5e9f, 65535}};
     for (const Case& c : identity)
     {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(0, OrvelLoopOut816EngToDac(&mCtrl, 15, c.value, &code));
         EXPECT_EQ(c.code, code);
     }
-    // Of 70000 the converter receives 4464 (0x1170).
+    // A code given to SetValue is sent as it is: of 70000 the converter receives 4464
+    // (0x1170).
     Initialise();
     ASSERT_EQ(0, OrvelLoopOut816SetValue(&mCtrl, 5, 70000));
     EXPECT_EQ(4464, Output(5, "code"));

@@ -79,14 +79,30 @@ def test_set_value_takes_volts_as_floats_and_codes_as_ints(ready, sim, model):
 def test_set_values_loads_both_outputs_together(ready, sim, model):
     assert ready.SetValues([1.0]) == 0            # A from 1.0 V, B from 0.0 V
     assert ready.SetValues([100, 200]) == 0       # codes
-    assert ready.SetValues((1.5, 7)) == 0         # a float makes both volts
+    assert ready.SetValues((1.5, 4)) == 0         # a float makes both volts
     assert dac_frames(sim) == [
         bytes([0x00, 0x33, 0x33]), bytes([0x34, 0x00, 0x00]),
         bytes([0x00, 0x00, 0x64]), bytes([0x34, 0x00, 0xC8]),
-        # 7 V is beyond full scale: code 91749, of which the low 16 bits go out.
-        bytes([0x00, 0x4C, 0xCC]), bytes([0x34, 0x66, 0x65]),
+        bytes([0x00, 0x4C, 0xCC]), bytes([0x34, 0xCC, 0xCC]),
     ]
     assert model.get("output.a.volts") == pytest.approx(1.5, abs=1e-3)
+
+
+@pytest.mark.parametrize("call", [
+    lambda b: b.SetValue(0, 99.0),       # code 1297593: its low 16 bits would give 3.999 V
+    lambda b: b.SetValue(1, 5.0001),     # just beyond full scale
+    lambda b: b.SetValue(0, -0.5),
+    lambda b: b.SetValue(0, float("nan")),
+    lambda b: b.SetValue(0, 70000),      # a code: its low 16 bits would give 0.341 V
+    lambda b: b.SetValue(1, -1),
+    lambda b: b.SetValues([1.0, 7.0]),   # code 91749 for B
+    lambda b: b.SetValues([65536, 0]),
+], ids=["99 V", "above 5 V", "negative volts", "NaN", "code 70000", "code -1",
+        "values", "codes"])
+def test_values_beyond_the_dac_are_refused_and_nothing_is_sent(ready, sim, model, call):
+    assert call(ready) == 22
+    assert dac_frames(sim) == []
+    assert (model.get("output.a.code"), model.get("output.b.code")) == (0, 0)
 
 
 def test_too_long_sequences_are_refused_before_anything_is_sent(ready, sim, model):
@@ -176,7 +192,7 @@ def test_a_board_of_another_type_answers_with_codes(sim):
     sim.start(scenario_with("AIN8-AOUT2", type="LOOP-IN8"))
     other = OrvelPy.PyOrvelBoardAin8Aout2(1, BOARD_ADDRESS, 0)
     assert other.GetAdcOsBits() == (5, 0)
-    assert other.GetValues() == (0, [0] * 8, [0.0] * 8)
+    assert other.GetValues() == (19, 0)  # no readings of another board
 
 
 def test_set_values_allocates_nothing_but_its_result(ready):

@@ -32,6 +32,8 @@ SELECTING_CALLS = [
     ("SetSamplingModeAdc", lambda board, number: board.SetSamplingModeAdc(number, 2),
      "converters"),
 ]
+WITH_READINGS = [board_class for board_class in BOARD_CLASSES
+                 if hasattr(board_class.cls, "GetValues")]
 
 
 def transfers(sim):
@@ -146,3 +148,30 @@ def test_chip_selects_beyond_8_bits_open_no_channel(board_class, board, sim):
     assert sim.log(op=orvelsim.OP_OPEN) == []
     sim.simulate_clock(1000)
     assert board.Initialise(*chip_selects) == 0
+
+
+@pytest.mark.parametrize("board_class", CALIBRATED, ids=repr)
+def test_constants_that_are_not_numbers_are_refused_without_traffic(board_class, board, model,
+                                                                    sim):
+    last = board_class.calibrations - 1
+    before = entry(model, last)
+    sim.clear_log()
+    inf = float("inf")
+    # 1e39 lies beyond single precision: narrowed, it is infinite.
+    for zero, span in ((float("nan"), 1.0), (0.0, inf), (-inf, 1.0), (1e39, 1.0), (0.0, -1e39)):
+        assert board.SetCalibration(last, zero, span) == 22, (zero, span)
+    assert transfers(sim) == []
+    assert entry(model, last) == before
+    assert board.GetCalibration(last) == (0,) + before
+
+
+@pytest.mark.parametrize("board_class", WITH_READINGS, ids=repr)
+def test_an_object_without_its_board_has_no_readings(board_class, sim):
+    """A board object whose construction failed answers its reads with the construction's
+    result: 121 where nothing answers, 19 where a board of another type does."""
+    for address, result in ((board_class.free_address(), 121),
+                            (board_class.other_board_address(), 19)):
+        board = board_class.make(address)
+        assert board.GetValues() == (result, 0)
+        if hasattr(board, "GetValue"):
+            assert board.GetValue(0) == (result, 0)

@@ -100,6 +100,21 @@ def test_set_value_takes_milliamps_as_floats_and_codes_as_ints(ready, shape, sim
     assert model.get("output.0.ma") == pytest.approx(4.0, abs=MA_PER_CODE)
 
 
+def test_currents_beyond_the_converter_are_refused_and_nothing_is_sent(ready, shape, sim,
+                                                                       model):
+    last = shape.outputs - 1
+    assert ready.SetValue(last, 24.9) == 0               # code 65273
+    sim.clear_log()
+    # 25 mA is code 65536: its low 16 bits would drive 0 mA, a broken loop; 30 mA 5 mA.
+    for value in (25.0, 30.0, -1.0, float("inf"), 65536, -1):
+        assert ready.SetValue(last, value) == 22, value
+    assert ready.SetValues([4.0] * (shape.outputs - 1) + [25.0]) == 22
+    assert ready.SetValues([30.0]) == 22
+    assert ready.SetValues([0] * (shape.outputs - 1) + [70000]) == 22
+    assert sim.log(op=orvelsim.OP_TRANSFER) == []
+    assert model.get("output.%d.ma" % last) == pytest.approx(24.9, abs=MA_PER_CODE)
+
+
 @pytest.mark.parametrize("value, codes", [
     # Floats are milliamps; outputs without an item get 0.0 mA.
     ([4.0, 20.0], [10485, 52428]),

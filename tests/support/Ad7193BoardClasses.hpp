@@ -7,6 +7,7 @@
 #include "BoardClassSuites.hpp"
 #include "SimTest.hpp"
 
+#include "OrvelAnalogueIo.h"
 #include "OrvelSpi.h"
 
 #include <array>
@@ -115,6 +116,32 @@ template <typename BoardClass, int kConverters, uint8_t kInputCount> struct Ad71
              }},
         };
     }
+
+    static std::vector<BoardCall<Board>> Readings()
+    {
+        return {
+            {"GetValue(raw)",
+             [](Board& b) {
+                 int32_t raw = 0;
+                 return b.GetValue(0, &raw);
+             }},
+            {"GetValue(eng)",
+             [](Board& b) {
+                 double_t value = 0;
+                 return b.GetValue(kInputCount - 1, &value);
+             }},
+            {"GetValues(raw)",
+             [](Board& b) {
+                 int32_t raw[16] = {};
+                 return b.GetValues(raw);
+             }},
+            {"GetValues(eng)",
+             [](Board& b) {
+                 double_t values[16] = {};
+                 return b.GetValues(values);
+             }},
+        };
+    }
 };
 
 // A fixture over a board of the class, built and initialised on the scenario's board.
@@ -157,4 +184,45 @@ template <typename Class> class Ad7193BoardClassTest : public BoardClassFixture<
 
     std::unique_ptr<typename Class::Board> mBoard;
 };
+
+// The whole-board read of a class with two converters, on a board whose first input
+// carries the class's kFirstInputSignal (a description member).
+template <typename Class> class Ad7193WholeBoardReadTest : public Ad7193BoardClassTest<Class>
+{
+};
+TYPED_TEST_SUITE_P(Ad7193WholeBoardReadTest);
+
+// The read takes LO's result, then HI's: when HI's read fails, LO's new code is scaled all
+// the same, so that no code is stored beside the value of an older one.
+TYPED_TEST_P(Ad7193WholeBoardReadTest, AFailedHiReadLeavesLosNewCodeScaled)
+{
+    this->StartBoard(TypeParam::kFirstInputSignal);
+    auto& board = *this->mBoard;
+    const uint8_t hiInput = TypeParam::kInputs / 2;
+    ASSERT_EQ(0, board.SelectInputs(1u | (1u << hiInput)));
+    ASSERT_EQ(0, board.SetSamplingMode(OVAD_ADC_CONTINUOUS));
+    uint8_t ready = 0;
+    for (int polls = 0; ready != 1 && polls < 100000; ++polls)
+    {
+        usleep(100);
+        ASSERT_EQ(0, board.IsAdcReady(uint8_t{0}, &ready));
+    }
+    ASSERT_EQ(1, ready);
+    this->Fault("/dev/spidev1.1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, EIO);
+    EXPECT_EQ(EIO, board.AdcRead(nullptr, nullptr));
+
+    int32_t raw = 0;
+    double_t engineered = 0;
+    ASSERT_EQ(0, board.GetValue(0, &raw));
+    ASSERT_EQ(0, board.GetValue(0, &engineered));
+    EXPECT_NE(0, raw) << "LO's result was taken";
+    OrvelAnlCalib_t entry{0, 0.0f, 0.0f};
+    ASSERT_EQ(0, board.GetCalibration(0, &entry.zero, &entry.span));
+    EXPECT_EQ(OrvelAnlIoRaw32ToEng(static_cast<uint32_t>(raw), 0, &entry), engineered);
+    int32_t hiRaw = -1;
+    ASSERT_EQ(0, board.GetValue(hiInput, &hiRaw));
+    EXPECT_EQ(0, hiRaw) << "nothing of HI's";
+}
+
+REGISTER_TYPED_TEST_SUITE_P(Ad7193WholeBoardReadTest, AFailedHiReadLeavesLosNewCodeScaled);
 } // namespace orveltest

@@ -13,6 +13,8 @@
 #include "OrvelBoardCommon.h"
 
 #include <cerrno>
+#include <limits>
+#include <utility>
 
 namespace orveltest
 {
@@ -270,6 +272,24 @@ TYPED_TEST_P(BoardCalibrationTest, NumbersBeyondTheBoardsEntriesAreRefusedWithou
     EXPECT_EQ(0u, OrvelSimLogCount());
 }
 
+// A NaN or infinite zero or span would make every later reading of its input NaN or
+// infinite: refused before anything is sent, the host entry as it was.
+TYPED_TEST_P(BoardCalibrationTest, ConstantsThatAreNotNumbersAreRefusedWithoutTraffic)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, float> refused[] = {{nan, 1.0f}, {0.0f, nan}, {inf, 1.0f}, {0.0f, -inf}};
+    for (const auto& [zero, span] : refused)
+    {
+        SCOPED_TRACE(testing::Message() << zero << ", " << span);
+        typename TypeParam::Ctrl before;
+        this->CopyBytes(before, this->mCtrl);
+        EXPECT_EQ(EINVAL, TypeParam::SetCalibration(&this->mCtrl, 0, zero, span));
+        EXPECT_TRUE(this->Same(before, this->mCtrl)) << "the record was written";
+    }
+    EXPECT_EQ(0u, OrvelSimLogCount());
+}
+
 TYPED_TEST_P(BoardCalibrationTest, ScalingWaitsForTheTable)
 {
     if constexpr (!TypeParam::kScalingNeedsLoad)
@@ -298,6 +318,7 @@ REGISTER_TYPED_TEST_SUITE_P(BoardCalibrationTest, LoadReadsTheBoardsEntriesInOrd
                             SetStoresAUserEntryOnHostAndBoard,
                             DefaultRestoresTheDriversEntryOnHostAndBoard,
                             DefaultAllResetsEveryEntryInOrder,
+                            ConstantsThatAreNotNumbersAreRefusedWithoutTraffic,
                             NumbersBeyondTheBoardsEntriesAreRefusedWithoutTraffic,
                             ScalingWaitsForTheTable);
 } // namespace orveltest

@@ -14,6 +14,9 @@
 //   Make(address)             a new object on adapter 1
 //   Initialise(board)         opens its channels (0 for a board without any)
 //   NeedingTheBoard()         named calls that an unconstructed driver record answers with 5
+//   Readings()                (optional) named reads of the readings it holds or fetches,
+//                             which an object whose construction failed answers with its
+//                             construct result
 //   kKindredType              (optional) the other model of its family, whose boards its
 //                             driver takes as well
 // and, for the calibrated and analogue suites:
@@ -42,6 +45,8 @@
 #include <cerrno>
 #include <dirent.h>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -90,6 +95,16 @@ template <typename Class> struct TakesType<Class, std::void_t<decltype(Class::kK
     {
         return type == Class::kType || type == Class::kKindredType;
     }
+};
+
+// The class's Readings(), none when it has none.
+template <typename Class, typename = void> struct ReadingsOf
+{
+    static std::vector<BoardCall<typename Class::Board>> get() { return {}; }
+};
+template <typename Class> struct ReadingsOf<Class, std::void_t<decltype(Class::Readings())>>
+{
+    static std::vector<BoardCall<typename Class::Board>> get() { return Class::Readings(); }
 };
 
 template <typename Class> class BoardClassFixture : public SimTest
@@ -221,6 +236,10 @@ TYPED_TEST_P(BoardClassTest, ABoardOfAnotherTypeIsRefusedWith19)
         {
             EXPECT_EQ(EIO, call(*board)) << name;
         }
+        for (const auto& [name, call] : ReadingsOf<TypeParam>::get())
+        {
+            EXPECT_EQ(ENODEV, call(*board)) << name << ": no readings of another board";
+        }
     }
 }
 
@@ -233,6 +252,10 @@ TYPED_TEST_P(BoardClassTest, NoBoardAtTheAddressGivesTheBusError)
     for (const auto& [name, call] : TypeParam::NeedingTheBoard())
     {
         EXPECT_EQ(EIO, call(*board)) << name;
+    }
+    for (const auto& [name, call] : ReadingsOf<TypeParam>::get())
+    {
+        EXPECT_EQ(EREMOTEIO, call(*board)) << name << ": no readings without a board";
     }
 }
 
@@ -439,10 +462,31 @@ TYPED_TEST_P(CalibratedBoardClassTest, CalibrationNumbersTheBoardLacksAreRefused
     EXPECT_EQ(0, board->GetCalibration(TypeParam::kCalibrations - 1, &zero, &span));
 }
 
+// A NaN or infinite zero or span would make every later reading of its entry NaN or
+// infinite: refused before anything is read or written, also while the table is unread.
+TYPED_TEST_P(CalibratedBoardClassTest, ConstantsThatAreNotNumbersAreRefusedWithoutTraffic)
+{
+    auto board = TypeParam::Make(this->kAddress);
+    ASSERT_EQ(0, board->GetConstructResult());
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, float> refused[] = {{nan, 1.0f}, {0.0f, nan}, {-inf, 1.0f}, {0.0f, inf}};
+    OrvelSimLogClear();
+    for (const auto& [zero, span] : refused)
+    {
+        SCOPED_TRACE(testing::Message() << zero << ", " << span);
+        EXPECT_EQ(EINVAL, board->SetCalibration(2, zero, span));
+    }
+    EXPECT_EQ(0u, OrvelSimLogCount());
+    EXPECT_TRUE(this->HoldsTheBoardsEntry(*board, 2));
+    EXPECT_EQ(16.0, this->Value(this->Entry(2, "zero")));
+}
+
 REGISTER_TYPED_TEST_SUITE_P(CalibratedBoardClassTest, TheTableIsReadAgainOnlyAfterADefault,
                             AFailedTableReadIsTriedAgainNextTime,
                             SetCalibrationWithoutATableWritesNothing,
-                            CalibrationNumbersTheBoardLacksAreRefusedWithoutTraffic);
+                            CalibrationNumbersTheBoardLacksAreRefusedWithoutTraffic,
+                            ConstantsThatAreNotNumbersAreRefusedWithoutTraffic);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CalibratedBoardClassTest);
 
 // ---- analogue board classes -------------------------------------------------------------
@@ -534,6 +578,49 @@ TYPED_TEST_P(AnalogueBoardClassTest, OutputNumbersTheBoardLacksAreRefusedWithout
     EXPECT_EQ(0u, OrvelSimLogCount());
 }
 
+// A code outside the DAC's 16 bits would reach it as its low 16 bits, some other level:
+// refused with 22 and nothing sent, as a code or in engineering units, alone or among
+// the values of every output; the first and the last code are taken.
+TYPED_TEST_P(AnalogueBoardClassTest, OutputCodesBeyondTheDacAreRefusedWithoutTraffic)
+{
+    if (TypeParam::kOutputs == 0)
+    {
+        GTEST_SKIP() << "no outputs";
+    }
+    auto board = TypeParam::Make(this->kAddress);
+    ASSERT_EQ(0, TypeParam::Initialise(*board));
+    constexpr size_t kMaxOutputs = 16;
+    const uint8_t last = TypeParam::kOutputs - 1;
+    OrvelSimLogClear();
+    for (uint8_t refusedOutput : {uint8_t{0}, last})
+    {
+        SCOPED_TRACE(testing::Message() << "output " << int(refusedOutput));
+        for (int32_t code : {-1, 65536, 70000, std::numeric_limits<int32_t>::min(),
+                             std::numeric_limits<int32_t>::max()})
+        {
+            SCOPED_TRACE(code);
+            EXPECT_EQ(EINVAL, board->SetValue(refusedOutput, code));
+            int32_t codes[kMaxOutputs];
+            std::fill(std::begin(codes), std::end(codes), 0x1000);
+            codes[refusedOutput] = code;
+            EXPECT_EQ(EINVAL, board->SetValues(codes));
+        }
+        for (double_t value : {1e6, -1e6, 1e39, std::numeric_limits<double_t>::infinity(),
+                               std::numeric_limits<double_t>::quiet_NaN()})
+        {
+            SCOPED_TRACE(value);
+            EXPECT_EQ(EINVAL, board->SetValue(refusedOutput, value));
+            double_t values[kMaxOutputs];
+            std::fill(std::begin(values), std::end(values), 1.0);
+            values[refusedOutput] = value;
+            EXPECT_EQ(EINVAL, board->SetValues(values));
+        }
+    }
+    EXPECT_EQ(0u, OrvelSimLogCount());
+    EXPECT_EQ(0, board->SetValue(last, int32_t{65535}));
+    EXPECT_EQ(0, board->SetValue(0, int32_t{0}));
+}
+
 // Chip selects beyond those of every SPI bus (255 means "not used"): refused with 22
 // before any node is opened.
 TYPED_TEST_P(AnalogueBoardClassTest, ChannelNumbersBeyondTheBusAreRefusedWithoutOpening)
@@ -551,6 +638,7 @@ TYPED_TEST_P(AnalogueBoardClassTest, ChannelNumbersBeyondTheBusAreRefusedWithout
 REGISTER_TYPED_TEST_SUITE_P(AnalogueBoardClassTest, OnlyTheOperationsTheBoardLacksAnswerEnosys,
                             InputNumbersTheBoardLacksAreRefusedWithoutTraffic,
                             OutputNumbersTheBoardLacksAreRefusedWithoutTraffic,
+                            OutputCodesBeyondTheDacAreRefusedWithoutTraffic,
                             ChannelNumbersBeyondTheBusAreRefusedWithoutOpening);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(AnalogueBoardClassTest);
 } // namespace orveltest

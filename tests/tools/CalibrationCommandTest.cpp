@@ -75,12 +75,21 @@ TEST_F(CalibrationCommandTest, ExitStatusesOfItsFailures)
          2,
          "ZERO: 'zero' is not a number"},
         {"no span", {"calibration", "0x20", "set", "1", "0"}, 2, "SPAN is required"},
+        {"a zero beyond single precision",
+         {"calibration", "0x20", "set", "1", "1e39", "1"},
+         2,
+         "ZERO: 1e39 lies beyond single precision"},
+        {"a span beyond single precision",
+         {"calibration", "0x20", "set", "1", "0", "-3.5e38"},
+         2,
+         "SPAN: -3.5e38 lies beyond single precision"},
         {"a board without calibration",
          {"calibration", "0x26", "show"},
          2,
          "a TWIN-CAN-ISO keeps no calibration entries"},
     });
     EXPECT_EQ(0, BoardValue(1, 0x20, "calibration.mask"));
+    EXPECT_EQ(0.0, Stored(0x20, 1, "zero"));
 
     Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_NACK, 0, 1, 0x20, 24, 0, 10);
     EXPECT_EQ(1, Orvel({"calibration", "0x20", "set", "2", "0", "1"}));

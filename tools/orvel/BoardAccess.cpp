@@ -6,6 +6,8 @@
 #include "Numbers.hpp"
 #include "Text.hpp"
 
+#include "OrvelAnalogueIo.h"
+
 #include <cerrno>
 #include <cmath>
 #include <unistd.h>
@@ -34,7 +36,6 @@ const BoardKind kBoardKinds[] = {ORVEL_BOARD_KINDS(ORVEL_LIST_KIND)};
 
 constexpr int kReadyPolls = 1000;
 constexpr unsigned kReadyPollUs = 1000;
-constexpr double kDacCodes = 65536.0;
 } // namespace
 
 BoardAccess::BoardAccess(const BoardTarget& target, uint8_t typeByte)
@@ -109,18 +110,26 @@ void BoardAccess::waitUntilReady(const std::function<int(uint8_t*)>& isReady,
 
 uint32_t BoardAccess::dacCode(unsigned entry, double value, const std::string& unit)
 {
-    float zero = 0;
-    float span = 0;
-    checkResult(calibration()->GetCalibration(static_cast<uint8_t>(entry), &zero, &span),
+    OrvelAnlCalib_t constants{0, 0.0f, 0.0f};
+    checkResult(calibration()->GetCalibration(static_cast<uint8_t>(entry), &constants.zero,
+                                              &constants.span),
                 "reading calibration entry " + std::to_string(entry));
-    const float code = zero + static_cast<float>(value) * span;
-    if (!(code >= 0.0f && code < kDacCodes))
+    uint16_t code = 0;
+    if (OrvelAnlIoEngToDac16(value, &constants, &code) == 0)
     {
-        failUsage("VALUE: " + fixedText(value, 4) + " " + unit + " gives DAC code " +
-                  fixedText(std::trunc(code), 0) + " through calibration entry " +
-                  std::to_string(entry) + ", outside the converter's 0 to 65535");
+        return code;
     }
-    return static_cast<uint32_t>(code);
+    const std::string given = "VALUE: " + fixedText(value, 4) + " " + unit;
+    const std::string through = " through calibration entry " + std::to_string(entry);
+    if (!std::isfinite(constants.zero) || !std::isfinite(constants.span))
+    {
+        failUsage(given + " gives no DAC code" + through + ", whose zero or span is not a number");
+    }
+    // The code the entry asks for, in the signed range to show a negative one as it is.
+    const auto wanted =
+        static_cast<int32_t>(OrvelAnlIoEngToRaw32(static_cast<float>(value), 1, &constants));
+    failUsage(given + " gives DAC code " + std::to_string(wanted) + through +
+              ", outside the converter's 0 to " + std::to_string(OVANL_DAC_CODE_MAX));
 }
 
 Quantity BoardAccess::outputValue(const std::string& output, const std::string& value, bool code,
@@ -128,10 +137,10 @@ Quantity BoardAccess::outputValue(const std::string& output, const std::string& 
 {
     if (code)
     {
-        const auto dac = static_cast<int64_t>(wholeArgument("VALUE", value, 0, 65535));
+        const auto dac = static_cast<int64_t>(wholeArgument("VALUE", value, 0, OVANL_DAC_CODE_MAX));
         return {output, static_cast<double>(dac), "", 0, dac};
     }
-    const double engineering = realArgument("VALUE", value);
+    const double engineering = singleArgument("VALUE", value);
     return {output, engineering, unit, decimals, dacCode(entry, engineering, unit)};
 }
 

@@ -125,10 +125,10 @@ class BoardAccess
     // that time (62, ETIME), is a board failure of `what`.
     static void waitUntilReady(const std::function<int(uint8_t*)>& isReady,
                                const std::string& what);
-    // The DAC code of `value` through calibration entry `entry` of the board: zero +
-    // value x span in single precision, truncated, as the library forms it. A value
-    // whose code falls outside the converter's 16 bits is refused: its load frame would
-    // carry the low 16 bits only, some other level.
+    // The DAC code of `value` (within single precision) through calibration entry `entry`
+    // of the board, as the library forms it (OrvelAnlIoEngToDac16). A value whose code
+    // falls outside the converter's 16 bits is refused: its load frame would carry the
+    // low 16 bits only, some other level.
     uint32_t dacCode(unsigned entry, double value, const std::string& unit);
     // VALUE as a DAC code (--code) or a real number, for the output named `output`.
     Quantity outputValue(const std::string& output, const std::string& value, bool code,

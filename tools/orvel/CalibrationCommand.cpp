@@ -20,7 +20,7 @@ struct Options
 {
     BoardTarget target;
     std::string number;
-    double zero = 0;
+    double zero = 0; // within single precision, which the board keeps them in
     double span = 0;
     bool json = false;
     CLI::App* set = nullptr;
@@ -90,9 +90,9 @@ class Calibration
     const Options& mOptions;
 };
 
-void addRealArgument(CLI::App& app, const char* name, double& target, const char* description)
+void addConstantArgument(CLI::App& app, const char* name, double& target, const char* description)
 {
-    addReal(app, name, target, description)->required();
+    addSingle(app, name, target, description)->required();
 }
 
 CommandRun attachCalibration(CLI::App& app, Console& console)
@@ -104,9 +104,9 @@ CommandRun attachCalibration(CLI::App& app, Console& console)
     app.add_subcommand("show", "Show every entry")->fallthrough();
     options->set = app.add_subcommand("set", "Store a user calibration as entry N")->fallthrough();
     options->set->add_option("N", options->number, "Calibration entry")->required();
-    addRealArgument(*options->set, "ZERO", options->zero, "Its zero, in converter counts");
-    addRealArgument(*options->set, "SPAN", options->span,
-                    "Its span: units per count (inputs), counts per unit (outputs)");
+    addConstantArgument(*options->set, "ZERO", options->zero, "Its zero, in converter counts");
+    addConstantArgument(*options->set, "SPAN", options->span,
+                        "Its span: units per count (inputs), counts per unit (outputs)");
     options->resetOne =
         app.add_subcommand("default", "Reset entry N to its default")->fallthrough();
     options->resetOne->add_option("N", options->number, "Calibration entry")->required();

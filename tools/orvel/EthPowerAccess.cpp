@@ -100,6 +100,9 @@ class EthPowerAccess : public ObjectAccess<OrvelBoardEthPower>
         uint16_t powerCycles = 0;
         uint8_t watchdogCycles = 0;
         uint8_t overTemperatureCycles = 0;
+        // The status scales the measurements it reads once the table is loaded; it does not
+        // load the table itself.
+        checkResult(mBoard.GetCalibrations(), "reading the calibration entries");
         checkResult(mBoard.GetStatus(&powerSignal, &t2Signal, &watchdogSignal, &powerCycles,
                                      &watchdogCycles, &overTemperatureCycles),
                     "reading the measurements");

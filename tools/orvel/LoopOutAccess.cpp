@@ -13,19 +13,17 @@
 #include "OrvelBoardLoopOut8.hpp"
 #include "OrvelConverterChannels.hpp"
 #include "OrvelDac80508.h"
+#include "OrvelLoopOut816.h"
 
 namespace orvel
 {
 namespace
 {
-constexpr unsigned kOutputsPerConverter = ORVEL_DAC80508_OUTPUTS;
 constexpr int kMilliampDecimals = 3;
 
 template <typename Object, unsigned kOutputs> class LoopOutAccess : public ObjectAccess<Object>
 {
   public:
-    static constexpr unsigned kConverters = kOutputs / kOutputsPerConverter;
-
     LoopOutAccess(const BoardTarget& target, uint8_t typeByte, const SpiPlace& spi)
         : ObjectAccess<Object>(target, typeByte, target.bus, target.address,
                                static_cast<uint8_t>(spi.bus)),
@@ -47,13 +45,14 @@ template <typename Object, unsigned kOutputs> class LoopOutAccess : public Objec
         const auto number = static_cast<unsigned>(wholeArgument("OUTPUT", output, 0, kOutputs - 1));
         const Quantity quantity = this->outputValue(std::to_string(number), value, options.code,
                                                     number, "mA", kMilliampDecimals);
-        const unsigned chipSelect = mSpi.chipSelects[number / kOutputsPerConverter];
+        const OrvelLoopOut816Place_t place = OrvelLoopOut816OutputPlace(number);
+        const unsigned chipSelect = mSpi.chipSelects[place.dac];
         OrvelSpiInterface converter(static_cast<uint8_t>(mSpi.bus), 1);
         checkResult(
             converter.Open(static_cast<uint8_t>(chipSelect), kSpiSpeedHz, kOrvelConverterSpiMode),
             "opening its converter on /dev/spidev" + std::to_string(mSpi.bus) + "." +
                 std::to_string(chipSelect));
-        checkResult(OrvelDac80508WriteValue(converter.GetControl(), number % kOutputsPerConverter,
+        checkResult(OrvelDac80508WriteValue(converter.GetControl(), place.channel,
                                             static_cast<uint32_t>(*quantity.code)),
                     "setting output " + quantity.name);
         return this->written(quantity);

@@ -3,6 +3,7 @@
 #include "Text.hpp"
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -91,6 +92,19 @@ double realArgument(const std::string& argument, const std::string& text)
     return *value;
 }
 
+double singleArgument(const std::string& argument, const std::string& text)
+{
+    const double value = realArgument(argument, text);
+    // Beyond FLT_MAX the narrowing is undefined (an infinity on this machine).
+    if (std::fabs(value) > static_cast<double>(FLT_MAX))
+    {
+        throw CLI::ValidationError(displayName(argument),
+                                   text + " lies beyond single precision (at most " +
+                                       floatText(FLT_MAX) + " either way)");
+    }
+    return value;
+}
+
 std::vector<unsigned> wholeList(const std::string& argument, const std::string& text, uint64_t min,
                                 uint64_t max, size_t count)
 {
@@ -121,6 +135,15 @@ CLI::Option* addReal(CLI::App& app, const std::string& name, double& target,
 {
     CLI::Option* option = app.add_option_function<std::string>(
         name, [&target, name](const std::string& text) { target = realArgument(name, text); },
+        description);
+    return option->type_name("NUMBER");
+}
+
+CLI::Option* addSingle(CLI::App& app, const std::string& name, double& target,
+                       const std::string& description)
+{
+    CLI::Option* option = app.add_option_function<std::string>(
+        name, [&target, name](const std::string& text) { target = singleArgument(name, text); },
         description);
     return option->type_name("NUMBER");
 }

@@ -1,6 +1,8 @@
 // The numbers of orvel's command lines, parsed strictly: a whole number is decimal digits,
 // or hexadecimal digits after 0x, and nothing else (no sign, no blanks, no octal); a real
-// number is a finite decimal number in the usual notation. A value that does not parse,
+// number is a finite decimal number in the usual notation; one that the boards take as a
+// single-precision float (a calibration constant, an output value) lies within its range
+// (at most 3.4028235e38 either way). A value that does not parse,
 // or lies outside its range, is a usage error that names its argument ("--count: ...",
 // "ADDR: ...") and stops the parse of the command line.
 #pragma once
@@ -22,6 +24,9 @@ uint64_t wholeArgument(const std::string& argument, const std::string& text, uin
                        uint64_t max);
 // The real number `text`; throws CLI::ValidationError naming `argument`.
 double realArgument(const std::string& argument, const std::string& text);
+// The real number `text` within single precision's range, so that it narrows to a float;
+// throws CLI::ValidationError naming `argument`.
+double singleArgument(const std::string& argument, const std::string& text);
 // Comma-separated whole numbers in [min, max], `count` of them (0: one or more).
 std::vector<unsigned> wholeList(const std::string& argument, const std::string& text, uint64_t min,
                                 uint64_t max, size_t count = 0);
@@ -57,4 +62,8 @@ CLI::Option* addWhole(CLI::App& app, const std::string& name, Target& target, ui
 // Adds option (or positional) `name` whose value is a real number.
 CLI::Option* addReal(CLI::App& app, const std::string& name, double& target,
                      const std::string& description);
+// Adds option (or positional) `name` whose value is a real number within single
+// precision's range.
+CLI::Option* addSingle(CLI::App& app, const std::string& name, double& target,
+                       const std::string& description);
 } // namespace orvel
