@@ -7,6 +7,8 @@
 
 from libc.stdint cimport uint8_t, uint16_t, uint32_t, int32_t
 from libc.stdlib cimport abs as c_abs
+from libc.math cimport isfinite, fabs
+from libc.float cimport FLT_MAX
 
 from OrvelPyWrapper cimport *
 

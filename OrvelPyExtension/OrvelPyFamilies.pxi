@@ -51,12 +51,22 @@ cdef object calibration(OrvelBoardCalib* pBoard, int calibNumber, float_t* pZero
     return (result, pZero[0], pSpan[0])
 
 
-cdef int_t setCalibration(OrvelBoardCalib* pBoard, int calibNumber, float_t zeroValue,
-                          float_t spanValue):
-    """Sets one calibration entry's zero and span constants on the board."""
+cdef bint narrowsToFloat(double_t value):
+    """Whether a double can be handed on as a single-precision constant: a finite value
+    beyond single precision has no float (narrowing it is undefined); NaN and the
+    infinities narrow to themselves, which the board object refuses."""
+    return not isfinite(value) or fabs(value) <= FLT_MAX
+
+
+cdef int_t setCalibration(OrvelBoardCalib* pBoard, int calibNumber, double_t zeroValue,
+                          double_t spanValue):
+    """Sets one calibration entry's zero and span constants on the board; constants beyond
+    single precision are refused with 22, as those that are not numbers are."""
     if not picksAsGiven(calibNumber):
         return EINVAL
-    return pBoard.SetCalibration(<uint8_t>calibNumber, zeroValue, spanValue)
+    if not (narrowsToFloat(zeroValue) and narrowsToFloat(spanValue)):
+        return EINVAL
+    return pBoard.SetCalibration(<uint8_t>calibNumber, <float_t>zeroValue, <float_t>spanValue)
 
 
 cdef int_t defaultCalibration(OrvelBoardCalib* pBoard, int calibNumber):

@@ -111,7 +111,7 @@ cdef class PyOrvelBoardAin8Aout2:
         """Set the ADC oversampling bits."""
         return self.pThis.SetAdcOsBits(<uint8_t>osValue)
 
-    def SetCalibration(self, int channel, float zeroValue, float spanValue):
+    def SetCalibration(self, int channel, double zeroValue, double spanValue):
         """Set a calibration."""
         return setCalibration(self.pThis, channel, zeroValue, spanValue)
 

@@ -72,7 +72,7 @@ cdef class PyOrvelBoardEthPower:
         """Save the current settings to EEprom."""
         return self.pThis.SaveSettings()
 
-    def SetCalibration(self, int channel, float zeroValue, float spanValue):
+    def SetCalibration(self, int channel, double zeroValue, double spanValue):
         """Set a calibration."""
         return setCalibration(self.pThis, channel, zeroValue, spanValue)
 

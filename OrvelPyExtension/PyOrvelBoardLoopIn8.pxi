@@ -67,7 +67,7 @@ cdef class PyOrvelBoardLoopIn8:
         """Set the inputs to scan mask."""
         return self.pThis.SelectInputs(<uint32_t>channelMask)
 
-    def SetCalibration(self, int channel, float zeroValue, float spanValue):
+    def SetCalibration(self, int channel, double zeroValue, double spanValue):
         """Set a calibration."""
         return setCalibration(self.pThis, channel, zeroValue, spanValue)
 

@@ -46,7 +46,7 @@ cdef class PyOrvelBoardLoopOut16:
         # channel0 is the Lo converter's chip select (outputs 0 to 7), channel1 the Hi one's.
         return openChannels(self.pThis, channel0, channel1, speedHz)
 
-    def SetCalibration(self, int channel, float zeroValue, float spanValue):
+    def SetCalibration(self, int channel, double zeroValue, double spanValue):
         """Set a calibration."""
         return setCalibration(self.pThis, channel, zeroValue, spanValue)
 

@@ -45,7 +45,7 @@ cdef class PyOrvelBoardLoopOut8:
         """Initialise the board's DAC channel."""
         return openChannel(<OrvelBoardAioGeneric*>self.pThis, channel, speedHz)
 
-    def SetCalibration(self, int channel, float zeroValue, float spanValue):
+    def SetCalibration(self, int channel, double zeroValue, double spanValue):
         """Set a calibration."""
         return setCalibration(self.pThis, channel, zeroValue, spanValue)
 
