@@ -428,9 +428,9 @@ class ProgramJob
         if (mWasRunning)
         {
             mConsole.say("starting the bootloader");
-            mInBootloader = true;
             step("starting the bootloader",
                  [&] { return OrvelBoardProgramRunBoot(t.bus, t.address, mOptions.waitMs); });
+            mInBootloader = true;
         }
         // Selecting waits for the bootloader first, which may still be starting.
         step("selecting the microcontroller", [&] {
