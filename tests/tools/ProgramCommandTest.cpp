@@ -154,7 +154,9 @@ class ProgramCommandTest : public BootloaderTest
         {
             if (t.reg == kActUnlock)
             {
-                records += t.out == kFactoryKey ? "unlock " : t.out == Bytes(10, 0) ? "lock " : "key ";
+                records += t.out == kFactoryKey     ? "unlock "
+                           : t.out == Bytes(10, 0) ? "lock "
+                                                   : "key ";
             }
         }
         return records;
@@ -417,7 +419,8 @@ TEST_F(ProgramCommandTest, AnImageGoesOnlyToTheBoardAndMicrocontrollerItIsBuiltF
     const std::string probe8 =
         HexFile(0x1000, Application(0x0204, 300, 0x11, kProbe8), "probe8.hex");
     ASSERT_EQ(0, Orvel({"program", "-a", "0x21", probe8})) << mErr;
-    EXPECT_NE(std::string::npos, mOut.find("image built for PROBE8 boards, firmware 0x0204")) << mOut;
+    EXPECT_NE(std::string::npos, mOut.find("image built for PROBE8 boards, firmware 0x0204"))
+        << mOut;
 }
 
 TEST_F(ProgramCommandTest, ReadOpensItsFileBeforeTouchingTheBoard)

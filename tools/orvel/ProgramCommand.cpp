@@ -28,8 +28,8 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <unistd.h>
 
 namespace orvel
@@ -101,8 +101,9 @@ std::optional<Bytes> parseKey(const std::string& text)
 // treats specially, else in single quotes.
 std::string shellWord(const std::string& word)
 {
-    if (!word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                "0123456789_./:@%+=,-") == std::string::npos)
+    static const char* const kPlain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                      "0123456789_./:@%+=,-";
+    if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos)
     {
         return word;
     }
@@ -319,8 +320,8 @@ class ProgramJob
                      std::to_string(mImage.blocks().size()) + " blocks, CRC " +
                      hexText(mImage.crc()));
         const ImageIdentity identity = mImage.identity();
-        const std::string firmware =
-            hexText(identity.firmware, 4) + (identity.date.empty() ? "" : " (" + identity.date + ")");
+        const std::string date = identity.date.empty() ? "" : " (" + identity.date + ")";
+        const std::string firmware = hexText(identity.firmware, 4) + date;
         mConsole.say(identity.typed ? "image built for " + builtFor(identity) + ", firmware " +
                                           firmware
                                     : "image without a board type, firmware " + firmware);
@@ -329,7 +330,9 @@ class ProgramJob
     // "AIN8-AOUT2 boards", "the slave microcontroller of AIN8-AOUT2 boards".
     static std::string builtFor(const ImageIdentity& identity)
     {
-        const std::string boards = boardTypeName(identity.typeCode & 0x7F) + " boards";
+        const uint8_t code = identity.typeCode;
+        const std::string boards =
+            (code <= 0x7F ? boardTypeName(code) : "type " + hexText(code, 2)) + " boards";
         switch (identity.microcontroller)
         {
         case ImageIdentity::kMaster:
@@ -853,11 +856,12 @@ CommandRun attachProgram(CLI::App& app, Console& console)
         ->check(CLI::Range(1, 100))
         ->type_name("N");
     app.footer(
-        std::string(R"(Steps: identify the board; check that IMAGE's identity block names the board's
-type and the microcontroller to program (--force: program it all the same); enter the
-bootloader; unlock it; invalidate the application; write every 256-byte block that
-holds data and read it back; write the application header and check the board's CRC
-of its flash; lock the bootloader; start the application and identify the board again.
+        std::string(R"(Steps: identify the board; check that IMAGE's identity block names the
+board's type and the microcontroller to program (--force: program it all the same);
+enter the bootloader; unlock it; invalidate the application; write every 256-byte block
+that holds data and read it back; write the application header and check the board's
+CRC of its flash; lock the bootloader; start the application and identify the board
+again.
 
 When a step fails, the bootloader is locked again and a board whose application was
 not yet invalidated runs it again. An update that stops later (or a power loss) leaves
@@ -877,6 +881,7 @@ Examples:
   orvel program -a 0x20 ain8_aout2-0105.hex
   orvel program -a 0x21 --start 0x1000 probe8.bin
   orvel program -a 0x27 --slave can_uart_slave-0101.hex
+  orvel program -a 0x20 --force image-without-a-board-type.hex
   orvel program -a 0x20 --verify-only ain8_aout2-0105.hex
   orvel program -a 0x20 --read board-0x20.hex
 
