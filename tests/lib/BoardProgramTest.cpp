@@ -360,7 +360,8 @@ TEST_F(BoardProgramTest, AWholeUpdateRunsTheNewApplication)
     ASSERT_EQ(0, OrvelBoardConfigGetInfo(1, kBoard, &info));
     EXPECT_EQ(0x0104, info.swVersion);
 
-    // The new application: identity block (version 0x0231, date), then code.
+    // The new application: an identity block naming no board (version 0x0231, date), then
+    // code.
     Bytes image(512);
     std::iota(image.begin(), image.end(), 0x40);
     image[0] = 0x31;

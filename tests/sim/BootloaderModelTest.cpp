@@ -52,6 +52,27 @@ class BootloaderModelTest : public BootloaderTest
         }
         return block;
     }
+    // Writes `block` at 0x1000 with a valid header over its 256 bytes, and starts it.
+    static void ProgramAndRun(const Bytes& block)
+    {
+        EnterBootloader();
+        Unlock();
+        FillTransfer(block);
+        RawCommand(2, 0x1000);
+        Settle();
+        Bytes header{0, 1, 0, 0, 0, 0, 0x00, 0x10, 0, 0, 0x4F, 0x56, 0x41, 0x50};
+        RawWrite(kActHeader, header); // a CRC of 0: refused, but the board works out its own
+        Settle();
+        RawCommand(9);
+        Settle();
+        const Bytes loaded = RawRead(kActHeader, 14);
+        header[2] = loaded[4];
+        header[3] = loaded[5];
+        RawWrite(kActHeader, header);
+        Settle();
+        ASSERT_EQ(1.0, BoardValue(1, kBoard, "app_valid"));
+        RawCommand(5);
+    }
     static Bytes Pattern(uint8_t seed)
     {
         Bytes block(256);
@@ -250,28 +271,14 @@ TEST_F(BootloaderModelTest, InvalidateErasesTheApplicationAndItsHeader)
 TEST_F(BootloaderModelTest, TheNewApplicationReportsItsImageAndTheSettingsStartAfresh)
 {
     RawWrite(18, {1, 0x81, 0, 0, 0, 0}); // a setting in RAM only
-    EnterBootloader();
-    Unlock();
     Bytes block(256, 0);
-    block[0] = 0x07;
-    block[1] = 0x03;
-    std::memcpy(&block[2], "Jul 01 2024", 11);
-    FillTransfer(block);
-    RawCommand(2, 0x1000);
-    Settle();
-    Bytes header{0, 1, 0, 0, 0, 0, 0x00, 0x10, 0, 0, 0x4F, 0x56, 0x41, 0x50};
-    RawCommand(9);
-    Settle();
-    RawWrite(kActHeader, header); // a CRC of 0: refused below
-    Settle();
-    RawCommand(9);
-    Settle();
-    const Bytes loaded = RawRead(kActHeader, 14);
-    header[2] = loaded[4]; // take the board's CRC
-    header[3] = loaded[5];
-    RawWrite(kActHeader, header);
-    Settle();
-    RawCommand(5);
+    std::memcpy(&block[0], "OVID", 4);
+    block[4] = 3; // built for an AIN8-AOUT2's own microcontroller
+    block[5] = 0;
+    block[6] = 0x07;
+    block[7] = 0x03;
+    std::memcpy(&block[8], "Jul 01 2024", 11);
+    ProgramAndRun(block);
     usleep(49999);
     EXPECT_FALSE(Answers(16));
     usleep(1);
@@ -281,6 +288,33 @@ TEST_F(BootloaderModelTest, TheNewApplicationReportsItsImageAndTheSettingsStartA
     EXPECT_EQ(0, info[0]);
     EXPECT_EQ(Bytes(6, 0), RawRead(18, 6)) << "a restart loads the settings from EEPROM";
     EXPECT_EQ(0.0, BoardValue(1, kBoard, "bootloader"));
+}
+
+TEST_F(BootloaderModelTest, AnImageWhoseIdentityBlockNamesNoBoardReportsItsVersionToo)
+{
+    // The block of images built before it named a board: version, then the date.
+    Bytes block(256, 0x5A);
+    block[0] = 0x09;
+    block[1] = 0x01;
+    std::memcpy(&block[2], "Aug 02 2024", 11);
+    ProgramAndRun(block);
+    usleep(50000);
+    const Bytes info = RawRead(16, 32);
+    EXPECT_EQ(0x0109, info[19] | info[20] << 8);
+    EXPECT_EQ("Aug 02 2024", std::string(info.begin() + 21, info.end()));
+}
+
+TEST_F(BootloaderModelTest, TheFactoryApplicationsNameTheirBoardAndMicrocontroller)
+{
+    const Bytes master = BoardBytes(1, kBoard, "flash");
+    EXPECT_EQ((Bytes{'O', 'V', 'I', 'D', 3, 0, 0x04, 0x01}),
+              Bytes(master.begin() + 0x1000, master.begin() + 0x1008))
+        << "an AIN8-AOUT2's, firmware 0x0104";
+    EXPECT_EQ("Jan 05 2024", std::string(master.begin() + 0x1008, master.begin() + 0x1013));
+    const Bytes slave = BoardBytes(1, kBoard, "slave_flash");
+    EXPECT_EQ((Bytes{'O', 'V', 'I', 'D', 3, 1, 0x01, 0x02}),
+              Bytes(slave.begin() + 0x0400, slave.begin() + 0x0408))
+        << "the slave of an AIN8-AOUT2, firmware 0x0201";
 }
 
 TEST_F(BootloaderModelTest, ASlavesBlocksPassThroughItsOwnBuffer)

@@ -1,7 +1,8 @@
 // `orvel program` run in-process against a simulated board: a good update, the
 // board-side checks (verify mismatch, locked bootloader, a board that stays busy or
 // does not answer), a power loss half-way and the recovery by running it again, the
-// image files it refuses before anything is written, and its other modes.
+// image files it refuses before anything is written (malformed, or built for another
+// board), what a failure leaves the board doing, and its other modes.
 #include "BootloaderTest.hpp"
 
 #include "OrvelRun.hpp"
@@ -16,14 +17,34 @@ using namespace orveltest;
 
 namespace
 {
-// An application image: the identity block (version, date), then filler.
-Bytes Application(uint16_t version, size_t size, uint8_t seed = 0x11)
+constexpr uint8_t kAin8Aout2 = 3;
+constexpr uint8_t kMaster = 0;
+constexpr uint8_t kSlave = 1;
+
+// An application image: the identity block ("OVID", the board type and microcontroller
+// it is built for, version, date), then filler.
+Bytes Application(uint16_t version, size_t size, uint8_t seed = 0x11, uint8_t type = kAin8Aout2,
+                  uint8_t microcontroller = kMaster)
 {
     Bytes image(size);
     std::iota(image.begin(), image.end(), seed);
+    std::memcpy(&image[0], "OVID", 4);
+    image[4] = type;
+    image[5] = microcontroller;
+    image[6] = static_cast<uint8_t>(version);
+    image[7] = static_cast<uint8_t>(version >> 8);
+    std::memcpy(&image[8], "Jun 30 2024", 11);
+    return image;
+}
+
+// An image made before the identity block named a board: version and date alone.
+Bytes UntypedApplication(uint16_t version, size_t size)
+{
+    Bytes image(size);
+    std::iota(image.begin(), image.end(), 0x11);
     image[0] = static_cast<uint8_t>(version);
     image[1] = static_cast<uint8_t>(version >> 8);
-    std::memcpy(&image[2], "Jun 30 2024", 11);
+    std::memcpy(&image[2], "Jul 01 2024", 11);
     return image;
 }
 
@@ -124,6 +145,23 @@ class ProgramCommandTest : public BootloaderTest
         return writes;
     }
 
+    // The records written to the unlock action, in order: "unlock " for the factory key,
+    // "key " for another, "lock " for ten zero bytes.
+    static std::string UnlockRecords()
+    {
+        std::string records;
+        for (const Logged& t : Writes())
+        {
+            if (t.reg == kActUnlock)
+            {
+                records += t.out == kFactoryKey     ? "unlock "
+                           : t.out == Bytes(10, 0) ? "lock "
+                                                   : "key ";
+            }
+        }
+        return records;
+    }
+
     std::string mDirectory;
     std::string mOut;
     std::string mErr;
@@ -175,11 +213,19 @@ TEST_F(ProgramCommandTest, ABlockThatReadsBackWrongIsAVerifyMismatch)
     const std::string path = HexFile(0x1000, Application(0x0105, 600));
     // The board acknowledges the fifth chunk of the second block but never takes it.
     Fault(kNode, ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_DROP, 0, 1, kBoard, kActXferTx, 0, 12);
+    OrvelSimLogClear();
     EXPECT_EQ(3, Orvel({"program", "-a", "0x20", path}));
     // The chunk still holds what the first block left in the transfer buffer.
     EXPECT_EQ(0u, mErr.find("orvel program: block 2/3 at 0x1100: the board holds 0x")) << mErr;
     EXPECT_NE(std::string::npos, mErr.find(" at 0x1180 where the image has 0x")) << mErr;
-    EXPECT_NE(std::string::npos, mErr.find("run the command again")) << mErr;
+    EXPECT_NE(std::string::npos,
+              mErr.find("; the board stays in its bootloader until an update completes; to "
+                        "finish it, run: orvel program -a 0x20 " +
+                        path + "\n"))
+        << mErr;
+    EXPECT_NE(std::string::npos, mOut.find("locking the bootloader again")) << mOut;
+    EXPECT_EQ("unlock lock ", UnlockRecords()) << "locked again after the failure";
+    EXPECT_EQ(0.0, BoardValue(1, kBoard, "unlocked"));
     EXPECT_EQ(1.0, BoardValue(1, kBoard, "bootloader")) << "left in the bootloader";
     EXPECT_EQ(0.0, BoardValue(1, kBoard, "app_valid"));
 
@@ -209,7 +255,12 @@ TEST_F(ProgramCommandTest, APowerLossMidWayIsFinishedByRunningItAgain)
     ASSERT_EQ(0, OrvelSimBoardSetValue(1, kBoard, "power_loss_at_write", 3));
     EXPECT_EQ(1, Orvel({"program", "-a", "0x20", path}));
     EXPECT_NE(std::string::npos,
-              mErr.find("block 3/4 at 0x1200 failed: result 121 (EREMOTEIO, Remote I/O error)"))
+              mErr.find("block 3/4 at 0x1200 failed: result 121 (EREMOTEIO, Remote I/O error); "
+                        "locking the bootloader again failed: result 121 (EREMOTEIO, Remote I/O "
+                        "error), it stays open for programming until the board restarts; the "
+                        "board stays in its bootloader until an update completes; to finish "
+                        "it, run: orvel program -a 0x20 " +
+                        path))
         << mErr;
     EXPECT_EQ(0.0, BoardValue(1, kBoard, "powered"));
 
@@ -306,6 +357,134 @@ TEST_F(ProgramCommandTest, BadImagesAreRefusedBeforeAnythingIsWritten)
     EXPECT_NE(std::string::npos, mOut.find("32 bytes at 0x1000-0x101f in 1 blocks")) << mOut;
 }
 
+TEST_F(ProgramCommandTest, AnImageGoesOnlyToTheBoardAndMicrocontrollerItIsBuiltFor)
+{
+    constexpr uint8_t kProbe8 = 12;
+    Start(pi4Scenario(BoardWithSlave() + "," + boardJson("PROBE8", 0x21)));
+    ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
+    const std::string ain8Aout2 = HexFile(0x1000, Application(0x0105, 300), "ain8.hex");
+    const std::string untyped = HexFile(0x1000, UntypedApplication(0x0106, 300), "untyped.hex");
+    // 0x1000 lies in the application areas of both microcontrollers.
+    const std::string slave =
+        HexFile(0x1000, Application(0x0302, 300, 0x11, kAin8Aout2, kSlave), "slave.hex");
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {"an AIN8-AOUT2's image onto a PROBE8",
+         {"-a", "0x21", ain8Aout2},
+         ain8Aout2 + ": the image is built for AIN8-AOUT2 boards; this board is of type PROBE8 "
+                     "(--force programs it all the same)"},
+        {"the same as a dry run", {"-a", "0x21", "--dry-run", ain8Aout2}, "of type PROBE8"},
+        {"an image that names no board type",
+         {"-a", "0x20", untyped},
+         untyped + ": the image names no board type in its identity block (--force"},
+        {"a slave's image onto the master",
+         {"-a", "0x20", slave},
+         "built for the slave microcontroller of AIN8-AOUT2 boards: program it with --slave"},
+        {"a master's image onto the slave",
+         {"-a", "0x20", "--slave", ain8Aout2},
+         "built for AIN8-AOUT2 boards' own microcontroller: program it without --slave"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OrvelSimLogClear();
+        std::vector<std::string> arguments{"program"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(2, Orvel(arguments));
+        EXPECT_NE(std::string::npos, mErr.find(c.message)) << mErr;
+        EXPECT_TRUE(Writes().empty()) << "nothing went to the board";
+    }
+    for (uint16_t address : {kBoard, uint16_t{0x21}})
+    {
+        EXPECT_EQ(0.0, BoardValue(1, address, "bootloader"));
+        EXPECT_EQ(1.0, BoardValue(1, address, "app_valid"));
+    }
+
+    // Forced, either goes; the board reports the version and date of either layout.
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x21", "--force", ain8Aout2})) << mErr;
+    EXPECT_NE(std::string::npos,
+              mOut.find("--force: the image is built for AIN8-AOUT2 boards; this board is of "
+                        "type PROBE8; programming it all the same"))
+        << mOut;
+    EXPECT_NE(std::string::npos, mOut.find("-> 0x0105 (Jun 30 2024)")) << mOut;
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", "--force", untyped})) << mErr;
+    EXPECT_NE(std::string::npos, mOut.find("image without a board type, firmware 0x0106")) << mOut;
+    EXPECT_NE(std::string::npos, mOut.find("-> 0x0106 (Jul 01 2024)")) << mOut;
+
+    // A PROBE8's own image needs no force.
+    const std::string probe8 =
+        HexFile(0x1000, Application(0x0204, 300, 0x11, kProbe8), "probe8.hex");
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x21", probe8})) << mErr;
+    EXPECT_NE(std::string::npos, mOut.find("image built for PROBE8 boards, firmware 0x0204"))
+        << mOut;
+}
+
+TEST_F(ProgramCommandTest, ReadOpensItsFileBeforeTouchingTheBoard)
+{
+    const struct
+    {
+        const char* what;
+        std::string path;
+        std::string message;
+    } unwritable[] = {
+        {"a missing directory", mDirectory + "/none/dump.hex", "No such file or directory"},
+        {"a directory", mDirectory, "Is a directory"},
+    };
+    for (const auto& c : unwritable)
+    {
+        SCOPED_TRACE(c.what);
+        OrvelSimLogClear();
+        EXPECT_EQ(2, Orvel({"program", "-a", "0x20", "--read", c.path}));
+        EXPECT_EQ("orvel program: " + c.path + ": " + c.message + "\n", mErr);
+        EXPECT_TRUE(Transfers(kNode).empty()) << "the board is not touched";
+    }
+
+    // A read that fails keeps what a file held, and leaves no file it created; the board
+    // runs its application again.
+    const std::string kept = File("kept.bin", "what it held");
+    const std::string fresh = mDirectory + "/fresh.hex";
+    for (const std::string& path : {kept, fresh})
+    {
+        SCOPED_TRACE(path);
+        // The second block's first chunk is not acknowledged, on every try.
+        Fault(kNode, ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_NACK, 0, 3, kBoard, kActXferRx, 0, 8);
+        EXPECT_EQ(1, Orvel({"program", "-a", "0x20", "--read", path}));
+        EXPECT_NE(std::string::npos,
+                  mErr.find("block 2/496 at 0x1100 failed: result 121 (EREMOTEIO, Remote I/O "
+                            "error); the board runs its application again\n"))
+            << mErr;
+        EXPECT_EQ(0.0, BoardValue(1, kBoard, "bootloader"));
+    }
+    std::ifstream file(kept, std::ios::binary);
+    EXPECT_EQ("what it held", std::string(std::istreambuf_iterator<char>(file), {}));
+    EXPECT_FALSE(std::ifstream(fresh).good()) << "removed again";
+
+    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", "--read", kept})) << mErr;
+    std::ifstream dumped(kept, std::ios::binary);
+    const Bytes dump((std::istreambuf_iterator<char>(dumped)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Flash(0x1000, 0x1F000), dump) << "the old content replaced";
+}
+
+TEST_F(ProgramCommandTest, ALockThatFailsAfterAFailureIsReported)
+{
+    const std::string path = HexFile(0x1000, Application(0x0105, 600));
+    // The second block is lost inside the board; the lock after it is not acknowledged.
+    Fault(kNode, ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_DROP, 0, 1, kBoard, kActXferTx, 0, 12);
+    Fault(kNode, ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_NACK, 0, 3, kBoard, kActUnlock, 0, 1);
+    EXPECT_EQ(3, Orvel({"program", "-a", "0x20", path}));
+    EXPECT_NE(std::string::npos,
+              mErr.find("; locking the bootloader again failed: result 121 (EREMOTEIO, Remote "
+                        "I/O error), it stays open for programming until the board restarts; "
+                        "the board stays in its bootloader until an update completes"))
+        << mErr;
+    EXPECT_EQ(1.0, BoardValue(1, kBoard, "unlocked"));
+    EXPECT_EQ(1.0, BoardValue(1, kBoard, "bootloader"));
+}
+
 TEST_F(ProgramCommandTest, ABinaryImageGoesToItsStartAddress)
 {
     const Bytes image = Application(0x0107, 300);
@@ -342,6 +521,10 @@ TEST_F(ProgramCommandTest, ExitStatusesTellArgumentsFromBoardErrors)
          {"program", "-a", "0x20", "--read", "x.bin", path},
          2,
          "--read takes no IMAGE"},
+        {"--read with --force",
+         {"program", "-a", "0x20", "--read", "x.bin", "--force"},
+         2,
+         "--read takes no IMAGE, --verify-only, --dry-run or --force"},
         {"no command", {}, 2, "A subcommand is required"},
         {"nobody at the address",
          {"program", "-a", "0x30", path},
@@ -423,9 +606,32 @@ TEST_F(ProgramCommandTest, TheUnlockKeyComesFromTheOptionOrTheEnvironment)
     EXPECT_NE(std::string::npos, mErr.find("no unlock key")) << mErr;
 }
 
+TEST_F(ProgramCommandTest, AWrongUnlockKeyLeavesTheBoardRunningItsApplication)
+{
+    StartBoard(BoardWithSlave(R"("unlock_key": "00112233445566778899")"));
+    const std::string path = HexFile(0x1000, Application(0x0105, 64));
+    const Bytes flash = BoardBytes(1, kBoard, "flash");
+    OrvelSimLogClear();
+    EXPECT_EQ(1, Orvel({"program", "-a", "0x20", path}));
+    EXPECT_NE(std::string::npos,
+              mErr.find("invalidating the application refused by the board: status 0x81, the "
+                        "bootloader is locked (is the unlock key right?); nothing was written, "
+                        "and the board runs its application again\n"))
+        << mErr;
+    EXPECT_EQ(0.0, BoardValue(1, kBoard, "bootloader"));
+    EXPECT_EQ(0.0, BoardValue(1, kBoard, "unlocked"));
+    EXPECT_EQ(1.0, BoardValue(1, kBoard, "app_valid"));
+    EXPECT_EQ(flash, BoardBytes(1, kBoard, "flash"));
+    EXPECT_EQ("unlock lock ", UnlockRecords()) << "the factory key, then the lock";
+
+    // The board answers as before: its application runs, with its own firmware.
+    EXPECT_EQ(0, Orvel({"program", "-a", "0x20", "--dry-run", path})) << mErr;
+    EXPECT_NE(std::string::npos, mOut.find("firmware 0x0104 (Jan 05 2024)")) << mOut;
+}
+
 TEST_F(ProgramCommandTest, TheSlaveIsProgrammedThroughTheMaster)
 {
-    const Bytes image = Application(0x0302, 400);
+    const Bytes image = Application(0x0302, 400, 0x11, kAin8Aout2, kSlave);
     const std::string path = HexFile(0x0400, image);
     EXPECT_EQ(2, Orvel({"program", "-a", "0x20", path})) << "0x0400 is the master's bootloader";
     ASSERT_EQ(0, Orvel({"program", "-a", "0x20", "--slave", path})) << mErr;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 
 namespace orvel
 {
@@ -15,6 +16,17 @@ constexpr uint8_t kErased = 0xFF;
 constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
 constexpr uint32_t kWindow = 0x10000;
 constexpr size_t kRowBytes = 16;
+
+// The identity block (FirmwareImage.hpp): where its fields lie in either layout.
+constexpr uint8_t kIdentityMark[] = {'O', 'V', 'I', 'D'};
+constexpr size_t kTypeAt = 4;
+constexpr size_t kMicrocontrollerAt = 5;
+constexpr size_t kTypedFirmwareAt = 6;
+constexpr size_t kTypedDateAt = 8;
+constexpr size_t kUntypedFirmwareAt = 0;
+constexpr size_t kUntypedDateAt = 2;
+constexpr size_t kDateLength = 11;
+constexpr size_t kIdentityBytes = kTypedDateAt + kDateLength;
 
 enum RecordType : uint8_t
 {
@@ -251,6 +263,44 @@ uint16_t FirmwareImage::crc() const
         crc = static_cast<uint16_t>((crc << 8) ^ table[((crc >> 8) ^ byte) & 0xFF]);
     }
     return crc;
+}
+
+Bytes FirmwareImage::bytesAt(uint64_t address, size_t count) const
+{
+    Bytes bytes(count, kErased);
+    for (size_t i = 0; i < count && address + i < kAddressSpace; ++i)
+    {
+        const auto at = static_cast<uint32_t>(address + i);
+        const auto block = mBlocks.find(at - at % kBlockSize);
+        if (block != mBlocks.end())
+        {
+            bytes[i] = block->second[at % kBlockSize];
+        }
+    }
+    return bytes;
+}
+
+ImageIdentity FirmwareImage::identity() const
+{
+    const Bytes block = bytesAt(mStart, kIdentityBytes);
+    ImageIdentity identity;
+    size_t firmwareAt = kUntypedFirmwareAt;
+    size_t dateAt = kUntypedDateAt;
+    if (std::equal(std::begin(kIdentityMark), std::end(kIdentityMark), block.begin()))
+    {
+        identity.typed = true;
+        identity.typeCode = block[kTypeAt];
+        identity.microcontroller = block[kMicrocontrollerAt];
+        firmwareAt = kTypedFirmwareAt;
+        dateAt = kTypedDateAt;
+    }
+    identity.firmware = static_cast<uint16_t>(block[firmwareAt] | block[firmwareAt + 1] << 8);
+    for (size_t i = 0; i < kDateLength && block[dateAt + i] >= ' ' && block[dateAt + i] <= '~';
+         ++i)
+    {
+        identity.date += static_cast<char>(block[dateAt + i]);
+    }
+    return identity;
 }
 
 void FirmwareImage::checkInside(uint32_t first, uint64_t end, const std::string& area) const

@@ -6,11 +6,16 @@
 // is invalidated before the first block is written, so that an interrupted update leaves
 // the board in its bootloader (where running the command again finishes it), never
 // running half an image; the header that makes the application valid is written last.
+// An image goes only to the board type and microcontroller that its identity block
+// names, unless forced. Whatever fails once the bootloader runs, the bootloader is
+// locked again, and a board whose flash was not touched runs its application again;
+// a board left in its bootloader is said to be, with what finishes the job.
 #include "Board.hpp"
 #include "BoardFlash.hpp"
 #include "Command.hpp"
 #include "Failure.hpp"
 #include "FirmwareImage.hpp"
+#include "OutputFile.hpp"
 #include "Text.hpp"
 
 #include "OrvelBoardConfig.h"
@@ -24,6 +29,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <unistd.h>
 
 namespace orvel
@@ -46,6 +52,7 @@ struct Options
     bool slave = false;
     bool verifyOnly = false;
     bool dryRun = false;
+    bool force = false;
     std::string readFile;
     std::string unlockKey;
     int waitMs = 1000;
@@ -90,6 +97,33 @@ std::optional<Bytes> parseKey(const std::string& text)
     return key;
 }
 
+// A path as a shell reads it back: as it is when it holds no character the shell
+// treats specially, else in single quotes.
+std::string shellWord(const std::string& word)
+{
+    static const char* const kPlain = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                      "0123456789_./:@%+=,-";
+    if (!word.empty() && word.find_first_not_of(kPlain) == std::string::npos)
+    {
+        return word;
+    }
+    std::string quoted = "'";
+    for (char c : word)
+    {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// How far a run has taken the flash of the microcontroller it programs.
+enum class Stage
+{
+    untouched,    // no command that changes flash has been sent
+    invalidating, // the application may have been erased
+    updating,     // the application is erased: the board has none until the update ends
+    updated       // the new application and its header are written and checked
+};
+
 class ProgramJob
 {
   public:
@@ -101,17 +135,26 @@ class ProgramJob
         {
             checkArguments();
             setUnlockKey();
-            if (mOptions.readFile.empty())
+            if (!mOptions.readFile.empty())
+            {
+                mDump = std::make_unique<OutputFile>(mOptions.readFile);
+            }
+            else
             {
                 loadImage();
             }
             identify();
             chooseArea();
-            if (!mOptions.readFile.empty())
+            if (mDump)
             {
                 return readFlash();
             }
             checkFit();
+            if (!mOptions.verifyOnly)
+            {
+                checkImageTarget();
+            }
+            describeSlave();
             if (mOptions.dryRun)
             {
                 mConsole.say("dry run: nothing was written");
@@ -121,7 +164,7 @@ class ProgramJob
         }
         catch (const CommandFailure& failure)
         {
-            return mConsole.fail(failure.status, failure.message);
+            return mConsole.fail(failure.status, failure.message + recover());
         }
     }
 
@@ -130,14 +173,19 @@ class ProgramJob
 
     std::string target() const { return describeTarget(mOptions.target); }
     const char* unit() const { return mOptions.slave ? "slave " : ""; }
+    bool programming() const
+    {
+        return mOptions.readFile.empty() && !mOptions.verifyOnly && !mOptions.dryRun;
+    }
 
     void checkArguments() const
     {
         if (!mOptions.readFile.empty())
         {
-            if (!mOptions.image.empty() || mOptions.verifyOnly || mOptions.dryRun)
+            if (!mOptions.image.empty() || mOptions.verifyOnly || mOptions.dryRun ||
+                mOptions.force)
             {
-                usage("--read takes no IMAGE, --verify-only or --dry-run");
+                usage("--read takes no IMAGE, --verify-only, --dry-run or --force");
             }
             return;
         }
@@ -215,6 +263,13 @@ class ProgramJob
         }
         mConsole.say(target() + ": " + describeIdentity(mIdentity));
         mWasRunning = !mIdentity.bootloader;
+        mInBootloader = mIdentity.bootloader;
+    }
+
+    // The slave's firmware before the job; asking for it is a write to the board, so it
+    // comes after every check that may refuse the image.
+    void describeSlave()
+    {
         if (mOptions.slave && mWasRunning && identifySlave(mOptions.target, mSlaveInfo) == 0)
         {
             mConsole.say("slave microcontroller: firmware " + firmwareText(mSlaveInfo));
@@ -234,8 +289,7 @@ class ProgramJob
             mAreaName = "the slave's application area";
             return;
         }
-        const std::optional<ApplicationArea> area =
-            masterApplicationArea(type & ~static_cast<unsigned>(OVBC_TYP_WITH_SLAVE));
+        const std::optional<ApplicationArea> area = masterApplicationArea(typeCode(type));
         if (!area)
         {
             throw CommandFailure{kExitBoard, target() + " reports board type " + hexText(type, 2) +
@@ -265,6 +319,64 @@ class ProgramJob
                      hexText(mImage.start()) + "-" + hexText(mImage.end() - 1) + " in " +
                      std::to_string(mImage.blocks().size()) + " blocks, CRC " +
                      hexText(mImage.crc()));
+        const ImageIdentity identity = mImage.identity();
+        const std::string date = identity.date.empty() ? "" : " (" + identity.date + ")";
+        const std::string firmware = hexText(identity.firmware, 4) + date;
+        mConsole.say(identity.typed ? "image built for " + builtFor(identity) + ", firmware " +
+                                          firmware
+                                    : "image without a board type, firmware " + firmware);
+    }
+
+    // "AIN8-AOUT2 boards", "the slave microcontroller of AIN8-AOUT2 boards".
+    static std::string builtFor(const ImageIdentity& identity)
+    {
+        const uint8_t code = identity.typeCode;
+        const std::string boards =
+            (code <= 0x7F ? boardTypeName(code) : "type " + hexText(code, 2)) + " boards";
+        switch (identity.microcontroller)
+        {
+        case ImageIdentity::kMaster:
+            return boards;
+        case ImageIdentity::kSlave:
+            return "the slave microcontroller of " + boards;
+        default:
+            return "microcontroller " + std::to_string(identity.microcontroller) + " of " + boards;
+        }
+    }
+
+    // The image goes only where its identity block says it was built for, unless forced:
+    // an application of another board type drives the board's pins as that type's.
+    void checkImageTarget() const
+    {
+        const ImageIdentity identity = mImage.identity();
+        const unsigned boardType = typeCode(mIdentity.info.boardType);
+        const uint8_t microcontroller =
+            mOptions.slave ? ImageIdentity::kSlave : ImageIdentity::kMaster;
+        std::string problem;
+        if (!identity.typed)
+        {
+            problem = "the image names no board type in its identity block";
+        }
+        else if (identity.typeCode != boardType || identity.microcontroller > ImageIdentity::kSlave)
+        {
+            problem = "the image is built for " + builtFor(identity) + "; this board is of type " +
+                      boardTypeName(static_cast<uint8_t>(boardType));
+        }
+        else if (identity.microcontroller != microcontroller)
+        {
+            problem = "the image is built for " + builtFor(identity) +
+                      (mOptions.slave ? "' own microcontroller: program it without --slave"
+                                      : ": program it with --slave");
+        }
+        if (problem.empty())
+        {
+            return;
+        }
+        if (!mOptions.force)
+        {
+            usage(mOptions.image + ": " + problem + " (--force programs it all the same)");
+        }
+        mConsole.say("--force: " + problem + "; programming it all the same");
     }
 
     // One library step, tried again while the board does not answer or is busy.
@@ -273,20 +385,12 @@ class ProgramJob
         const int result = retrying(mOptions.retry, action);
         if (result != 0)
         {
-            throw CommandFailure{kExitBoard, what + " failed: result " + resultText(result) +
-                                                 afterInvalidation()};
+            throw CommandFailure{kExitBoard, what + " failed: result " + resultText(result)};
         }
     }
 
-    std::string afterInvalidation() const
-    {
-        return mInvalidated ? "; the board stays in its bootloader until an update completes "
-                              "(run the command again)"
-                            : "";
-    }
-
-    // The bootloader's verdict on its last command, once it is idle.
-    void expectDone(const std::string& what) const
+    // The bootloader's verdict on its last command, once it is idle: 0 when done.
+    uint8_t commandStatus(const std::string& what) const
     {
         uint8_t status = 0;
         step(what, [&] {
@@ -304,11 +408,20 @@ class ProgramJob
             OrvelProgramClose(&ctrl);
             return result;
         });
-        if (status != 0)
+        return status;
+    }
+
+    [[noreturn]] static void refused(const std::string& what, uint8_t status)
+    {
+        throw CommandFailure{kExitBoard, what + " refused by the board: status " +
+                                             hexText(status, 2) + ", " + statusText(status)};
+    }
+
+    void expectDone(const std::string& what) const
+    {
+        if (const uint8_t status = commandStatus(what); status != 0)
         {
-            throw CommandFailure{kExitBoard, what + " refused by the board: status " +
-                                                 hexText(status, 2) + ", " + statusText(status) +
-                                                 afterInvalidation()};
+            refused(what, status);
         }
     }
 
@@ -320,6 +433,7 @@ class ProgramJob
             mConsole.say("starting the bootloader");
             step("starting the bootloader",
                  [&] { return OrvelBoardProgramRunBoot(t.bus, t.address, mOptions.waitMs); });
+            mInBootloader = true;
         }
         // Selecting waits for the bootloader first, which may still be starting.
         step("selecting the microcontroller", [&] {
@@ -343,8 +457,8 @@ class ProgramJob
     }
 
     // Compares a block read back with the image's: the first byte that differs.
-    void compareBlock(uint32_t address, const Bytes& expected, const Bytes& found,
-                      const std::string& what) const
+    static void compareBlock(uint32_t address, const Bytes& expected, const Bytes& found,
+                             const std::string& what)
     {
         for (uint32_t i = 0; i < FirmwareImage::kBlockSize; ++i)
         {
@@ -353,7 +467,7 @@ class ProgramJob
                 throw CommandFailure{kExitMismatch,
                                      what + ": the board holds " + hexText(found[i], 2) + " at " +
                                          hexText(address + i) + " where the image has " +
-                                         hexText(expected[i], 2) + afterInvalidation()};
+                                         hexText(expected[i], 2)};
             }
         }
     }
@@ -393,7 +507,7 @@ class ProgramJob
                     " bytes at " + hexText(found.appStart) + " with CRC " + hexText(found.appCrc) +
                     ", its flash gives CRC " + hexText(found.appCrcCalc) + "; the image is " +
                     std::to_string(expected.appSize) + " bytes at " + hexText(expected.appStart) +
-                    " with CRC " + hexText(expected.appCrc) + afterInvalidation()};
+                    " with CRC " + hexText(expected.appCrc)};
         }
     }
 
@@ -402,13 +516,19 @@ class ProgramJob
         const BoardTarget& t = mOptions.target;
         enterBootloader();
         mConsole.say("unlocking the bootloader");
+        mUnlockSent = true;
         step("unlocking", [&] { return OrvelBoardProgramUnlock(t.bus, t.address, 0); });
 
         mConsole.say(std::string("invalidating the ") + unit() + "application");
+        mStage = Stage::invalidating;
         step("invalidating the application",
              [&] { return OrvelBoardProgramInvalidateApp(t.bus, t.address, mOptions.waitMs); });
-        mInvalidated = true;
-        expectDone("invalidating the application");
+        if (const uint8_t status = commandStatus("invalidating the application"); status != 0)
+        {
+            mStage = Stage::untouched; // a refused command erases nothing
+            refused("invalidating the application", status);
+        }
+        mStage = Stage::updating;
 
         {
             Progress progress(mConsole, mImage.blocks().size(),
@@ -435,12 +555,13 @@ class ProgramJob
         });
         expectDone("writing the application header");
         checkHeader("checking the application header");
+        mStage = Stage::updated;
 
         mConsole.say("locking the bootloader");
+        mUnlockSent = false; // a failure of the lock itself is the message
         step("locking the bootloader",
              [&] { return OrvelBoardProgramUnlock(t.bus, t.address, 1); });
         startApplication();
-        mInvalidated = false;
 
         if (mOptions.slave)
         {
@@ -461,6 +582,7 @@ class ProgramJob
     void startApplication()
     {
         const BoardTarget& t = mOptions.target;
+        mStarting = true;
         if (mOptions.slave)
         {
             step("selecting the master",
@@ -489,15 +611,15 @@ class ProgramJob
             expectDone("starting the application");
             throw CommandFailure{kExitBoard, "the board stayed in its bootloader"};
         }
+        mStarting = false;
+        mInBootloader = false;
     }
 
     int verify()
     {
         enterBootloader();
-        int status = kExitOk;
-        try
+        size_t index = 0;
         {
-            size_t index = 0;
             Progress progress(mConsole, mImage.blocks().size(),
                               mImage.blocks().size() * FirmwareImage::kBlockSize);
             for (const auto& [address, data] : mImage.blocks())
@@ -506,19 +628,11 @@ class ProgramJob
                 compareBlock(address, data, readBlock(address, what), what);
                 progress.advance(data.size(), what + " verified");
             }
-            checkHeader("checking the application header");
-            mConsole.say(std::string("the ") + unit() + "microcontroller holds the image");
         }
-        catch (const CommandFailure& failure)
-        {
-            if (failure.status != kExitMismatch)
-            {
-                throw;
-            }
-            status = mConsole.fail(failure.status, failure.message);
-        }
+        checkHeader("checking the application header");
+        mConsole.say(std::string("the ") + unit() + "microcontroller holds the image");
         leaveBootloader();
-        return status;
+        return kExitOk;
     }
 
     int readFlash()
@@ -542,40 +656,151 @@ class ProgramJob
         }
         leaveBootloader();
 
-        const std::string& path = mOptions.readFile;
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        const std::string& path = mDump->path();
         const bool hexFile = path.size() > 4 && path.compare(path.size() - 4, 4, ".hex") == 0;
+        std::ostringstream content;
         if (hexFile)
         {
-            FirmwareImage::writeIntelHex(file, first, flash);
+            FirmwareImage::writeIntelHex(content, first, flash);
         }
         else
         {
-            file.write(reinterpret_cast<const char*>(flash.data()),
-                       static_cast<std::streamsize>(flash.size()));
+            content.write(reinterpret_cast<const char*>(flash.data()),
+                          static_cast<std::streamsize>(flash.size()));
         }
-        file.close();
-        if (!file)
-        {
-            usage(path + ": " + std::strerror(errno));
-        }
+        mDump->write(content.str());
         mConsole.say(std::string("wrote the ") + unit() + "application area " + hexText(first) +
                      "-" + hexText(mArea.end - 1) + " to " + path +
                      (hexFile ? " (Intel HEX)" : ""));
         return kExitOk;
     }
 
-    // Back to the application that ran before, if one did.
+    // Back to the application that ran before, if one did; a board found in its
+    // bootloader is left there.
     void leaveBootloader()
     {
         if (mWasRunning)
         {
             startApplication();
         }
+        else
+        {
+            mConsole.say(foundInBootloader().substr(2));
+        }
+    }
+
+    // The command line that runs this update again (the key only named, never shown).
+    std::string commandAgain() const
+    {
+        std::string line = "orvel program";
+        if (mOptions.target.bus != BoardTarget{}.bus)
+        {
+            line += " -b " + std::to_string(mOptions.target.bus);
+        }
+        line += " -a " + hexText(mOptions.target.address, 2);
+        if (mOptions.slave)
+        {
+            line += " --slave";
+        }
+        if (mOptions.force)
+        {
+            line += " --force";
+        }
+        if (!mOptions.unlockKey.empty())
+        {
+            line += " --unlock-key KEY";
+        }
+        if (mOptions.format != "auto")
+        {
+            line += " --format " + mOptions.format;
+        }
+        if (mOptions.startGiven)
+        {
+            line += " --start " + hexText(mOptions.start);
+        }
+        return line + " " + shellWord(mOptions.image);
+    }
+
+    std::string foundInBootloader() const
+    {
+        std::string line = "orvel program";
+        if (mOptions.target.bus != BoardTarget{}.bus)
+        {
+            line += " -b " + std::to_string(mOptions.target.bus);
+        }
+        return "; the board stays in its bootloader, as it was found: " + line + " -a " +
+               hexText(mOptions.target.address, 2) +
+               " IMAGE gives it an application (a power cycle starts one that it still holds)";
+    }
+
+    // After a failure: the bootloader locked again, the application started again where
+    // its flash may be intact, and what the board is left doing, as text to follow the
+    // failure's message.
+    std::string recover()
+    {
+        std::string text;
+        if (mUnlockSent)
+        {
+            mUnlockSent = false;
+            mConsole.say("locking the bootloader again");
+            const BoardTarget& t = mOptions.target;
+            const int result = retrying(
+                mOptions.retry, [&] { return OrvelBoardProgramUnlock(t.bus, t.address, 1); });
+            if (result != 0)
+            {
+                text += "; locking the bootloader again failed: result " + resultText(result) +
+                        ", it stays open for programming until the board restarts";
+            }
+        }
+        if (!mInBootloader)
+        {
+            return text; // the board runs its application as before
+        }
+        const std::string finish =
+            "; the board stays in its bootloader until an update completes; to finish it, run: " +
+            commandAgain();
+        switch (mStage)
+        {
+        case Stage::untouched:
+        case Stage::invalidating:
+            if (!mWasRunning)
+            {
+                return text + (mStage == Stage::untouched ? foundInBootloader() : finish);
+            }
+            if (!mStarting)
+            {
+                // The bootloader starts an application only while its header is valid,
+                // which an invalidation that did take has erased.
+                try
+                {
+                    startApplication();
+                    return text + (programming() && mStage == Stage::untouched
+                                       ? "; nothing was written, and the board runs its "
+                                         "application again"
+                                       : "; the board runs its application again");
+                }
+                catch (const CommandFailure& failure)
+                {
+                    text += "; starting the application again failed: " + failure.message;
+                }
+            }
+            return text + (mStage == Stage::untouched
+                               ? "; the board stays in its bootloader with its application "
+                                 "intact: a power cycle starts it"
+                               : finish);
+        case Stage::updating:
+            return text + finish;
+        case Stage::updated:
+            return text + "; the new firmware is written and checked, but the board does not "
+                          "run it: a power cycle starts it, or run: " +
+                   commandAgain();
+        }
+        return text;
     }
 
     Console& mConsole;
     const Options& mOptions;
+    std::unique_ptr<OutputFile> mDump;
     FirmwareImage mImage;
     BoardIdentity mIdentity;
     BoardIdentity mNewIdentity;
@@ -583,7 +808,10 @@ class ProgramJob
     ApplicationArea mArea{};
     std::string mAreaName;
     bool mWasRunning = false;
-    bool mInvalidated = false;
+    bool mInBootloader = false; // the board runs its bootloader, found so or restarted into it
+    bool mUnlockSent = false;        // the bootloader may be open for programming
+    bool mStarting = false;          // the failure is the application's start
+    Stage mStage = Stage::untouched;
 };
 
 CommandRun attachProgram(CLI::App& app, Console& console)
@@ -611,6 +839,9 @@ CommandRun attachProgram(CLI::App& app, Console& console)
         ->type_name("FILE");
     app.add_flag("--dry-run", options->dryRun,
                  "Check IMAGE against the board and show the plan, write nothing");
+    app.add_flag("--force", options->force,
+                 "Program IMAGE even when its identity block names another board type or "
+                 "microcontroller, or none");
     app.add_option("--unlock-key", options->unlockKey,
                    std::string("The bootloader's unlock key, 20 hex digits; else $") +
                        kKeyVariable + ", else the factory key")
@@ -625,11 +856,22 @@ CommandRun attachProgram(CLI::App& app, Console& console)
         ->check(CLI::Range(1, 100))
         ->type_name("N");
     app.footer(
-        std::string(R"(Steps: identify the board; enter its bootloader; unlock it; invalidate the
-application; write every 256-byte block that holds data and read it back; write the
-application header and check the board's CRC of its flash; lock the bootloader; start
-the application and identify the board again. An interrupted update leaves the board
-in its bootloader: run the command again to finish it.
+        std::string(R"(Steps: identify the board; check that IMAGE's identity block names the
+board's type and the microcontroller to program (--force: program it all the same);
+enter the bootloader; unlock it; invalidate the application; write every 256-byte block
+that holds data and read it back; write the application header and check the board's
+CRC of its flash; lock the bootloader; start the application and identify the board
+again.
+
+When a step fails, the bootloader is locked again and a board whose application was
+not yet invalidated runs it again. An update that stops later (or a power loss) leaves
+the board in its bootloader: the message says so and gives the command that finishes
+the update. --read opens FILE before it touches the board.
+
+Images: the first bytes of IMAGE are its identity block: "OVID", the board type code,
+0 for the board's microcontroller or 1 for its slave, the firmware version
+(little-endian) and the 11-character build date. examples/firmware/make_image.py
+writes such an image.
 
 Environment:
   )") + kKeyVariable +
@@ -638,6 +880,8 @@ Environment:
 Examples:
   orvel program -a 0x20 ain8_aout2-0105.hex
   orvel program -a 0x21 --start 0x1000 probe8.bin
+  orvel program -a 0x27 --slave can_uart_slave-0101.hex
+  orvel program -a 0x20 --force image-without-a-board-type.hex
   orvel program -a 0x20 --verify-only ain8_aout2-0105.hex
   orvel program -a 0x20 --read board-0x20.hex
 

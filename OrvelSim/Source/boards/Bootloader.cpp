@@ -54,6 +54,9 @@ constexpr size_t kBlockRecordSize = 4;
 constexpr size_t kChunkSize = 32;
 constexpr int kChunks = ProgramMemory::kBlockSize / kChunkSize;
 constexpr uint8_t kErased = 0xFF;
+// The microcontroller an image's identity block names.
+constexpr uint8_t kImageForMaster = 0;
+constexpr uint8_t kImageForSlave = 1;
 
 // Busy and restart times, in microseconds.
 constexpr double kReadBlockUs = 1000;
@@ -111,12 +114,13 @@ Bootloader::Bootloader(Identity& identity, std::optional<Identity>& slave, const
 void Bootloader::manufacture(const Json& description)
 {
     mMaster.emplace(flashLayoutOf(mIdentity.typeCode()));
-    mMaster->manufacture(mIdentity.firmware, mIdentity.date);
+    const auto typeCode = static_cast<uint8_t>(mIdentity.typeCode());
+    mMaster->manufacture(mIdentity.firmware, mIdentity.date, typeCode, kImageForMaster);
     if ((mIdentity.type & kTypeWithSlave) != 0)
     {
         mSlaveMemory.emplace(kSlaveFlash);
         const Identity slave = mSlave.value_or(Identity{});
-        mSlaveMemory->manufacture(slave.firmware, slave.date);
+        mSlaveMemory->manufacture(slave.firmware, slave.date, typeCode, kImageForSlave);
     }
     mKey = parseKey(description);
 }

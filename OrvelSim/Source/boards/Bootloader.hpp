@@ -41,8 +41,11 @@
 // selected, transfer buffer closed).
 //
 // The application, once it starts after new flash was written, reports the firmware
-// version and date of its image's identity block; so does the slave's, in the slave
-// information record (firmware 0 while the slave has no valid application).
+// version and date of its image's identity block (ProgramMemory.hpp: either layout);
+// so does the slave's, in the slave information record (firmware 0 while the slave has
+// no valid application). The bootloader itself never reads the block: it programs any
+// image, whichever board type the block names. The factory application's block names
+// the board's type, and the slave's the board's type and the slave.
 //
 // Faults: a test can hold the board busy, and can make the power fail in the middle of
 // the Nth block write from now: half the block is then programmed and the board stays

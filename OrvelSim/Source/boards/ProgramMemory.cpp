@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace orvelsim
 {
@@ -18,9 +19,14 @@ constexpr size_t kBoardCrcAt = 4;
 constexpr size_t kStartAt = 6;
 constexpr size_t kSignatureAt = 10;
 
-// Layout of the application's identity block.
-constexpr size_t kFirmwareAt = 0;
-constexpr size_t kDateAt = 2;
+// Layout of the application's identity block, and of the block before it named a board.
+constexpr uint8_t kIdentityMark[] = {'O', 'V', 'I', 'D'};
+constexpr size_t kTypeAt = 4;
+constexpr size_t kMicrocontrollerAt = 5;
+constexpr size_t kFirmwareAt = 6;
+constexpr size_t kDateAt = 8;
+constexpr size_t kUntypedFirmwareAt = 0;
+constexpr size_t kUntypedDateAt = 2;
 constexpr size_t kDateLength = 11;
 constexpr size_t kIdentityBytes = kDateAt + kDateLength;
 
@@ -91,7 +97,8 @@ bool ProgramMemory::setFlash(const Bytes& flash)
     return true;
 }
 
-void ProgramMemory::manufacture(uint16_t firmware, const std::string& date)
+void ProgramMemory::manufacture(uint16_t firmware, const std::string& date, uint8_t typeCode,
+                                uint8_t microcontroller)
 {
     // The bootloader's own code, and the application's: patterns that no erased or
     // zeroed flash looks like.
@@ -105,6 +112,9 @@ void ProgramMemory::manufacture(uint16_t firmware, const std::string& date)
     {
         mFlash[start + i] = static_cast<uint8_t>(i * 13 + 0x5A);
     }
+    std::copy(std::begin(kIdentityMark), std::end(kIdentityMark), &mFlash[start]);
+    mFlash[start + kTypeAt] = typeCode;
+    mFlash[start + kMicrocontrollerAt] = microcontroller;
     putLe16(mFlash, start + kFirmwareAt, firmware);
     std::fill_n(&mFlash[start + kDateAt], kDateLength, 0);
     std::memcpy(&mFlash[start + kDateAt], date.data(), std::min(date.size(), kDateLength));
@@ -213,14 +223,21 @@ uint32_t ProgramMemory::imageStart() const
     return inside ? start : mLayout.appStart;
 }
 
+bool ProgramMemory::imageTyped() const
+{
+    return std::equal(std::begin(kIdentityMark), std::end(kIdentityMark),
+                      mFlash.begin() + imageStart());
+}
+
 uint16_t ProgramMemory::imageFirmware() const
 {
-    return getLe16(mFlash, imageStart() + kFirmwareAt);
+    return getLe16(mFlash, imageStart() + (imageTyped() ? kFirmwareAt : kUntypedFirmwareAt));
 }
 
 std::string ProgramMemory::imageDate() const
 {
-    const auto* text = reinterpret_cast<const char*>(&mFlash[imageStart() + kDateAt]);
+    const size_t at = imageStart() + (imageTyped() ? kDateAt : kUntypedDateAt);
+    const auto* text = reinterpret_cast<const char*>(&mFlash[at]);
     return std::string(text, strnlen(text, kDateLength));
 }
 } // namespace orvelsim

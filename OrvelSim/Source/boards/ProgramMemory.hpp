@@ -7,8 +7,14 @@
 // microcontroller fitted to each board type (flashLayoutOf).
 //
 // An application image starts (at the header's start address) with its identity block,
-// which the application reports in its information record once it runs:
-//   0..1 firmware version (little-endian), 2..12 build date (11 characters)
+// whose version and date the application reports in its information record once it
+// runs:
+//   0..3 "OVID", 4 the board type code it is built for, 5 the microcontroller (0 the
+//   board's own, 1 its slave), 6..7 firmware version (little-endian), 8..18 build date
+//   (11 characters)
+// Images built before the block named a board type start with the version and date
+// alone: 0..1 firmware version, 2..12 build date. Such a date ("Mmm dd yyyy") never
+// starts with the "ID" of the mark, so the two layouts are told apart by the mark.
 //
 // The application header, as the bootloader keeps it:
 //   size (16 bits), crc (the image's CRC as the programming tool supplied it), start
@@ -61,8 +67,11 @@ class ProgramMemory
     bool setFlash(const Bytes& flash);
 
     // The image a board leaves the factory with: a bootloader, an application whose
-    // identity block carries `firmware` and `date`, and its valid header.
-    void manufacture(uint16_t firmware, const std::string& date);
+    // identity block carries `firmware` and `date` and names the board type
+    // (`typeCode`) and microcontroller (0 the board's own, 1 its slave) it is built
+    // for, and its valid header.
+    void manufacture(uint16_t firmware, const std::string& date, uint8_t typeCode,
+                     uint8_t microcontroller);
 
     // The block at `address` (a multiple of 256 inside the flash).
     Outcome readBlock(uint32_t address, Bytes& block) const;
@@ -87,13 +96,14 @@ class ProgramMemory
     const Bytes& fuses() const { return mFuses; }
     void writeFuses(const Bytes& record);
 
-    // The identity block of the application.
+    // The identity block of the application, in either layout.
     uint32_t imageStart() const;
     uint16_t imageFirmware() const;
     std::string imageDate() const;
 
   private:
     bool headerErased() const;
+    bool imageTyped() const;
     uint16_t boardCrc() const;
 
     FlashLayout mLayout;
