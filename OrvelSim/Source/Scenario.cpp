@@ -204,6 +204,12 @@ Scenario parseScenario(const std::string& text)
     {
         scenario.gpioInputs[std::stoi(pin)] = jsonInteger(level, "gpio_inputs") != 0;
     }
+    for (const Json& signal : root.value("gpio_signals", Json::array()))
+    {
+        scenario.gpioSignals.push_back(
+            GpioSignalDescription{static_cast<int>(jsonInteger(signal, "pin", -1)),
+                                  jsonInteger(signal, "period_us", 0)});
+    }
     scenario.gpioSysfs =
         parseGpioSysfs(root.value("gpio_sysfs", Json::object()), scenario.gpioControllers);
     scenario.gpioChardev.chip =

@@ -68,6 +68,13 @@ struct GpioSysfsDescription
     std::optional<int> base;
 };
 
+// A square wave that drives an input pin from outside.
+struct GpioSignalDescription
+{
+    int pin = 0;
+    int64_t periodUs = 0;
+};
+
 // The GPIO character device: N of the SoC controller's /dev/gpiochipN.
 struct GpioChardevDescription
 {
@@ -80,6 +87,7 @@ struct Scenario
     std::vector<I2cAdapterDescription> adapters;
     SpiDescription spi;
     std::map<int, bool> gpioInputs; // initial levels of input pins
+    std::vector<GpioSignalDescription> gpioSignals;
     GpioSysfsDescription gpioSysfs;
     GpioChardevDescription gpioChardev;
     // The further controllers: "gpio_controllers", and "gpio_sysfs"'s "chips".

@@ -76,6 +76,7 @@ Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder reco
         }
         mGpio->setInput(pin, level);
     }
+    mGpioSignals = std::make_unique<GpioSignals>(*mGpio, scenario.gpioSignals);
     for (const I2cAdapterDescription& adapter : scenario.adapters)
     {
         if (adapter.number < 0 ||

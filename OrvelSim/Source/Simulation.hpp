@@ -11,6 +11,7 @@
 #include "platform/CanNetwork.hpp"
 #include "platform/GpioControllers.hpp"
 #include "platform/GpioRegisters.hpp"
+#include "platform/GpioSignals.hpp"
 #include "platform/I2c.hpp"
 #include "platform/SerialPorts.hpp"
 #include "platform/Spi.hpp"
@@ -120,6 +121,7 @@ class Simulation : public DescriptorTable
     std::map<int, std::unique_ptr<DeviceFile>> mFiles;
     std::map<void*, Mapping> mMappings;
     // The models, wired to the buses and pins above, go before them.
+    std::unique_ptr<GpioSignals> mGpioSignals;
     std::vector<StandaloneChip> mStandaloneChips;
     std::map<std::pair<int, int>, PlacedBoard> mBoards; // by (adapter, address)
 };
