@@ -21,6 +21,9 @@ namespace orvelsim
 {
 namespace
 {
+// The directory of the device nodes, which lists the simulated ones beside the real.
+const char* const kDeviceDirectory = "/dev";
+
 // The SoC's GPIO registers: the peripheral blocks at each BCM SoC's physical base, or
 // RP1's GPIO window behind the BCM2712.
 std::unique_ptr<GpioLayout> gpioLayout(Soc soc)
@@ -295,7 +298,7 @@ std::optional<int> Simulation::list(const std::string& path, std::vector<Directo
         return family->list(path, entries);
     }
     const size_t end = path.find_last_not_of('/');
-    if (end != std::string::npos && path.compare(0, end + 1, "/dev") == 0 && end + 1 == 4)
+    if (end != std::string::npos && path.substr(0, end + 1) == kDeviceDirectory)
     {
         return listDevices(entries);
     }
@@ -304,7 +307,7 @@ std::optional<int> Simulation::list(const std::string& path, std::vector<Directo
 
 int Simulation::listDevices(std::vector<DirectoryEntry>& entries)
 {
-    DIR* directory = real::opendir("/dev");
+    DIR* directory = real::opendir(kDeviceDirectory);
     if (directory == nullptr)
     {
         return errno;
@@ -314,7 +317,8 @@ int Simulation::listDevices(std::vector<DirectoryEntry>& entries)
     {
         const std::string name = entry->d_name;
         struct stat ignored;
-        if (name == "." || name == ".." || status("/dev/" + name, ignored))
+        if (name == "." || name == ".." ||
+            status(std::string(kDeviceDirectory) + "/" + name, ignored))
         {
             continue; // a node the simulator answers for lists as the simulation has it
         }
