@@ -106,12 +106,14 @@ SpiDescription parseSpi(const Json& spi)
     return description;
 }
 
-GpioChipDescription parseGpioChip(const Json& chip)
+// A further GPIO controller; `sysfsChip`: one of gpio_sysfs's "chips", whose base is 0
+// unless it says otherwise.
+GpioChipDescription parseGpioChip(const Json& chip, bool sysfsChip)
 {
     GpioChipDescription description;
     description.label = jsonString(chip, "label", "");
     description.ngpio = static_cast<int>(jsonInteger(chip, "ngpio", 0));
-    if (chip.contains("base"))
+    if (sysfsChip || chip.contains("base"))
     {
         description.base = static_cast<int>(jsonInteger(chip, "base", 0));
     }
@@ -144,7 +146,7 @@ GpioSysfsDescription parseGpioSysfs(const Json& sysfs, std::vector<GpioChipDescr
     }
     for (const Json& chip : sysfs.value("chips", Json::array()))
     {
-        chips.push_back(parseGpioChip(chip));
+        chips.push_back(parseGpioChip(chip, true));
     }
     return description;
 }
@@ -216,7 +218,7 @@ Scenario parseScenario(const std::string& text)
         static_cast<int>(jsonInteger(root.value("gpio_chardev", Json::object()), "chip", 0));
     for (const Json& chip : root.value("gpio_controllers", Json::array()))
     {
-        scenario.gpioControllers.push_back(parseGpioChip(chip));
+        scenario.gpioControllers.push_back(parseGpioChip(chip, false));
     }
     for (const Json& board : root.value("boards", Json::array()))
     {

@@ -424,4 +424,24 @@ TEST_F(SysfsGpioTest, ThreadStartsFailOnlyForFaultsThatNameThem)
     EXPECT_EQ(EAGAIN, start());
     EXPECT_EQ(0, start());
 }
+TEST_F(SysfsGpioTest, APi5NumbersRp1sLinesFrom571UnlessTheScenarioSaysOtherwise)
+{
+    const std::pair<std::string, int> pis[] = {
+        {R"({"pi": {"revision": "d04170"}})", 571},
+        {R"({"pi": {"revision": "d04170"}, "gpio_sysfs": {"base": 399}})", 399}};
+    for (const auto& [scenario, base] : pis)
+    {
+        SCOPED_TRACE(base);
+        Start(scenario);
+        const std::string chip = kRoot + "gpiochip" + std::to_string(base) + "/";
+        EXPECT_EQ("pinctrl-rp1\n", ReadText(chip + "label"));
+        EXPECT_EQ("54\n", ReadText(chip + "ngpio"));
+        const std::string line = std::to_string(base + 22);
+        ASSERT_EQ(static_cast<long>(line.size()), WriteText(kRoot + "export", line));
+        ASSERT_EQ(4, WriteText(kRoot + "gpio" + line + "/direction", "high"));
+        EXPECT_EQ(1, Level(22));
+        EXPECT_EQ(5, Mode(22)) << "the pin is a GPIO of RP1";
+        EXPECT_EQ("out\n", ReadText(kRoot + "gpio" + line + "/direction"));
+    }
+}
 } // namespace
