@@ -484,7 +484,9 @@ TEST_F(GpioChardevTest, ABlockingReadWaitsForAnEdgeAndIsACancellationPoint)
     ASSERT_EQ(0, pthread_create(
                      &blocked, nullptr,
                      [](void* fd) -> void* {
-                         gpio_v2_line_event event{};
+                         // Not on the stack that the cancellation unwinds: AddressSanitizer
+                         // would find its red zones still poisoned as the thread ends.
+                         static gpio_v2_line_event event;
                          (void)!read(*static_cast<int*>(fd), &event, sizeof event);
                          return nullptr;
                      },
