@@ -145,7 +145,8 @@ int scanNames(const std::vector<DirectoryEntry>& names, Entry*** pList, Filter f
             return compare(&left, &right) < 0;
         });
     }
-    auto** list = static_cast<Entry**>(std::malloc(sizeof(Entry*) * std::max<size_t>(kept.size(), 1)));
+    auto** list =
+        static_cast<Entry**>(std::malloc(sizeof(Entry*) * std::max<size_t>(kept.size(), 1)));
     if (list == nullptr)
     {
         std::for_each(kept.begin(), kept.end(), std::free);
@@ -301,17 +302,15 @@ int scandir64(const char* path, struct dirent64*** pList, orvelsim::real::Dirent
 int scandirat(int dirfd, const char* path, struct dirent*** pList,
               orvelsim::real::DirentFilter filter, orvelsim::real::DirentCompare compare)
 {
-    return scan(path, pList, filter, compare, [&] {
-        return orvelsim::real::scandirat(dirfd, path, pList, filter, compare);
-    });
+    return scan(path, pList, filter, compare,
+                [&] { return orvelsim::real::scandirat(dirfd, path, pList, filter, compare); });
 }
 
 int scandirat64(int dirfd, const char* path, struct dirent64*** pList,
                 orvelsim::real::Dirent64Filter filter, orvelsim::real::Dirent64Compare compare)
 {
-    return scan(path, pList, filter, compare, [&] {
-        return orvelsim::real::scandirat64(dirfd, path, pList, filter, compare);
-    });
+    return scan(path, pList, filter, compare,
+                [&] { return orvelsim::real::scandirat64(dirfd, path, pList, filter, compare); });
 }
 
 int dirfd(DIR* directory) __THROW

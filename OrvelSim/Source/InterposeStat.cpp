@@ -96,7 +96,8 @@ int statPath(const char* path, Status* pStatus, PassOn&& passOn)
     return error ? answerPath(*error, status, pStatus) : passOn();
 }
 
-template <typename Status, typename PassOn> int statDescriptor(int fd, Status* pStatus, PassOn&& passOn)
+template <typename Status, typename PassOn>
+int statDescriptor(int fd, Status* pStatus, PassOn&& passOn)
 {
     struct stat status;
     if (descriptorStatus(fd, status))
@@ -250,8 +251,7 @@ int statx(int dirfd, const char* path, int flags, unsigned int mask, struct stat
 
 int access(const char* path, int mode) __THROW
 {
-    return accessPath(AT_FDCWD, path, mode, 0,
-                      [&] { return orvelsim::real::access(path, mode); });
+    return accessPath(AT_FDCWD, path, mode, 0, [&] { return orvelsim::real::access(path, mode); });
 }
 
 int faccessat(int dirfd, const char* path, int mode, int flags) __THROW

@@ -208,9 +208,8 @@ Scenario parseScenario(const std::string& text)
     }
     for (const Json& signal : root.value("gpio_signals", Json::array()))
     {
-        scenario.gpioSignals.push_back(
-            GpioSignalDescription{static_cast<int>(jsonInteger(signal, "pin", -1)),
-                                  jsonInteger(signal, "period_us", 0)});
+        scenario.gpioSignals.push_back(GpioSignalDescription{
+            static_cast<int>(jsonInteger(signal, "pin", -1)), jsonInteger(signal, "period_us", 0)});
     }
     scenario.gpioSysfs =
         parseGpioSysfs(root.value("gpio_sysfs", Json::object()), scenario.gpioControllers);

@@ -55,7 +55,7 @@ struct GpioChipDescription
     std::string label;
     std::optional<int> base; // kernel number of its line 0 (sysfs)
     int ngpio = 0;
-    std::optional<int> chip; // N of /dev/gpiochipN; by default the next free one
+    std::optional<int> chip;        // N of /dev/gpiochipN; by default the next free one
     std::vector<std::string> names; // line names, "" for unnamed lines
 };
 

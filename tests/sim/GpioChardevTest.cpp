@@ -135,8 +135,8 @@ TEST_F(GpioChardevTest, ChipsAndLinesAreThoseOfTheScenariosPi)
         EXPECT_STREQ(pi.label, info.label);
         EXPECT_EQ(pi.lines, info.lines);
         const gpio_v2_line_info line = LineInfo(chip, 5);
-        const bool named = std::string(pi.label) == "pinctrl-bcm2711" ||
-                           std::string(pi.label) == "pinctrl-rp1";
+        const bool named =
+            std::string(pi.label) == "pinctrl-bcm2711" || std::string(pi.label) == "pinctrl-rp1";
         EXPECT_STREQ(named ? "GPIO5" : "", line.name);
         EXPECT_EQ(GPIO_V2_LINE_FLAG_INPUT, line.flags);
         gpio_v2_line_info beyond{};
@@ -154,20 +154,28 @@ TEST_F(GpioChardevTest, ChipsAndLinesAreThoseOfTheScenariosPi)
 TEST_F(GpioChardevTest, TheNodesLookAsLibgpiodChecksThem)
 {
     Start(kPi4);
-    struct stat status{};
+    struct stat status
+    {
+    };
     ASSERT_EQ(0, stat("/dev/gpiochip1", &status));
     EXPECT_TRUE(S_ISCHR(status.st_mode));
     EXPECT_EQ(0660u, status.st_mode & 0777);
     EXPECT_EQ(makedev(254, 1), status.st_rdev);
-    struct stat linked{};
+    struct stat linked
+    {
+    };
     ASSERT_EQ(0, lstat("/dev/gpiochip1", &linked));
     EXPECT_EQ(status.st_rdev, linked.st_rdev);
-    struct statx extended{};
+    struct statx extended
+    {
+    };
     ASSERT_EQ(0, statx(AT_FDCWD, "/dev/gpiochip0", 0, STATX_BASIC_STATS, &extended));
     EXPECT_EQ(254u, extended.stx_rdev_major);
     EXPECT_EQ(0u, extended.stx_rdev_minor);
     const int chip = OpenChip("/dev/gpiochip1");
-    struct stat opened{};
+    struct stat opened
+    {
+    };
     ASSERT_EQ(0, fstat(chip, &opened));
     EXPECT_EQ(status.st_rdev, opened.st_rdev);
     close(chip);
@@ -184,7 +192,8 @@ TEST_F(GpioChardevTest, TheNodesLookAsLibgpiodChecksThem)
     // A listing of /dev shows the simulated chips beside the real entries.
     dirent** entries = nullptr;
     const int count = scandir(
-        "/dev", &entries, [](const dirent* entry) { return std::strncmp(entry->d_name, "gpiochip", 8) == 0 ? 1 : 0; },
+        "/dev", &entries,
+        [](const dirent* entry) { return std::strncmp(entry->d_name, "gpiochip", 8) == 0 ? 1 : 0; },
         alphasort);
     ASSERT_EQ(2, count);
     EXPECT_STREQ("gpiochip0", entries[0]->d_name);
@@ -274,21 +283,40 @@ TEST_F(GpioChardevTest, RequestsAreCheckedAsTheKernelChecksThem)
         {"65 lines", {0}, in, [](gpio_v2_line_request& r) { r.num_lines = 65; }, EINVAL},
         {"an offset beyond the chip", {58}, in, nullptr, EINVAL},
         {"request padding", {4}, in, [](gpio_v2_line_request& r) { r.padding[2] = 1; }, EINVAL},
-        {"config padding", {4}, in, [](gpio_v2_line_request& r) { r.config.padding[0] = 1; }, EINVAL},
-        {"11 attributes", {4}, in, [](gpio_v2_line_request& r) { r.config.num_attrs = 11; }, EINVAL},
-        {"an unused attribute", {4}, in,
-         [](gpio_v2_line_request& r) { r.config.attrs[3].mask = 1; }, EINVAL},
+        {"config padding",
+         {4},
+         in,
+         [](gpio_v2_line_request& r) { r.config.padding[0] = 1; },
+         EINVAL},
+        {"11 attributes",
+         {4},
+         in,
+         [](gpio_v2_line_request& r) { r.config.num_attrs = 11; },
+         EINVAL},
+        {"an unused attribute",
+         {4},
+         in,
+         [](gpio_v2_line_request& r) { r.config.attrs[3].mask = 1; },
+         EINVAL},
         {"an unknown flag", {4}, in | (1ull << 20), nullptr, EINVAL},
         {"the used flag", {4}, in | GPIO_V2_LINE_FLAG_USED, nullptr, EINVAL},
         {"input and output", {4}, in | out, nullptr, EINVAL},
         {"edges of an output", {4}, out | GPIO_V2_LINE_FLAG_EDGE_RISING, nullptr, EINVAL},
         {"open drain of an input", {4}, in | GPIO_V2_LINE_FLAG_OPEN_DRAIN, nullptr, EINVAL},
-        {"open drain and source", {4},
-         out | GPIO_V2_LINE_FLAG_OPEN_DRAIN | GPIO_V2_LINE_FLAG_OPEN_SOURCE, nullptr, EINVAL},
+        {"open drain and source",
+         {4},
+         out | GPIO_V2_LINE_FLAG_OPEN_DRAIN | GPIO_V2_LINE_FLAG_OPEN_SOURCE,
+         nullptr,
+         EINVAL},
         {"bias without a direction", {4}, GPIO_V2_LINE_FLAG_BIAS_PULL_UP, nullptr, EINVAL},
-        {"two biases", {4}, in | GPIO_V2_LINE_FLAG_BIAS_PULL_UP | GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN,
-         nullptr, EINVAL},
-        {"debounce of an output", {4}, out,
+        {"two biases",
+         {4},
+         in | GPIO_V2_LINE_FLAG_BIAS_PULL_UP | GPIO_V2_LINE_FLAG_BIAS_PULL_DOWN,
+         nullptr,
+         EINVAL},
+        {"debounce of an output",
+         {4},
+         out,
          [](gpio_v2_line_request& r) {
              r.config.num_attrs = 1;
              r.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_DEBOUNCE;
@@ -298,8 +326,11 @@ TEST_F(GpioChardevTest, RequestsAreCheckedAsTheKernelChecksThem)
          EINVAL},
         {"hardware time stamps", {4}, in | GPIO_V2_LINE_FLAG_EVENT_CLOCK_HTE, nullptr, EOPNOTSUPP},
         {"one line twice", {4, 4}, in, nullptr, EBUSY},
-        {"a queue of one event", {4}, in | GPIO_V2_LINE_FLAG_EDGE_RISING,
-         [](gpio_v2_line_request& r) { r.event_buffer_size = 1; }, EINVAL},
+        {"a queue of one event",
+         {4},
+         in | GPIO_V2_LINE_FLAG_EDGE_RISING,
+         [](gpio_v2_line_request& r) { r.event_buffer_size = 1; },
+         EINVAL},
     };
     for (const auto& c : cases)
     {
@@ -365,15 +396,14 @@ TEST_F(GpioChardevTest, EdgesAreQueuedWithTheirSequenceNumbers)
 {
     Start(kPi4);
     const int chip = OpenChip();
-    const int line = Request(chip, {17, 18}, GPIO_V2_LINE_FLAG_INPUT | kBothEdges,
-                             [](gpio_v2_line_request& r) {
-                                 r.config.num_attrs = 1; // line 18 rising only, active low
-                                 r.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_FLAGS;
-                                 r.config.attrs[0].attr.flags = GPIO_V2_LINE_FLAG_INPUT |
-                                                                GPIO_V2_LINE_FLAG_EDGE_RISING |
-                                                                GPIO_V2_LINE_FLAG_ACTIVE_LOW;
-                                 r.config.attrs[0].mask = 2;
-                             });
+    const int line =
+        Request(chip, {17, 18}, GPIO_V2_LINE_FLAG_INPUT | kBothEdges, [](gpio_v2_line_request& r) {
+            r.config.num_attrs = 1; // line 18 rising only, active low
+            r.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_FLAGS;
+            r.config.attrs[0].attr.flags = GPIO_V2_LINE_FLAG_INPUT | GPIO_V2_LINE_FLAG_EDGE_RISING |
+                                           GPIO_V2_LINE_FLAG_ACTIVE_LOW;
+            r.config.attrs[0].mask = 2;
+        });
     ASSERT_GE(line, 0);
     EXPECT_EQ(0, Readable(line));
     ASSERT_EQ(0, OrvelSimGpioPulse(17, 1, 0));
@@ -422,8 +452,9 @@ TEST_F(GpioChardevTest, AFullQueueDropsTheOldestEvent)
 {
     Start(kPi4);
     const int chip = OpenChip();
-    const int line = Request(chip, {17}, GPIO_V2_LINE_FLAG_INPUT | GPIO_V2_LINE_FLAG_EDGE_RISING |
-                                             GPIO_V2_LINE_FLAG_EVENT_CLOCK_REALTIME,
+    const int line = Request(chip, {17},
+                             GPIO_V2_LINE_FLAG_INPUT | GPIO_V2_LINE_FLAG_EDGE_RISING |
+                                 GPIO_V2_LINE_FLAG_EVENT_CLOCK_REALTIME,
                              [](gpio_v2_line_request& r) { r.event_buffer_size = 3; });
     ASSERT_GE(line, 0);
     for (int pulse = 0; pulse < 6; ++pulse)
@@ -552,13 +583,13 @@ TEST_F(GpioChardevTest, ADebouncedLineReportsALevelOnceItHasHeld)
     Start(kPi4);
     ASSERT_EQ(0, OrvelSimClockSimulate(100, 0));
     const int chip = OpenChip();
-    const int line = Request(chip, {17}, GPIO_V2_LINE_FLAG_INPUT | kBothEdges,
-                             [](gpio_v2_line_request& r) {
-                                 r.config.num_attrs = 1;
-                                 r.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_DEBOUNCE;
-                                 r.config.attrs[0].attr.debounce_period_us = 1000;
-                                 r.config.attrs[0].mask = 1;
-                             });
+    const int line =
+        Request(chip, {17}, GPIO_V2_LINE_FLAG_INPUT | kBothEdges, [](gpio_v2_line_request& r) {
+            r.config.num_attrs = 1;
+            r.config.attrs[0].attr.id = GPIO_V2_LINE_ATTR_ID_DEBOUNCE;
+            r.config.attrs[0].attr.debounce_period_us = 1000;
+            r.config.attrs[0].mask = 1;
+        });
     ASSERT_GE(line, 0);
     const gpio_v2_line_info info = LineInfo(chip, 17);
     ASSERT_EQ(1u, info.num_attrs);

@@ -312,7 +312,9 @@ TEST_F(PlatformTest, TheDeviceTreeNamesTheRevisionsBoardAndSoc)
         ASSERT_GE(fd, 0);
         EXPECT_EQ(board.model, ReadAll(fd));
         close(fd);
-        struct stat status{};
+        struct stat status
+        {
+        };
         ASSERT_EQ(0, stat("/proc/device-tree/model", &status));
         EXPECT_EQ(static_cast<off_t>(board.model.size()), status.st_size);
     }

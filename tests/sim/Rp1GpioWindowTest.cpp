@@ -131,8 +131,8 @@ TEST_F(Rp1GpioWindowTest, TheGpioNodesMapTheWholeWindowOnly)
     ASSERT_GE(mem, 0);
     for (uint64_t physical : {uint64_t{0xFE200000}, uint64_t{0x3F200000}, kPhysical + 0x10000})
     {
-        EXPECT_EQ(MAP_FAILED, mmap(nullptr, 4096, PROT_READ, MAP_SHARED, mem,
-                                   static_cast<off_t>(physical)));
+        EXPECT_EQ(MAP_FAILED,
+                  mmap(nullptr, 4096, PROT_READ, MAP_SHARED, mem, static_cast<off_t>(physical)));
         EXPECT_EQ(EINVAL, errno);
     }
     close(mem);
@@ -164,7 +164,8 @@ TEST_F(Rp1GpioWindowTest, AliasesActOnTheBaseRegister)
     {
         uint32_t base;
         uint32_t start;
-    } registers[] = {{kSysRio0 + kOut, 0x0000F0F0u}, {Pad(4), 0x00000056u}, {Ctrl(27), 0x0000001Fu}};
+    } registers[] = {
+        {kSysRio0 + kOut, 0x0000F0F0u}, {Pad(4), 0x00000056u}, {Ctrl(27), 0x0000001Fu}};
     for (const auto& reg : registers)
     {
         SCOPED_TRACE(reg.base);

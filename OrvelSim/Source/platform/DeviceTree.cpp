@@ -183,9 +183,9 @@ std::optional<int> DeviceTreeFamily::status(const std::string& path, struct stat
     {
         return ENOENT;
     }
-    status = name->empty() ? nodeStatus(path, S_IFDIR, 0755)
-                           : nodeStatus(path, S_IFREG, 0444, 0,
-                                        static_cast<off_t>(text(*name)->size()));
+    status = name->empty()
+                 ? nodeStatus(path, S_IFDIR, 0755)
+                 : nodeStatus(path, S_IFREG, 0444, 0, static_cast<off_t>(text(*name)->size()));
     return 0;
 }
 } // namespace orvelsim

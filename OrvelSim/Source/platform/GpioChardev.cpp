@@ -36,7 +36,8 @@ constexpr uint64_t kDirections = kInput | kOutput;
 constexpr uint64_t kEdges = kRising | kFalling;
 constexpr uint64_t kDrives = kOpenDrain | kOpenSource;
 constexpr uint64_t kBiases = kPullUp | kPullDown | kBiasDisabled;
-constexpr uint64_t kValidFlags = kActiveLow | kDirections | kDrives | kEdges | kRealtime | kHte | kBiases;
+constexpr uint64_t kValidFlags =
+    kActiveLow | kDirections | kDrives | kEdges | kRealtime | kHte | kBiases;
 
 // The v1 request flags and their v2 meanings.
 constexpr std::pair<uint32_t, uint64_t> kHandleFlags[] = {
@@ -94,9 +95,9 @@ long validateFlags(uint64_t flags)
     const bool input = (flags & kInput) != 0;
     const bool output = (flags & kOutput) != 0;
     const uint64_t bias = flags & kBiases;
-    if ((input && output) || ((flags & kEdges) != 0 && !input) ||
-        (flags & kDrives) == kDrives || ((flags & kDrives) != 0 && !output) ||
-        (bias != 0 && !input && !output) || (bias & (bias - 1)) != 0)
+    if ((input && output) || ((flags & kEdges) != 0 && !input) || (flags & kDrives) == kDrives ||
+        ((flags & kDrives) != 0 && !output) || (bias != 0 && !input && !output) ||
+        (bias & (bias - 1)) != 0)
     {
         return -EINVAL;
     }
@@ -485,7 +486,7 @@ class GpioLineRequest : public DeviceFile
     struct Line
     {
         int offset;
-        int pin; // -1 for a line its controller keeps itself
+        int pin;            // -1 for a line its controller keeps itself
         uint64_t edges = 0; // the logical edges it reports
         uint32_t lineSeqno = 0;
         bool debouncing = false; // gpiolib's software debouncer runs
@@ -563,8 +564,8 @@ class GpioLineRequest : public DeviceFile
     // The logical value of a line.
     bool value(const Line& line) const
     {
-        const bool level = line.debouncing ? line.debouncedLevel
-                                           : mFamily.mControllers.level(mChip, line.offset);
+        const bool level =
+            line.debouncing ? line.debouncedLevel : mFamily.mControllers.level(mChip, line.offset);
         return level != ((state(line).flags & kActiveLow) != 0);
     }
 
@@ -629,7 +630,8 @@ class GpioLineRequest : public DeviceFile
             return;
         }
         char byte = 1;
-        const ssize_t moved = pending ? real::write(mWriteFd, &byte, 1) : real::read(mReadFd, &byte, 1);
+        const ssize_t moved =
+            pending ? real::write(mWriteFd, &byte, 1) : real::read(mReadFd, &byte, 1);
         mSignalled = moved == 1 ? pending : mSignalled;
     }
 
@@ -804,26 +806,26 @@ class GpioChipFile : public DeviceFile
 
     Answer ioctl(unsigned long request, void* argument) override
     {
-        return loggedRequest(mFamily.mRecorder, path(), request, argument,
-                             [&](uint8_t* data) -> long {
-                                 switch (request)
-                                 {
-                                 case GPIO_GET_CHIPINFO_IOCTL:
-                                     return chipInfo(reinterpret_cast<gpiochip_info*>(data));
-                                 case GPIO_V2_GET_LINEINFO_IOCTL:
-                                     return lineInfo(reinterpret_cast<gpio_v2_line_info*>(data));
-                                 case GPIO_GET_LINEINFO_IOCTL:
-                                     return lineInfoV1(reinterpret_cast<gpioline_info*>(data));
-                                 case GPIO_V2_GET_LINE_IOCTL:
-                                     return requestLines(reinterpret_cast<gpio_v2_line_request*>(data));
-                                 case GPIO_GET_LINEHANDLE_IOCTL:
-                                     return requestHandle(reinterpret_cast<gpiohandle_request*>(data));
-                                 case GPIO_GET_LINEEVENT_IOCTL:
-                                     return requestEvent(reinterpret_cast<gpioevent_request*>(data));
-                                 default:
-                                     return -EINVAL;
-                                 }
-                             });
+        return loggedRequest(
+            mFamily.mRecorder, path(), request, argument, [&](uint8_t* data) -> long {
+                switch (request)
+                {
+                case GPIO_GET_CHIPINFO_IOCTL:
+                    return chipInfo(reinterpret_cast<gpiochip_info*>(data));
+                case GPIO_V2_GET_LINEINFO_IOCTL:
+                    return lineInfo(reinterpret_cast<gpio_v2_line_info*>(data));
+                case GPIO_GET_LINEINFO_IOCTL:
+                    return lineInfoV1(reinterpret_cast<gpioline_info*>(data));
+                case GPIO_V2_GET_LINE_IOCTL:
+                    return requestLines(reinterpret_cast<gpio_v2_line_request*>(data));
+                case GPIO_GET_LINEHANDLE_IOCTL:
+                    return requestHandle(reinterpret_cast<gpiohandle_request*>(data));
+                case GPIO_GET_LINEEVENT_IOCTL:
+                    return requestEvent(reinterpret_cast<gpioevent_request*>(data));
+                default:
+                    return -EINVAL;
+                }
+            });
     }
 
   private:
@@ -859,7 +861,8 @@ class GpioChipFile : public DeviceFile
         }
         else
         {
-            flags |= mFamily.mControllers.isOutput(mChip, static_cast<int>(offset)) ? kOutput : kInput;
+            flags |=
+                mFamily.mControllers.isOutput(mChip, static_cast<int>(offset)) ? kOutput : kInput;
         }
         info->flags = flags | (line.requested ? kUsed : 0);
         if (line.debounceUs != 0)
@@ -891,8 +894,7 @@ class GpioChipFile : public DeviceFile
     }
 
     // Hands the request's descriptor to the program; 0 with it in `fd`, or a negated errno.
-    template <typename Fd>
-    long handOut(std::unique_ptr<GpioLineRequest> request, Fd& fd)
+    template <typename Fd> long handOut(std::unique_ptr<GpioLineRequest> request, Fd& fd)
     {
         const long adopted = mFamily.mDescriptors.adopt(std::move(request), O_RDONLY | O_CLOEXEC);
         if (adopted < 0)
@@ -965,17 +967,17 @@ class GpioChipFile : public DeviceFile
         const uint32_t validEvents = GPIOEVENT_REQUEST_RISING_EDGE | GPIOEVENT_REQUEST_FALLING_EDGE;
         const uint64_t handleFlags = handleToLineFlags(request->handleflags);
         if ((request->handleflags & ~kValidHandleFlags) != 0 ||
-            (request->eventflags & ~validEvents) != 0 ||
-            (handleFlags & (kOutput | kDrives)) != 0 || validateFlags(handleFlags | kInput) != 0)
+            (request->eventflags & ~validEvents) != 0 || (handleFlags & (kOutput | kDrives)) != 0 ||
+            validateFlags(handleFlags | kInput) != 0)
         {
             return -EINVAL; // an event line is an input
         }
-        const uint64_t edges = ((request->eventflags & GPIOEVENT_REQUEST_RISING_EDGE) ? kRising : 0) |
-                               ((request->eventflags & GPIOEVENT_REQUEST_FALLING_EDGE) ? kFalling : 0);
+        const uint64_t edges =
+            ((request->eventflags & GPIOEVENT_REQUEST_RISING_EDGE) ? kRising : 0) |
+            ((request->eventflags & GPIOEVENT_REQUEST_FALLING_EDGE) ? kFalling : 0);
         auto event = std::make_unique<GpioLineRequest>(
             mFamily, mChip, RequestKind::Event,
-            consumerLabel(request->consumer_label, sizeof request->consumer_label),
-            kV1EventQueue);
+            consumerLabel(request->consumer_label, sizeof request->consumer_label), kV1EventQueue);
         // The v1 descriptor flags carry no edges: the edge detector keeps them.
         if (long error = event->addLine(request->lineoffset,
                                         LineConfig{handleFlags | kInput | edges, false, false, 0}))

@@ -211,7 +211,8 @@ void GpioRegisters::written()
 void GpioRegisters::publish()
 {
     mDrive = mLayout->drive();
-    const uint64_t levels = ((mDrive.latch & mDrive.outputs) | (mInputs & ~mDrive.outputs)) & kPinMask;
+    const uint64_t levels =
+        ((mDrive.latch & mDrive.outputs) | (mInputs & ~mDrive.outputs)) & kPinMask;
     uint64_t changed = levels ^ mLevels;
     mLevels = levels;
     mLayout->showLevels(levels);

@@ -45,8 +45,8 @@ std::optional<int64_t> GpioSignals::nextEvent() const
     std::optional<int64_t> earliest;
     for (const Signal& signal : mSignals)
     {
-        const int64_t next =
-            signal.startNs + ((now - signal.startNs) / signal.halfPeriodNs + 1) * signal.halfPeriodNs;
+        const int64_t next = signal.startNs + ((now - signal.startNs) / signal.halfPeriodNs + 1) *
+                                                  signal.halfPeriodNs;
         earliest = earliest && *earliest < next ? earliest : next;
     }
     return earliest;

@@ -185,8 +185,8 @@ void Rp1GpioWindow::store(uint32_t byteOffset, uint32_t value)
         return; // no registers there
     }
     const uint32_t target = block + bank * kBankSize + reg;
-    const bool statusWord = block == kIoBank && reg % 8 == 0 &&
-                            reg / 8 < static_cast<uint32_t>(kBanks[bank].pins);
+    const bool statusWord =
+        block == kIoBank && reg % 8 == 0 && reg / 8 < static_cast<uint32_t>(kBanks[bank].pins);
     if (statusWord || (block == kSysRio && reg == kRioSyncIn))
     {
         return; // read-only
