@@ -2,6 +2,7 @@
 // makes: chip and line information, v2 and v1 line requests with the kernel's checks,
 // values, edge events and their queue, and the nodes as libgpiod looks them up.
 #include "SimTest.hpp"
+#include "SimTestSupport.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -93,19 +94,6 @@ short Readable(int fd, int timeoutMs = 0)
 {
     pollfd entry{fd, POLLIN, 0};
     return poll(&entry, 1, timeoutMs) == 1 ? entry.revents : 0;
-}
-
-long WriteText(const std::string& path, const std::string& text)
-{
-    const int fd = open(path.c_str(), O_WRONLY);
-    if (fd < 0)
-    {
-        return -errno;
-    }
-    const ssize_t count = write(fd, text.data(), text.size());
-    const long result = count < 0 ? -errno : count;
-    close(fd);
-    return result;
 }
 
 class GpioChardevTest : public SimTest

@@ -2,6 +2,7 @@
 // makes on a Pi: export and unexport, the line files, pollable value files and directory
 // listings.
 #include "SimTest.hpp"
+#include "SimTestSupport.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -26,20 +27,6 @@ std::string Scenario(int base, const std::string& extra = "")
 {
     return R"({"pi": {"revision": "c03111"}, "gpio_sysfs": {"base": )" + std::to_string(base) +
            (extra.empty() ? "" : ", " + extra) + "}}";
-}
-
-// The result of writing `text` to a file as a program does: the count, or -errno.
-long WriteText(const std::string& path, const std::string& text)
-{
-    const int fd = open(path.c_str(), O_WRONLY);
-    if (fd < 0)
-    {
-        return -errno;
-    }
-    const ssize_t count = write(fd, text.data(), text.size());
-    const long result = count < 0 ? -errno : count;
-    close(fd);
-    return result;
 }
 
 // The file's text, or "errno <n>" when it cannot be read.
