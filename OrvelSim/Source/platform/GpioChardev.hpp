@@ -52,14 +52,13 @@
 #include "../DeviceFile.hpp"
 #include "../Recorder.hpp"
 #include "GpioControllers.hpp"
+#include "GpioLineRequest.hpp"
 #include "GpioRegisters.hpp"
 
 #include <set>
 
 namespace orvelsim
 {
-class GpioLineRequest;
-
 class GpioChardevFamily : public DeviceFamily
 {
   public:
@@ -77,7 +76,6 @@ class GpioChardevFamily : public DeviceFamily
 
   private:
     friend class GpioChipFile;
-    friend class GpioLineRequest;
 
     void levelChanged(int pin, bool rising);
     // The boards' clock when the next debounce period ends, if one runs.
@@ -87,8 +85,8 @@ class GpioChardevFamily : public DeviceFamily
     GpioRegisters& mRegisters;
     GpioControllers& mControllers;
     DescriptorTable& mDescriptors;
-    Recorder mRecorder;
-    std::set<GpioLineRequest*> mRequests; // the live ones, which their files register
+    std::set<GpioLineRequest*> mRequests; // the live ones, which join it themselves
+    LineRequestContext mContext;
     // Dropped first: no level change reaches a half-gone family.
     Connection mListener;
     Connection mDebouncer;
