@@ -3,10 +3,10 @@
  *
  * libOrvelSim.so stands in place of the kernel drivers and the hardware. Loaded with
  * LD_PRELOAD, or linked into a test executable, it answers the libc calls that reach
- * the Pi's device nodes (/dev/i2c-N, /dev/spidevB.C, /dev/mem, /dev/gpiomem,
- * /proc/cpuinfo, /dev/ttySCN), its SocketCAN interfaces (canN) and its sysfs GPIO
- * interface (/sys/class/gpio) from the models of a scenario, and passes every other call
- * through.
+ * the Pi's device nodes (/dev/i2c-N, /dev/spidevB.C, /dev/mem, /dev/gpiomem or on a Pi 5
+ * /dev/gpiomem0, /dev/gpiochipN, /proc/cpuinfo, /proc/device-tree, /dev/ttySCN), its
+ * SocketCAN interfaces (canN) and its sysfs GPIO interface (/sys/class/gpio) from the
+ * models of a scenario, and passes every other call through.
  * With no scenario started it is inert.
  *
  * This plain C interface is shared by C and C++ tests and by the Python wrapper
@@ -73,8 +73,9 @@ typedef struct OrvelSimLogEntry
 {
     uint64_t sequence;     /* increases by one per entry since the start */
     int op;                /* OrvelSimOp */
-    const char* device;    /* node path, e.g. "/dev/i2c-1", "/dev/spidev0.1", "/dev/mem", or
-                              a CAN interface ("can0"; "can" for an unbound socket) */
+    const char* device;    /* node path, e.g. "/dev/i2c-1", "/dev/spidev0.1", "/dev/mem", a
+                              CAN interface ("can0"; "can" for an unbound socket), or a
+                              GPIO line request of a chip ("gpiochip0:line") */
     unsigned long request; /* ioctl request number (ORVELSIM_OP_IOCTL, _TRANSFER), else 0 */
     uint64_t argument;     /* ioctl argument value, open flags or physical offset */
     int address;           /* I2C slave address, or SPI sub-address; -1 when none */
@@ -157,8 +158,12 @@ void OrvelSimClockRelease(void);
 int OrvelSimGpioSetInput(int pin, int level);
 /* The level the pin reads in GPLEV (outputs: their latch; inputs: the driven level). */
 int OrvelSimGpioGetLevel(int pin, int* pLevel);
-/* The pin's 3-bit function-select code (0 input, 1 output, ...). */
+/* The pin's function-select code: its 3-bit GPFSEL field on a Pi 1 to 4 (0 input,
+ * 1 output, ...), its 5-bit FUNCSEL in RP1's IO_BANK on a Pi 5 (5 GPIO, 0x1f none). */
 int OrvelSimGpioGetMode(int pin, int* pMode);
+/* *pOutputFlg 1 while the pin drives its output latch: function select 1 on a Pi 1 to 4,
+ * FUNCSEL 5 with its OE bit set on a Pi 5. */
+int OrvelSimGpioIsOutput(int pin, int* pOutputFlg);
 /* Rising and falling edges the pin's level has made since the start. */
 int OrvelSimGpioGetEdges(int pin, uint64_t* pRising, uint64_t* pFalling);
 /* A pulse on an input pin: drives it to `level` for widthUs microseconds, then to the
@@ -167,9 +172,15 @@ int OrvelSimGpioPulse(int pin, int level, uint32_t widthUs);
 /* The sysfs GPIO interface's view of the SoC line of `pin`: *pExportedFlg 1 while it is
  * exported, and then its edge in *pEdge (0 "none", 1 "rising", 2 "falling", 3 "both"). */
 int OrvelSimGpioGetExport(int pin, int* pExportedFlg, int* pEdge);
+/* Who holds the SoC line of `pin`: *pRequestedFlg 1 while the character device or sysfs
+ * has it requested, and then its consumer label ("sysfs" for an export, "?" for a
+ * request without one) in pConsumer, at most `capacity` bytes with the NUL. */
+int OrvelSimGpioGetConsumer(int pin, int* pRequestedFlg, char* pConsumer, size_t capacity);
 
-/* A 32-bit word of a register page: block "clock", "gpio", "pads", "pwm" or "timer",
- * byte offset within the 4096-byte page. */
+/* A 32-bit word of a register page: on a Pi 1 to 4 block "clock", "gpio", "pads", "pwm" or
+ * "timer", byte offset within the 4096-byte page; on a Pi 5 block "gpio", RP1's GPIO
+ * window, byte offset within its 0x30000 bytes. A write into the GPIO block acts as a
+ * store of the program (into an alias of the RP1 window, on its base register). */
 int OrvelSimRegisterRead(const char* block, uint32_t byteOffset, uint32_t* pValue);
 int OrvelSimRegisterWrite(const char* block, uint32_t byteOffset, uint32_t value);
 

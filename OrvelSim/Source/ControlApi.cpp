@@ -5,6 +5,7 @@
 #include "Simulator.hpp"
 #include "platform/SimClock.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
@@ -277,6 +278,19 @@ int OrvelSimGpioGetMode(int pin, int* pMode)
     });
 }
 
+int OrvelSimGpioIsOutput(int pin, int* pOutputFlg)
+{
+    return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+        if (int error = checkPin(call, pin))
+        {
+            return error;
+        }
+        simulation.gpio().apply();
+        *pOutputFlg = simulation.gpio().isOutput(pin) ? 1 : 0;
+        return 0;
+    });
+}
+
 int OrvelSimGpioGetEdges(int pin, uint64_t* pRising, uint64_t* pFalling)
 {
     return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
@@ -337,6 +351,29 @@ int OrvelSimGpioGetExport(int pin, int* pExportedFlg, int* pEdge)
         if (pEdge != nullptr)
         {
             *pEdge = static_cast<int>(edge);
+        }
+        return 0;
+    });
+}
+
+int OrvelSimGpioGetConsumer(int pin, int* pRequestedFlg, char* pConsumer, size_t capacity)
+{
+    return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
+        if (int error = checkPin(call, pin))
+        {
+            return error;
+        }
+        const GpioControllers::Line& line =
+            simulation.gpioControllers().soc().lines.at(static_cast<size_t>(pin));
+        if (pRequestedFlg != nullptr)
+        {
+            *pRequestedFlg = line.requested ? 1 : 0;
+        }
+        if (pConsumer != nullptr && capacity > 0)
+        {
+            const size_t length = std::min(capacity - 1, line.consumer.size());
+            std::memcpy(pConsumer, line.consumer.data(), length);
+            pConsumer[length] = '\0';
         }
         return 0;
     });

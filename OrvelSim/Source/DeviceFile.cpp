@@ -5,8 +5,11 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace orvelsim
 {
@@ -38,6 +41,23 @@ bool matchNodeName(const std::string& path, const char* pattern, int* pNumbers, 
         pNumbers[found++] = static_cast<int>(value);
     }
     return at == path.size() && found == count;
+}
+
+struct stat nodeStatus(const std::string& path, mode_t type, mode_t permissions, dev_t rdev,
+                       off_t size)
+{
+    struct stat status;
+    std::memset(&status, 0, sizeof status);
+    status.st_mode = type | permissions;
+    status.st_nlink = type == S_IFDIR ? 2 : 1;
+    status.st_uid = 0;
+    status.st_gid = type == S_IFCHR ? getegid() : 0;
+    status.st_rdev = rdev;
+    status.st_size = size;
+    status.st_blksize = 4096;
+    // Inode numbers that tell the files apart, as a program comparing them expects.
+    status.st_ino = static_cast<ino_t>(std::hash<std::string>{}(path) | 1u);
+    return status;
 }
 
 namespace

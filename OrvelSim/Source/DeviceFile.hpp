@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -20,6 +21,13 @@ namespace orvelsim
 // Node names with numbers in them ("/dev/i2c-1", "/dev/spidev0.1"): reads the decimal
 // numbers of `path` where `pattern` has '#', and checks the rest character for character.
 bool matchNodeName(const std::string& path, const char* pattern, int* pNumbers, int count);
+
+// The status that stat() reports for the simulated node or file at `path`: `type`
+// S_IFCHR, S_IFREG or S_IFDIR, `permissions` such as 0660, `rdev` a device number (0 for
+// others), `size` in bytes. Owned by root; a character device's group is the program's
+// own, as a Pi's gpio group is its user's.
+struct stat nodeStatus(const std::string& path, mode_t type, mode_t permissions, dev_t rdev = 0,
+                       off_t size = 0);
 
 // Where a mapping of a simulated node lands: a page of the simulator's own memory file.
 struct MapTarget
@@ -90,6 +98,13 @@ class DeviceFile
     virtual bool notifies() const { return false; }
     // True for a directory opened as a descriptor (fdopendir lists it).
     virtual bool directory() const { return false; }
+    // fstat(): true with `status` filled; false lets the call reach the real descriptor.
+    virtual bool status(struct stat& /*status*/) const { return false; }
+    // True when a read that finds nothing answers -EAGAIN and, unless the descriptor is
+    // non-blocking, waits outside the simulator's lock until the real descriptor polls
+    // readable, then reads again: a queue that the simulator keeps, behind a descriptor
+    // that is readable while it holds something.
+    virtual bool waitsWhenEmpty() const { return false; }
 
     // Socket calls; a node that is no socket answers them as the kernel does.
     virtual Answer bind(const sockaddr* /*address*/, socklen_t /*length*/) { return -ENOTSOCK; }
@@ -119,7 +134,17 @@ class DeviceFile
 struct DirectoryEntry
 {
     std::string name;
-    unsigned char type; // DT_DIR, DT_REG, DT_LNK
+    unsigned char type; // DT_DIR, DT_REG, DT_LNK, DT_CHR
+};
+
+// Where the files that a simulated file hands out itself go (the line requests of a GPIO
+// chip): the program gets a descriptor of `file`, answered by the simulator from then on.
+class DescriptorTable
+{
+  public:
+    virtual ~DescriptorTable() = default;
+    // The new descriptor, or a negated errno.
+    virtual long adopt(std::unique_ptr<DeviceFile> file, int flags) = 0;
 };
 
 class DeviceFamily
@@ -141,5 +166,15 @@ class DeviceFamily
     {
         return ENOTDIR; // device nodes are files
     }
+    // The status of a claimed path as stat() gives it: 0 with `status` filled, or the
+    // errno (ENOENT for a node the scenario does not have); nothing for a path whose
+    // status is left to the real system.
+    virtual std::optional<int> status(const std::string& /*path*/, struct stat& /*status*/)
+    {
+        return std::nullopt;
+    }
+    // The names of the family's nodes in /dev, which a listing of /dev shows beside the
+    // real entries (of which it leaves out every one whose status the simulator answers).
+    virtual void addDeviceEntries(std::vector<DirectoryEntry>& /*entries*/) {}
 };
 } // namespace orvelsim

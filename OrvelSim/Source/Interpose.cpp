@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -83,6 +84,26 @@ void cancellationPoint(int fd)
     {
         pthread_testcancel();
     }
+}
+
+// A read that found nothing on a descriptor whose file waits when empty, unless it is
+// non-blocking: waits for it to poll readable, in the kernel and without the simulator's
+// lock (a cancellation point, and a signal ends it with EINTR). False with errno set when
+// the read is to fail instead.
+bool awaitReadable(int fd, bool waits)
+{
+    if (!waits || errno != EAGAIN)
+    {
+        return false;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK) != 0)
+    {
+        errno = flags < 0 ? errno : EAGAIN;
+        return false;
+    }
+    struct pollfd entry = {fd, POLLIN, 0};
+    return orvelsim::real::poll(&entry, 1, -1) >= 0;
 }
 } // namespace
 
@@ -195,13 +216,23 @@ int close(int fd)
 ssize_t read(int fd, void* buffer, size_t count)
 {
     cancellationPoint(fd);
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.read(fd, buffer, count);
-        }))
+    for (;;)
     {
-        return *result;
+        bool waits = false;
+        const std::optional<long> result =
+            onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
+                waits = simulation.device(fd).waitsWhenEmpty();
+                return simulation.read(fd, buffer, count);
+            });
+        if (!result)
+        {
+            return orvelsim::real::read(fd, buffer, count);
+        }
+        if (*result >= 0 || !awaitReadable(fd, waits))
+        {
+            return *result;
+        }
     }
-    return orvelsim::real::read(fd, buffer, count);
 }
 
 ssize_t write(int fd, const void* buffer, size_t count)

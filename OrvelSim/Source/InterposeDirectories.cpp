@@ -1,14 +1,17 @@
-// Directory streams over the simulator's directories (/sys/class/gpio and below), so that
-// a program can list the GPIO controllers and exported lines as it would on a Pi. A
-// stream opened on a simulated directory is the simulator's own object behind the DIR
-// pointer, holding the names as they were when it was opened; every call that takes a
-// DIR pointer knows these streams and passes any other on to libc.
+// Directory streams over the simulator's directories (/sys/class/gpio and below, /dev with
+// the simulated nodes beside the real ones), so that a program can list the GPIO
+// controllers, exported lines and chips as it would on a Pi. A stream opened on a
+// simulated directory is the simulator's own object behind the DIR pointer, holding the
+// names as they were when it was opened; every call that takes a DIR pointer knows these
+// streams and passes any other on to libc. scandir() and its variants, which glibc runs on
+// its own internal streams, list a simulated directory themselves.
 #include "Interposing.hpp"
 #include "RealCalls.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <mutex>
@@ -60,7 +63,20 @@ DIR* openStream(std::vector<DirectoryEntry> names, int fd)
     return reinterpret_cast<DIR*>(stream);
 }
 
-// Fills a dirent or dirent64 with entry `index`; null past the end.
+// A dirent or dirent64 of the name at position `position` (from 1) of its directory.
+template <typename Entry> void setEntry(Entry& entry, const DirectoryEntry& source, size_t position)
+{
+    std::memset(&entry, 0, sizeof entry);
+    entry.d_ino = 1000 + position; // never 0: some programs skip such entries
+    entry.d_off = static_cast<decltype(entry.d_off)>(position);
+    entry.d_type = source.type;
+    const size_t length = std::min(source.name.size(), sizeof entry.d_name - 1);
+    std::memcpy(entry.d_name, source.name.data(), length);
+    const size_t used = offsetof(Entry, d_name) + length + 1;
+    entry.d_reclen = static_cast<unsigned short>(std::min(sizeof entry, (used + 7) & ~size_t{7}));
+}
+
+// Fills a dirent or dirent64 with the stream's next entry; null past the end.
 template <typename Entry> Entry* fill(SimulatedDirectory& stream, Entry& entry)
 {
     if (stream.next >= stream.entries.size())
@@ -68,15 +84,97 @@ template <typename Entry> Entry* fill(SimulatedDirectory& stream, Entry& entry)
         return nullptr;
     }
     const DirectoryEntry& source = stream.entries[stream.next++];
-    std::memset(&entry, 0, sizeof entry);
-    entry.d_ino = 1000 + stream.next; // never 0: some programs skip such entries
-    entry.d_off = static_cast<decltype(entry.d_off)>(stream.next);
-    entry.d_type = source.type;
-    const size_t length = std::min(source.name.size(), sizeof entry.d_name - 1);
-    std::memcpy(entry.d_name, source.name.data(), length);
-    const size_t used = offsetof(Entry, d_name) + length + 1;
-    entry.d_reclen = static_cast<unsigned short>(std::min(sizeof entry, (used + 7) & ~size_t{7}));
+    setEntry(entry, source, stream.next);
     return &entry;
+}
+
+// The names of a simulated directory, "." and ".." left out; empty when the path is not
+// one, and `error` set when it is one that cannot be listed.
+std::optional<std::vector<DirectoryEntry>> simulatedNames(const char* path, int& error)
+{
+    if (!simulating() || path == nullptr || path[0] != '/')
+    {
+        return std::nullopt;
+    }
+    std::vector<DirectoryEntry> names;
+    std::optional<int> listed;
+    {
+        Simulator::Call call;
+        if (Simulation* simulation = call.simulation())
+        {
+            listed = simulation->list(path, names);
+        }
+    }
+    if (!listed)
+    {
+        return std::nullopt;
+    }
+    error = *listed;
+    return names;
+}
+
+// scandir() over a simulated directory: the entries that `filter` keeps, each allocated
+// on its own and sorted with `compare`, in a list the caller frees with free().
+template <typename Entry, typename Filter, typename Compare>
+int scanNames(const std::vector<DirectoryEntry>& names, Entry*** pList, Filter filter,
+              Compare compare)
+{
+    std::vector<Entry*> kept;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        auto* entry = static_cast<Entry*>(std::malloc(sizeof(Entry)));
+        if (entry == nullptr)
+        {
+            std::for_each(kept.begin(), kept.end(), std::free);
+            errno = ENOMEM;
+            return -1;
+        }
+        setEntry(*entry, names[i], i + 1);
+        if (filter != nullptr && filter(entry) == 0)
+        {
+            std::free(entry);
+            continue;
+        }
+        kept.push_back(entry);
+    }
+    if (compare != nullptr)
+    {
+        std::sort(kept.begin(), kept.end(), [compare](Entry* a, Entry* b) {
+            const Entry* left = a;
+            const Entry* right = b;
+            return compare(&left, &right) < 0;
+        });
+    }
+    auto** list =
+        static_cast<Entry**>(std::malloc(sizeof(Entry*) * std::max<size_t>(kept.size(), 1)));
+    if (list == nullptr)
+    {
+        std::for_each(kept.begin(), kept.end(), std::free);
+        errno = ENOMEM;
+        return -1;
+    }
+    std::copy(kept.begin(), kept.end(), list);
+    *pList = list;
+    return static_cast<int>(kept.size());
+}
+
+template <typename Entry, typename Filter, typename Compare, typename PassOn>
+int scan(const char* path, Entry*** pList, Filter filter, Compare compare, PassOn&& passOn)
+{
+    int error = 0;
+    const std::optional<std::vector<DirectoryEntry>> names = simulatedNames(path, error);
+    if (!names)
+    {
+        return passOn();
+    }
+    if (error != 0)
+    {
+        errno = error;
+        return -1;
+    }
+    std::vector<DirectoryEntry> entries = {{".", DT_DIR}, {"..", DT_DIR}};
+    entries.insert(entries.end(), names->begin(), names->end());
+    return scanNames(entries, pList, filter, compare);
 }
 
 template <typename Entry> int fillInto(SimulatedDirectory& stream, Entry* pEntry, Entry** ppResult)
@@ -91,28 +189,18 @@ extern "C" {
 
 DIR* opendir(const char* path)
 {
-    if (simulating() && path[0] == '/')
+    int error = 0;
+    std::optional<std::vector<DirectoryEntry>> names = simulatedNames(path, error);
+    if (!names)
     {
-        std::vector<DirectoryEntry> names;
-        std::optional<int> error;
-        {
-            Simulator::Call call;
-            if (Simulation* simulation = call.simulation())
-            {
-                error = simulation->list(path, names);
-            }
-        }
-        if (error)
-        {
-            if (*error != 0)
-            {
-                errno = *error;
-                return nullptr;
-            }
-            return openStream(std::move(names), -1);
-        }
+        return orvelsim::real::opendir(path);
     }
-    return orvelsim::real::opendir(path);
+    if (error != 0)
+    {
+        errno = error;
+        return nullptr;
+    }
+    return openStream(std::move(*names), -1);
 }
 
 DIR* fdopendir(int fd)
@@ -195,6 +283,34 @@ void seekdir(DIR* directory, long position) __THROW
         return;
     }
     orvelsim::real::seekdir(directory, position);
+}
+
+int scandir(const char* path, struct dirent*** pList, orvelsim::real::DirentFilter filter,
+            orvelsim::real::DirentCompare compare)
+{
+    return scan(path, pList, filter, compare,
+                [&] { return orvelsim::real::scandir(path, pList, filter, compare); });
+}
+
+int scandir64(const char* path, struct dirent64*** pList, orvelsim::real::Dirent64Filter filter,
+              orvelsim::real::Dirent64Compare compare)
+{
+    return scan(path, pList, filter, compare,
+                [&] { return orvelsim::real::scandir64(path, pList, filter, compare); });
+}
+
+int scandirat(int dirfd, const char* path, struct dirent*** pList,
+              orvelsim::real::DirentFilter filter, orvelsim::real::DirentCompare compare)
+{
+    return scan(path, pList, filter, compare,
+                [&] { return orvelsim::real::scandirat(dirfd, path, pList, filter, compare); });
+}
+
+int scandirat64(int dirfd, const char* path, struct dirent64*** pList,
+                orvelsim::real::Dirent64Filter filter, orvelsim::real::Dirent64Compare compare)
+{
+    return scan(path, pList, filter, compare,
+                [&] { return orvelsim::real::scandirat64(dirfd, path, pList, filter, compare); });
 }
 
 int dirfd(DIR* directory) __THROW

@@ -343,6 +343,102 @@ int dirfd(DIR* directory)
     return function(directory);
 }
 
+int scandir(const char* path, struct dirent*** pList, DirentFilter filter, DirentCompare compare)
+{
+    ORVELSIM_NEXT(int (*)(const char*, struct dirent***, DirentFilter, DirentCompare), "scandir");
+    return function(path, pList, filter, compare);
+}
+
+int scandir64(const char* path, struct dirent64*** pList, Dirent64Filter filter,
+              Dirent64Compare compare)
+{
+    ORVELSIM_NEXT(int (*)(const char*, struct dirent64***, Dirent64Filter, Dirent64Compare),
+                  "scandir64");
+    return function(path, pList, filter, compare);
+}
+
+int scandirat(int dirfd, const char* path, struct dirent*** pList, DirentFilter filter,
+              DirentCompare compare)
+{
+    ORVELSIM_NEXT(int (*)(int, const char*, struct dirent***, DirentFilter, DirentCompare),
+                  "scandirat");
+    return function(dirfd, path, pList, filter, compare);
+}
+
+int scandirat64(int dirfd, const char* path, struct dirent64*** pList, Dirent64Filter filter,
+                Dirent64Compare compare)
+{
+    ORVELSIM_NEXT(int (*)(int, const char*, struct dirent64***, Dirent64Filter, Dirent64Compare),
+                  "scandirat64");
+    return function(dirfd, path, pList, filter, compare);
+}
+
+int stat(const char* path, struct stat* pStatus)
+{
+    ORVELSIM_NEXT(int (*)(const char*, struct stat*), "stat");
+    return function(path, pStatus);
+}
+
+int stat64(const char* path, struct stat64* pStatus)
+{
+    ORVELSIM_NEXT(int (*)(const char*, struct stat64*), "stat64");
+    return function(path, pStatus);
+}
+
+int lstat(const char* path, struct stat* pStatus)
+{
+    ORVELSIM_NEXT(int (*)(const char*, struct stat*), "lstat");
+    return function(path, pStatus);
+}
+
+int lstat64(const char* path, struct stat64* pStatus)
+{
+    ORVELSIM_NEXT(int (*)(const char*, struct stat64*), "lstat64");
+    return function(path, pStatus);
+}
+
+int fstat(int fd, struct stat* pStatus)
+{
+    ORVELSIM_NEXT(int (*)(int, struct stat*), "fstat");
+    return function(fd, pStatus);
+}
+
+int fstat64(int fd, struct stat64* pStatus)
+{
+    ORVELSIM_NEXT(int (*)(int, struct stat64*), "fstat64");
+    return function(fd, pStatus);
+}
+
+int fstatat(int dirfd, const char* path, struct stat* pStatus, int flags)
+{
+    ORVELSIM_NEXT(int (*)(int, const char*, struct stat*, int), "fstatat");
+    return function(dirfd, path, pStatus, flags);
+}
+
+int fstatat64(int dirfd, const char* path, struct stat64* pStatus, int flags)
+{
+    ORVELSIM_NEXT(int (*)(int, const char*, struct stat64*, int), "fstatat64");
+    return function(dirfd, path, pStatus, flags);
+}
+
+int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* pStatus)
+{
+    ORVELSIM_NEXT(int (*)(int, const char*, int, unsigned int, struct statx*), "statx");
+    return function(dirfd, path, flags, mask, pStatus);
+}
+
+int access(const char* path, int mode)
+{
+    ORVELSIM_NEXT(int (*)(const char*, int), "access");
+    return function(path, mode);
+}
+
+int faccessat(int dirfd, const char* path, int mode, int flags)
+{
+    ORVELSIM_NEXT(int (*)(int, const char*, int, int), "faccessat");
+    return function(dirfd, path, mode, flags);
+}
+
 int pthread_create(pthread_t* pThread, const pthread_attr_t* pAttributes, void* (*start)(void*),
                    void* pArgument)
 {

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace orvelsim::real
@@ -69,6 +70,28 @@ void rewinddir(DIR* directory);
 long telldir(DIR* directory);
 void seekdir(DIR* directory, long position);
 int dirfd(DIR* directory);
+using DirentFilter = int (*)(const struct dirent*);
+using DirentCompare = int (*)(const struct dirent**, const struct dirent**);
+using Dirent64Filter = int (*)(const struct dirent64*);
+using Dirent64Compare = int (*)(const struct dirent64**, const struct dirent64**);
+int scandir(const char* path, struct dirent*** pList, DirentFilter filter, DirentCompare compare);
+int scandir64(const char* path, struct dirent64*** pList, Dirent64Filter filter,
+              Dirent64Compare compare);
+int scandirat(int dirfd, const char* path, struct dirent*** pList, DirentFilter filter,
+              DirentCompare compare);
+int scandirat64(int dirfd, const char* path, struct dirent64*** pList, Dirent64Filter filter,
+                Dirent64Compare compare);
+int stat(const char* path, struct stat* pStatus);
+int stat64(const char* path, struct stat64* pStatus);
+int lstat(const char* path, struct stat* pStatus);
+int lstat64(const char* path, struct stat64* pStatus);
+int fstat(int fd, struct stat* pStatus);
+int fstat64(int fd, struct stat64* pStatus);
+int fstatat(int dirfd, const char* path, struct stat* pStatus, int flags);
+int fstatat64(int dirfd, const char* path, struct stat64* pStatus, int flags);
+int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* pStatus);
+int access(const char* path, int mode);
+int faccessat(int dirfd, const char* path, int mode, int flags);
 int pthread_create(pthread_t* pThread, const pthread_attr_t* pAttributes, void* (*start)(void*),
                    void* pArgument);
 } // namespace orvelsim::real

@@ -106,7 +106,29 @@ SpiDescription parseSpi(const Json& spi)
     return description;
 }
 
-GpioSysfsDescription parseGpioSysfs(const Json& sysfs)
+// A further GPIO controller; `sysfsChip`: one of gpio_sysfs's "chips", whose base is 0
+// unless it says otherwise.
+GpioChipDescription parseGpioChip(const Json& chip, bool sysfsChip)
+{
+    GpioChipDescription description;
+    description.label = jsonString(chip, "label", "");
+    description.ngpio = static_cast<int>(jsonInteger(chip, "ngpio", 0));
+    if (sysfsChip || chip.contains("base"))
+    {
+        description.base = static_cast<int>(jsonInteger(chip, "base", 0));
+    }
+    if (chip.contains("chip"))
+    {
+        description.chip = static_cast<int>(jsonInteger(chip, "chip", 0));
+    }
+    for (const Json& name : chip.value("names", Json::array()))
+    {
+        description.names.push_back(name.is_string() ? name.get<std::string>() : "");
+    }
+    return description;
+}
+
+GpioSysfsDescription parseGpioSysfs(const Json& sysfs, std::vector<GpioChipDescription>& chips)
 {
     GpioSysfsDescription description;
     if (sysfs.is_null())
@@ -118,12 +140,13 @@ GpioSysfsDescription parseGpioSysfs(const Json& sysfs)
     {
         throw SimError("gpio_sysfs: expected an object such as {\"base\": 512}, or null");
     }
-    description.base = static_cast<int>(jsonInteger(sysfs, "base", 0));
+    if (sysfs.contains("base"))
+    {
+        description.base = static_cast<int>(jsonInteger(sysfs, "base", 0));
+    }
     for (const Json& chip : sysfs.value("chips", Json::array()))
     {
-        description.chips.push_back(GpioChipDescription{
-            jsonString(chip, "label", ""), static_cast<int>(jsonInteger(chip, "base", 0)),
-            static_cast<int>(jsonInteger(chip, "ngpio", 0))});
+        chips.push_back(parseGpioChip(chip, true));
     }
     return description;
 }
@@ -183,7 +206,19 @@ Scenario parseScenario(const std::string& text)
     {
         scenario.gpioInputs[std::stoi(pin)] = jsonInteger(level, "gpio_inputs") != 0;
     }
-    scenario.gpioSysfs = parseGpioSysfs(root.value("gpio_sysfs", Json::object()));
+    for (const Json& signal : root.value("gpio_signals", Json::array()))
+    {
+        scenario.gpioSignals.push_back(GpioSignalDescription{
+            static_cast<int>(jsonInteger(signal, "pin", -1)), jsonInteger(signal, "period_us", 0)});
+    }
+    scenario.gpioSysfs =
+        parseGpioSysfs(root.value("gpio_sysfs", Json::object()), scenario.gpioControllers);
+    scenario.gpioChardev.chip =
+        static_cast<int>(jsonInteger(root.value("gpio_chardev", Json::object()), "chip", 0));
+    for (const Json& chip : root.value("gpio_controllers", Json::array()))
+    {
+        scenario.gpioControllers.push_back(parseGpioChip(chip, false));
+    }
     for (const Json& board : root.value("boards", Json::array()))
     {
         scenario.boards.push_back(board);

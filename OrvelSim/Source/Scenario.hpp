@@ -49,20 +49,36 @@ struct SpiDescription
     std::vector<Json> chips; // chips wired on their own, outside any board
 };
 
-// A GPIO controller of the kernel's numbering besides the SoC's own.
+// A GPIO controller of the kernel besides the SoC's own.
 struct GpioChipDescription
 {
     std::string label;
-    int base = 0;
+    std::optional<int> base; // kernel number of its line 0 (sysfs)
     int ngpio = 0;
+    std::optional<int> chip;        // N of /dev/gpiochipN; by default the next free one
+    std::vector<std::string> names; // line names, "" for unnamed lines
 };
 
 // The kernel's sysfs GPIO interface (/sys/class/gpio).
 struct GpioSysfsDescription
 {
     bool present = true;
-    int base = 0; // kernel number of the SoC's GPIO 0: 0 before Linux 6.6, 512 from it on
-    std::vector<GpioChipDescription> chips;
+    // Kernel number of the SoC's GPIO 0: 0 before Linux 6.6 on a Pi 1 to 4, 512 from it
+    // on; by default 0 there, and 571 on a Pi 5 (as Linux 6.6 numbers RP1's lines).
+    std::optional<int> base;
+};
+
+// A square wave that drives an input pin from outside.
+struct GpioSignalDescription
+{
+    int pin = 0;
+    int64_t periodUs = 0;
+};
+
+// The GPIO character device: N of the SoC controller's /dev/gpiochipN.
+struct GpioChardevDescription
+{
+    int chip = 0;
 };
 
 struct Scenario
@@ -71,7 +87,11 @@ struct Scenario
     std::vector<I2cAdapterDescription> adapters;
     SpiDescription spi;
     std::map<int, bool> gpioInputs; // initial levels of input pins
+    std::vector<GpioSignalDescription> gpioSignals;
     GpioSysfsDescription gpioSysfs;
+    GpioChardevDescription gpioChardev;
+    // The further controllers: "gpio_controllers", and "gpio_sysfs"'s "chips".
+    std::vector<GpioChipDescription> gpioControllers;
     std::vector<Json> boards;
     Json serialPorts = Json::array(); // read by SerialPorts
     Json canBuses = Json::array();    // read by CanNetwork

@@ -3,11 +3,17 @@
 #include "RealCalls.hpp"
 #include "Simulator.hpp"
 #include "chips/ChipTypes.hpp"
+#include "platform/BcmGpioPage.hpp"
 #include "platform/CpuInfo.hpp"
+#include "platform/DeviceTree.hpp"
+#include "platform/GpioBusSysfs.hpp"
+#include "platform/GpioChardev.hpp"
 #include "platform/MemDevice.hpp"
+#include "platform/Rp1GpioWindow.hpp"
 #include "platform/StoreTrap.hpp"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 
@@ -15,22 +21,26 @@ namespace orvelsim
 {
 namespace
 {
-// Physical peripheral base of each SoC; the BCM2712's GPIO is not in these blocks.
-std::optional<uint32_t> peripheralBase(Soc soc)
+// The directory of the device nodes, which lists the simulated ones beside the real.
+const char* const kDeviceDirectory = "/dev";
+
+// The SoC's GPIO registers: the peripheral blocks at each BCM SoC's physical base, or
+// RP1's GPIO window behind the BCM2712.
+std::unique_ptr<GpioLayout> gpioLayout(Soc soc)
 {
     switch (soc)
     {
     case Soc::Bcm2835:
-        return 0x20000000u;
+        return std::make_unique<BcmGpioPage>(0x20000000u);
     case Soc::Bcm2836:
     case Soc::Bcm2837:
-        return 0x3F000000u;
+        return std::make_unique<BcmGpioPage>(0x3F000000u);
     case Soc::Bcm2711:
-        return 0xFE000000u;
+        return std::make_unique<BcmGpioPage>(0xFE000000u);
     case Soc::Bcm2712:
-        return std::nullopt;
+        return std::make_unique<Rp1GpioWindow>();
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 // A store of the program into its GPIO page, from the fault handler of the storing
@@ -49,7 +59,8 @@ void receiveGpioStore(void* owner, uint32_t byteOffset, uint32_t value)
 
 Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder recorder)
     : mRecorder(recorder),
-      mGpio(std::make_unique<GpioRegisters>(peripheralBase(scenario.pi.soc), lock)),
+      mGpio(std::make_unique<GpioRegisters>(gpioLayout(scenario.pi.soc), lock)),
+      mGpioControllers(std::make_unique<GpioControllers>(*mGpio, scenario)),
       mSpi(std::make_unique<SpiBuses>(scenario.spi, *mGpio)),
       mSerial(std::make_unique<SerialPorts>(scenario.serialPorts, lock, recorder)),
       mCan(std::make_unique<CanNetwork>(scenario.canBuses, lock, recorder))
@@ -68,6 +79,7 @@ Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder reco
         }
         mGpio->setInput(pin, level);
     }
+    mGpioSignals = std::make_unique<GpioSignals>(*mGpio, scenario.gpioSignals);
     for (const I2cAdapterDescription& adapter : scenario.adapters)
     {
         if (adapter.number < 0 ||
@@ -79,13 +91,17 @@ Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder reco
     }
     // The kinds of node the simulated Pi has, each claiming its own names.
     mFamilies.push_back(std::make_unique<CpuInfoFamily>(scenario.pi));
+    mFamilies.push_back(std::make_unique<DeviceTreeFamily>(scenario.pi));
     mFamilies.push_back(std::make_unique<I2cFamily>(mAdapters, recorder));
     mFamilies.push_back(std::make_unique<SpiFamily>(*mSpi, recorder));
     mFamilies.push_back(std::make_unique<SerialFamily>(*mSerial, recorder));
     mFamilies.push_back(std::make_unique<MemFamily>(*mGpio, scenario.pi.devMemOpenErrno,
                                                     scenario.pi.devGpiomemOpenErrno));
-    auto sysfsGpio =
-        std::make_unique<SysfsGpioFamily>(*mGpio, scenario.gpioSysfs, scenario.pi.soc, recorder);
+    mFamilies.push_back(
+        std::make_unique<GpioChardevFamily>(*mGpio, *mGpioControllers, *this, recorder));
+    mFamilies.push_back(std::make_unique<GpioBusSysfsFamily>(*mGpioControllers));
+    auto sysfsGpio = std::make_unique<SysfsGpioFamily>(*mGpio, *mGpioControllers,
+                                                       scenario.gpioSysfs.present, recorder);
     mSysfsGpio = sysfsGpio.get();
     mFamilies.push_back(std::move(sysfsGpio));
     for (const Json& board : scenario.boards)
@@ -277,11 +293,65 @@ std::optional<long> Simulation::lseek(int fd, off64_t offset, int whence)
 std::optional<int> Simulation::list(const std::string& path, std::vector<DirectoryEntry>& entries)
 {
     DeviceFamily* family = familyOf(path);
-    if (family == nullptr)
+    if (family != nullptr)
     {
-        return std::nullopt;
+        return family->list(path, entries);
     }
-    return family->list(path, entries);
+    const size_t end = path.find_last_not_of('/');
+    if (end != std::string::npos && path.substr(0, end + 1) == kDeviceDirectory)
+    {
+        return listDevices(entries);
+    }
+    return std::nullopt;
+}
+
+int Simulation::listDevices(std::vector<DirectoryEntry>& entries)
+{
+    DIR* directory = real::opendir(kDeviceDirectory);
+    if (directory == nullptr)
+    {
+        return errno;
+    }
+    entries.clear();
+    while (const dirent64* entry = real::readdir64(directory))
+    {
+        const std::string name = entry->d_name;
+        struct stat ignored;
+        if (name == "." || name == ".." ||
+            status(std::string(kDeviceDirectory) + "/" + name, ignored))
+        {
+            continue; // a node the simulator answers for lists as the simulation has it
+        }
+        entries.push_back({name, entry->d_type});
+    }
+    real::closedir(directory);
+    for (const auto& family : mFamilies)
+    {
+        family->addDeviceEntries(entries);
+    }
+    return 0;
+}
+
+std::optional<int> Simulation::status(const std::string& path, struct stat& status)
+{
+    DeviceFamily* family = familyOf(path);
+    return family != nullptr ? family->status(path, status) : std::nullopt;
+}
+
+bool Simulation::status(int fd, struct stat& status) const
+{
+    return file(fd)->status(status);
+}
+
+long Simulation::adopt(std::unique_ptr<DeviceFile> device, int flags)
+{
+    const long fd = device->createDescriptor(flags);
+    if (fd >= 0)
+    {
+        mFiles[static_cast<int>(fd)] = std::move(device);
+        Simulator::instance().noteTracked(static_cast<int>(fd), true);
+    }
+    return fd;
 }
 
 int Simulation::list(int fd, std::vector<DirectoryEntry>& entries)

@@ -9,7 +9,9 @@
 #include "Scenario.hpp"
 #include "boards/Board.hpp"
 #include "platform/CanNetwork.hpp"
+#include "platform/GpioControllers.hpp"
 #include "platform/GpioRegisters.hpp"
+#include "platform/GpioSignals.hpp"
 #include "platform/I2c.hpp"
 #include "platform/SerialPorts.hpp"
 #include "platform/Spi.hpp"
@@ -25,11 +27,11 @@
 
 namespace orvelsim
 {
-class Simulation
+class Simulation : public DescriptorTable
 {
   public:
     Simulation(const Scenario& scenario, std::mutex& lock, Recorder recorder);
-    ~Simulation();
+    ~Simulation() override;
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
 
@@ -48,8 +50,15 @@ class Simulation
     std::optional<long> lseek(int fd, off64_t offset, int whence);
     // The names in a simulated directory (given by path, or by a descriptor opened on
     // it): empty when the path is not the simulator's, else 0 or the errno of opendir().
+    // /dev lists the real entries beside the simulated nodes that stat() answers for.
     std::optional<int> list(const std::string& path, std::vector<DirectoryEntry>& entries);
     int list(int fd, std::vector<DirectoryEntry>& entries);
+    // stat() of a path, and fstat() of a descriptor: 0 with `status` filled, or the errno;
+    // empty when the real system answers.
+    std::optional<int> status(const std::string& path, struct stat& status);
+    bool status(int fd, struct stat& status) const;
+    // A descriptor that a simulated file hands out (a GPIO line request).
+    long adopt(std::unique_ptr<DeviceFile> file, int flags) override;
     // A mapping of a register page: the address, or a negated errno.
     long mmap(void* address, size_t length, int prot, int flags, int fd, uint64_t offset,
               void** pMapped);
@@ -61,6 +70,7 @@ class Simulation
 
     // Control side.
     GpioRegisters& gpio() { return *mGpio; }
+    GpioControllers& gpioControllers() { return *mGpioControllers; }
     SerialPorts& serial() { return *mSerial; }
     CanNetwork& can() { return *mCan; }
     SysfsGpioFamily& sysfsGpio() { return *mSysfsGpio; }
@@ -94,11 +104,14 @@ class Simulation
 
     DeviceFamily* familyOf(const std::string& path) const;
     DeviceFile* file(int fd) const;
+    // The real entries of /dev but those the simulator answers for, and its nodes.
+    int listDevices(std::vector<DirectoryEntry>& entries);
     void recordCall(int op, const std::string& device, uint64_t argument, long result);
 
     Recorder mRecorder;
     DeviceFile::SharedFile mSharedFile; // behind the program's descriptors of device nodes
     std::unique_ptr<GpioRegisters> mGpio;
+    std::unique_ptr<GpioControllers> mGpioControllers;
     std::unique_ptr<SpiBuses> mSpi;
     std::map<int, I2cAdapter> mAdapters;
     std::unique_ptr<SerialPorts> mSerial;
@@ -108,6 +121,7 @@ class Simulation
     std::map<int, std::unique_ptr<DeviceFile>> mFiles;
     std::map<void*, Mapping> mMappings;
     // The models, wired to the buses and pins above, go before them.
+    std::unique_ptr<GpioSignals> mGpioSignals;
     std::vector<StandaloneChip> mStandaloneChips;
     std::map<std::pair<int, int>, PlacedBoard> mBoards; // by (adapter, address)
 };

@@ -186,6 +186,9 @@ def _declare(lib):
         "OrvelSimGpioSetInput": (c.c_int, [c.c_int, c.c_int]),
         "OrvelSimGpioGetLevel": (c.c_int, [c.c_int, c.POINTER(c.c_int)]),
         "OrvelSimGpioGetMode": (c.c_int, [c.c_int, c.POINTER(c.c_int)]),
+        "OrvelSimGpioIsOutput": (c.c_int, [c.c_int, c.POINTER(c.c_int)]),
+        "OrvelSimGpioGetConsumer": (c.c_int, [c.c_int, c.POINTER(c.c_int), c.c_char_p,
+                                              c.c_size_t]),
         "OrvelSimGpioGetEdges": (c.c_int, [c.c_int, c.POINTER(c.c_uint64),
                                            c.POINTER(c.c_uint64)]),
         "OrvelSimGpioPulse": (c.c_int, [c.c_int, c.c_int, c.c_uint32]),
@@ -403,9 +406,25 @@ class Simulator:
         return value.value
 
     def mode(self, pin):
+        """The pin's function-select code (GPFSEL on a Pi 1 to 4, RP1's FUNCSEL on a Pi 5)."""
         value = ctypes.c_int()
         _check(self._lib.OrvelSimGpioGetMode(pin, ctypes.byref(value)))
         return value.value
+
+    def is_output(self, pin):
+        """Whether the pin drives its output latch, on any Pi."""
+        value = ctypes.c_int()
+        _check(self._lib.OrvelSimGpioIsOutput(pin, ctypes.byref(value)))
+        return bool(value.value)
+
+    def consumer(self, pin):
+        """The consumer label of the SoC line of `pin` ("sysfs" while exported), or None
+        while neither the character device nor sysfs has it requested."""
+        requested = ctypes.c_int()
+        label = ctypes.create_string_buffer(64)
+        _check(self._lib.OrvelSimGpioGetConsumer(pin, ctypes.byref(requested), label,
+                                                 len(label)))
+        return label.value.decode() if requested.value else None
 
     def edges(self, pin):
         """(rising, falling) edges of the pin since the start."""
@@ -426,6 +445,8 @@ class Simulator:
         return _EDGE_NAMES[edge.value] if exported.value else None
 
     def register(self, block, offset):
+        """A word of a register block: "gpio", "pads", ... on a Pi 1 to 4, "gpio" (RP1's
+        window) on a Pi 5."""
         value = ctypes.c_uint32()
         _check(self._lib.OrvelSimRegisterRead(block.encode(), offset, ctypes.byref(value)))
         return value.value

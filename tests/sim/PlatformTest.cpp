@@ -264,3 +264,60 @@ TEST_F(PlatformTest, ABrokenScenarioIsRefusedWithItsReason)
     EXPECT_EQ(EINVAL, OrvelSimStart("{not json"));
 }
 } // namespace
+
+namespace
+{
+// The device-tree property `name` as a program reads it, NULs and all.
+std::string Property(const char* name)
+{
+    const std::string path = std::string("/proc/device-tree/") + name;
+    FILE* stream = fopen(path.c_str(), "r");
+    if (stream == nullptr)
+    {
+        return "errno " + std::to_string(errno);
+    }
+    std::string text;
+    char buffer[64];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof buffer, stream)) > 0)
+    {
+        text.append(buffer, count);
+    }
+    fclose(stream);
+    return text;
+}
+
+TEST_F(PlatformTest, TheDeviceTreeNamesTheRevisionsBoardAndSoc)
+{
+    using namespace std::string_literals;
+    const struct
+    {
+        const char* revision;
+        std::string compatible;
+        std::string model;
+    } boards[] = {
+        {"c03111", "raspberrypi,4-model-b\0brcm,bcm2711\0"s, "Raspberry Pi 4 Model B Rev 1.1\0"s},
+        {"d04170", "raspberrypi,5-model-b\0brcm,bcm2712\0"s, "Raspberry Pi 5 Model B Rev 1.0\0"s},
+        {"d04190", "raspberrypi,500\0brcm,bcm2712\0"s, "Raspberry Pi 500 Rev 1.0\0"s},
+        {"a02082", "raspberrypi,3-model-b\0brcm,bcm2837\0"s, "Raspberry Pi 3 Model B Rev 1.2\0"s},
+        {"9000c1", "raspberrypi,model-zero-w\0brcm,bcm2835\0"s, "Raspberry Pi Zero W Rev 1.1\0"s},
+        {"000e", "raspberrypi,model-b\0brcm,bcm2835\0"s, "Raspberry Pi Model B Rev 2\0"s}};
+    for (const auto& board : boards)
+    {
+        SCOPED_TRACE(board.revision);
+        Start(std::string(R"({"pi": {"revision": ")") + board.revision + R"("}})");
+        EXPECT_EQ(board.compatible, Property("compatible"));
+        EXPECT_EQ(board.model, Property("model"));
+        const int fd = open("/sys/firmware/devicetree/base/model", O_RDONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(board.model, ReadAll(fd));
+        close(fd);
+        struct stat status
+        {
+        };
+        ASSERT_EQ(0, stat("/proc/device-tree/model", &status));
+        EXPECT_EQ(static_cast<off_t>(board.model.size()), status.st_size);
+    }
+    EXPECT_EQ("errno " + std::to_string(ENOENT), Property("serial-number"));
+}
+} // namespace

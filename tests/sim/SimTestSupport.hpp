@@ -1,15 +1,18 @@
 // What the tests of the simulator itself share beyond the fixture: the GPIO register page
-// mapped as a program maps it, and an AD7193 reached with plain frames.
+// mapped as a program maps it, a file written as a program writes it, and an AD7193
+// reached with plain frames.
 #pragma once
 
 #include "RawDevices.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
@@ -17,6 +20,20 @@
 
 namespace orveltest
 {
+// The result of writing `text` to a file as a program does: the count, or -errno.
+inline long WriteText(const std::string& path, const std::string& text)
+{
+    const int fd = open(path.c_str(), O_WRONLY);
+    if (fd < 0)
+    {
+        return -errno;
+    }
+    const ssize_t count = write(fd, text.data(), text.size());
+    const long result = count < 0 ? -errno : count;
+    close(fd);
+    return result;
+}
+
 // The GPIO page through `node` (at physical address `physical` for /dev/mem; /dev/gpiomem
 // maps the GPIO block whatever the offset), unmapped when dropped.
 class MappedGpio

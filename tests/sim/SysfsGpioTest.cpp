@@ -2,6 +2,7 @@
 // makes on a Pi: export and unexport, the line files, pollable value files and directory
 // listings.
 #include "SimTest.hpp"
+#include "SimTestSupport.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -26,20 +27,6 @@ std::string Scenario(int base, const std::string& extra = "")
 {
     return R"({"pi": {"revision": "c03111"}, "gpio_sysfs": {"base": )" + std::to_string(base) +
            (extra.empty() ? "" : ", " + extra) + "}}";
-}
-
-// The result of writing `text` to a file as a program does: the count, or -errno.
-long WriteText(const std::string& path, const std::string& text)
-{
-    const int fd = open(path.c_str(), O_WRONLY);
-    if (fd < 0)
-    {
-        return -errno;
-    }
-    const ssize_t count = write(fd, text.data(), text.size());
-    const long result = count < 0 ? -errno : count;
-    close(fd);
-    return result;
 }
 
 // The file's text, or "errno <n>" when it cannot be read.
@@ -423,5 +410,25 @@ TEST_F(SysfsGpioTest, ThreadStartsFailOnlyForFaultsThatNameThem)
     Fault("thread", ORVELSIM_OP_THREAD, ORVELSIM_FAULT_ERRNO, EAGAIN);
     EXPECT_EQ(EAGAIN, start());
     EXPECT_EQ(0, start());
+}
+TEST_F(SysfsGpioTest, APi5NumbersRp1sLinesFrom571UnlessTheScenarioSaysOtherwise)
+{
+    const std::pair<std::string, int> pis[] = {
+        {R"({"pi": {"revision": "d04170"}})", 571},
+        {R"({"pi": {"revision": "d04170"}, "gpio_sysfs": {"base": 399}})", 399}};
+    for (const auto& [scenario, base] : pis)
+    {
+        SCOPED_TRACE(base);
+        Start(scenario);
+        const std::string chip = kRoot + "gpiochip" + std::to_string(base) + "/";
+        EXPECT_EQ("pinctrl-rp1\n", ReadText(chip + "label"));
+        EXPECT_EQ("54\n", ReadText(chip + "ngpio"));
+        const std::string line = std::to_string(base + 22);
+        ASSERT_EQ(static_cast<long>(line.size()), WriteText(kRoot + "export", line));
+        ASSERT_EQ(4, WriteText(kRoot + "gpio" + line + "/direction", "high"));
+        EXPECT_EQ(1, Level(22));
+        EXPECT_EQ(5, Mode(22)) << "the pin is a GPIO of RP1";
+        EXPECT_EQ("out\n", ReadText(kRoot + "gpio" + line + "/direction"));
+    }
 }
 } // namespace

@@ -1,12 +1,9 @@
 #include "CpuInfo.hpp"
 
-#include "../RealCalls.hpp"
+#include "TextFile.hpp"
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace orvelsim
 {
@@ -35,35 +32,6 @@ std::string generatedText(const PiDescription& pi)
 }
 
 const char* const kCpuInfoPath = "/proc/cpuinfo";
-
-// The text in a memory file of its own, read from its start.
-class CpuInfoFile : public DeviceFile
-{
-  public:
-    CpuInfoFile(const std::string& path, const std::string& text) : DeviceFile(path), mText(text) {}
-
-    int createDescriptor(int flags) override
-    {
-        int fd = memfd_create("cpuinfo", (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
-        if (fd < 0)
-        {
-            return -errno;
-        }
-        if (real::write(fd, mText.data(), mText.size()) != static_cast<ssize_t>(mText.size()) ||
-            real::lseek(fd, 0, SEEK_SET) != 0)
-        {
-            int error = errno;
-            real::close(fd);
-            return -error;
-        }
-        return fd;
-    }
-
-    bool answersCalls() const override { return false; }
-
-  private:
-    std::string mText;
-};
 } // namespace
 
 CpuInfoFamily::CpuInfoFamily(const PiDescription& pi)
@@ -83,6 +51,6 @@ std::unique_ptr<DeviceFile> CpuInfoFamily::open(const std::string& path, int /*f
         error = ENOENT;
         return nullptr;
     }
-    return std::make_unique<CpuInfoFile>(path, mText);
+    return std::make_unique<TextFile>(path, mText);
 }
 } // namespace orvelsim

@@ -1,48 +1,22 @@
 #include "GpioRegisters.hpp"
 
-#include "../Common.hpp"
 #include "../Inside.hpp"
-#include "../RealCalls.hpp"
 #include "SimClock.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <limits>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace orvelsim
 {
 namespace
 {
-struct Block
-{
-    const char* name;
-    uint32_t offset; // from the peripheral base
-};
+constexpr uint64_t kPinMask = (uint64_t{1} << GpioRegisters::kPinCount) - 1;
 
-// Page order inside the memory file.
-constexpr Block kBlocks[] = {{"clock", 0x101000},
-                             {"gpio", 0x200000},
-                             {"pads", 0x100000},
-                             {"pwm", 0x20C000},
-                             {"timer", 0x00B000}};
-constexpr size_t kBlockCount = sizeof(kBlocks) / sizeof(kBlocks[0]);
-constexpr size_t kGpioPage = 1;
-
-// GPIO word indices (BCM2835/BCM2711 register map).
-constexpr size_t kGpset[2] = {7, 8};
-constexpr size_t kGpclr[2] = {10, 11};
-constexpr size_t kGplev[2] = {13, 14};
-constexpr uint32_t kBankMask[2] = {0xFFFFFFFFu, 0x003FFFFFu}; // pins 0..31, 32..53
-constexpr int kFunctionOutput = 1;
-
-// How often the applier looks at the set and clear words of a page whose stores are not
-// trapped.
+// How often the applier looks at the trigger and alias words of a mapping whose stores
+// are not trapped.
 constexpr int64_t kStorePollNs = 100000;
 // The applier's wake time while it waits for no event, and while it runs.
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
@@ -51,78 +25,16 @@ constexpr int64_t kAwake = std::numeric_limits<int64_t>::min();
 // more pays for it in every system call (the kernel counts references to its files), so
 // an idle program keeps none of the simulator's.
 constexpr std::chrono::milliseconds kLinger{50};
-
-std::optional<size_t> blockIndex(const std::string& name)
-{
-    for (size_t i = 0; i < kBlockCount; ++i)
-    {
-        if (name == kBlocks[i].name)
-        {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
 } // namespace
 
-GpioRegisters::GpioRegisters(std::optional<uint32_t> peripheralBase, std::mutex& lock)
-    : mPeripheralBase(peripheralBase), mLock(lock)
+GpioRegisters::GpioRegisters(std::unique_ptr<GpioLayout> layout, std::mutex& lock)
+    : mLayout(std::move(layout)), mLock(lock)
 {
-    mBackingFd = memfd_create("orvelsim-registers", MFD_CLOEXEC);
-    if (mBackingFd < 0 || ftruncate(mBackingFd, kBlockCount * kPageSize) != 0)
-    {
-        throw SimError(std::string("cannot create the register pages: ") + strerror(errno));
-    }
-    mView = real::mmap(nullptr, kBlockCount * kPageSize, PROT_READ | PROT_WRITE, MAP_SHARED,
-                       mBackingFd, 0);
-    if (mView == MAP_FAILED)
-    {
-        real::close(mBackingFd);
-        throw SimError(std::string("cannot map the register pages: ") + strerror(errno));
-    }
 }
 
 GpioRegisters::~GpioRegisters()
 {
     stopApplier();
-    real::munmap(mView, kBlockCount * kPageSize);
-    real::close(mBackingFd);
-}
-
-std::optional<size_t> GpioRegisters::pageOfPhysical(uint64_t physical) const
-{
-    if (!mPeripheralBase)
-    {
-        return std::nullopt;
-    }
-    for (size_t i = 0; i < kBlockCount; ++i)
-    {
-        if (physical == uint64_t{*mPeripheralBase} + kBlocks[i].offset)
-        {
-            return i;
-        }
-    }
-    return std::nullopt;
-}
-
-size_t GpioRegisters::gpioPage() const
-{
-    return kGpioPage;
-}
-
-const char* GpioRegisters::blockName(size_t page) const
-{
-    return kBlocks[page].name;
-}
-
-uint64_t GpioRegisters::physicalOfPage(size_t page) const
-{
-    return mPeripheralBase ? uint64_t{*mPeripheralBase} + kBlocks[page].offset : 0;
-}
-
-volatile uint32_t* GpioRegisters::gpioWords() const
-{
-    return static_cast<volatile uint32_t*>(mView) + kGpioPage * kPageSize / sizeof(uint32_t);
 }
 
 void GpioRegisters::startApplier(bool pollStores)
@@ -261,30 +173,17 @@ void GpioRegisters::apply()
         return;
     }
     mApplying = true;
-    refreshOutputs();
+    // Function changes written straight into an untrapped mapping show here.
+    mPublishPending = mPublishPending || mLayout->drive() != mDrive;
     for (auto& [id, timer] : mTimers)
     {
         timer.tick();
     }
-    volatile uint32_t* words = gpioWords();
-    for (int bank = 0; bank < 2; ++bank)
+    // Inputs publish themselves as they are driven: with no write pending and no pin's
+    // function changed, the levels are as they were.
+    if (!mLayout->takeStores([this] { publish(); }) && mPublishPending)
     {
-        // Set before clear: a pulse written as clear-then-set is never split so that the
-        // set is applied first and the pin left low.
-        uint32_t set =
-            __atomic_exchange_n(const_cast<uint32_t*>(&words[kGpset[bank]]), 0u, __ATOMIC_SEQ_CST);
-        uint32_t clear =
-            __atomic_exchange_n(const_cast<uint32_t*>(&words[kGpclr[bank]]), 0u, __ATOMIC_SEQ_CST);
-        // Inputs publish themselves as they are driven: with no write pending and no pin's
-        // function changed, the levels are as they were.
-        if (set == 0 && clear == 0 && !mPublishPending)
-        {
-            continue;
-        }
-        mLatch[bank] &= ~clear;
-        publish(bank);
-        mLatch[bank] |= set;
-        publish(bank);
+        publish();
     }
     mPublishPending = false;
     mApplying = false;
@@ -292,80 +191,38 @@ void GpioRegisters::apply()
 
 void GpioRegisters::store(uint32_t byteOffset, uint32_t value)
 {
-    const size_t word = byteOffset / 4;
-    for (int bank = 0; bank < 2; ++bank)
-    {
-        if (word == kGpset[bank])
-        {
-            mLatch[bank] |= value;
-        }
-        else if (word == kGpclr[bank])
-        {
-            mLatch[bank] &= ~value;
-        }
-    }
-    const bool trigger =
-        word == kGpset[0] || word == kGpset[1] || word == kGpclr[0] || word == kGpclr[1];
-    const bool levels = word == kGplev[0] || word == kGplev[1];
-    if (!trigger && !levels && byteOffset < kPageSize)
-    {
-        gpioWords()[word] = value; // function selects and the other words keep what is written
-    }
+    mLayout->store(byteOffset, value);
+    written();
+}
+
+void GpioRegisters::written()
+{
     mPublishPending = true;
     if (mApplying)
     {
-        // A store from inside an application (a model's kernel-side write): the levels
-        // follow at once, whichever bank the application has reached.
-        refreshOutputs();
-        publish(0);
-        publish(1);
+        // A write from inside an application (a model's kernel-side write): the levels
+        // follow at once.
+        publish();
         return;
     }
     apply();
 }
 
-void GpioRegisters::refreshOutputs()
+void GpioRegisters::publish()
 {
-    // The function selects change rarely: the masks are made again only when one did.
-    volatile uint32_t* words = gpioWords();
-    bool changed = false;
-    for (size_t word = 0; word < kSelectWords; ++word)
+    mDrive = mLayout->drive();
+    const uint64_t levels =
+        ((mDrive.latch & mDrive.outputs) | (mInputs & ~mDrive.outputs)) & kPinMask;
+    uint64_t changed = levels ^ mLevels;
+    mLevels = levels;
+    mLayout->showLevels(levels);
+    for (int pin = 0; changed != 0; ++pin, changed >>= 1)
     {
-        const uint32_t select = words[word];
-        changed = changed || select != mSelects[word];
-        mSelects[word] = select;
-    }
-    if (!changed)
-    {
-        return;
-    }
-    mOutputs = {};
-    for (int pin = 0; pin < kPinCount; ++pin)
-    {
-        if (((mSelects[pin / 10] >> (3 * (pin % 10))) & 7u) == kFunctionOutput)
-        {
-            mOutputs[pin / 32] |= 1u << (pin % 32);
-        }
-    }
-    mPublishPending = true;
-}
-
-void GpioRegisters::publish(int bank)
-{
-    const uint32_t outputMask = mOutputs[bank];
-    uint32_t levels =
-        ((mLatch[bank] & outputMask) | (mInputs[bank] & ~outputMask)) & kBankMask[bank];
-    uint32_t changed = levels ^ mLevels[bank];
-    mLevels[bank] = levels;
-    __atomic_store_n(const_cast<uint32_t*>(&gpioWords()[kGplev[bank]]), levels, __ATOMIC_SEQ_CST);
-    for (int bit = 0; changed != 0 && bit < 32; ++bit)
-    {
-        if ((changed & (1u << bit)) == 0)
+        if ((changed & 1u) == 0)
         {
             continue;
         }
-        int pin = bank * 32 + bit;
-        bool rising = (levels & (1u << bit)) != 0;
+        const bool rising = (levels >> pin) & 1u;
         ++(rising ? mRising : mFalling)[pin];
         for (auto& [id, listener] : mListeners)
         {
@@ -376,73 +233,73 @@ void GpioRegisters::publish(int bank)
 
 void GpioRegisters::setInput(int pin, bool level)
 {
-    uint32_t bit = 1u << (pin % 32);
-    uint32_t& inputs = mInputs.at(pin / 32);
-    inputs = level ? (inputs | bit) : (inputs & ~bit);
+    const uint64_t bit = uint64_t{1} << pin;
+    mInputs = level ? (mInputs | bit) : (mInputs & ~bit);
     // Published before anything else runs: the tickers of an application could otherwise
-    // drive the pin back before its new level was ever seen. An application under way
-    // has made the masks already.
-    if (!mApplying)
-    {
-        refreshOutputs();
-    }
-    publish(pin / 32);
+    // drive the pin back before its new level was ever seen.
+    publish();
     apply();
 }
 
-void GpioRegisters::setFunction(int pin, int function)
+void GpioRegisters::selectGpio(int pin)
 {
-    const size_t word = static_cast<size_t>(pin / 10);
-    const uint32_t shift = 3u * static_cast<uint32_t>(pin % 10);
-    const uint32_t select = gpioWords()[word];
-    store(static_cast<uint32_t>(word * 4),
-          (select & ~(7u << shift)) | ((static_cast<uint32_t>(function) & 7u) << shift));
+    mLayout->selectGpio(pin);
+    written();
+}
+
+void GpioRegisters::setDirection(int pin, bool output)
+{
+    mLayout->setDirection(pin, output);
+    written();
 }
 
 void GpioRegisters::driveLatch(int pin, bool level)
 {
-    const size_t bank = static_cast<size_t>(pin / 32);
-    const size_t word = level ? kGpset[bank] : kGpclr[bank];
-    store(static_cast<uint32_t>(word * 4), 1u << (pin % 32));
+    mLayout->setLatch(pin, level);
+    written();
 }
 
 bool GpioRegisters::level(int pin)
 {
     apply();
-    return (mLevels.at(pin / 32) >> (pin % 32)) & 1u;
+    return (mLevels >> pin) & 1u;
 }
 
 int GpioRegisters::mode(int pin) const
 {
-    uint32_t select = gpioWords()[pin / 10];
-    return static_cast<int>((select >> (3 * (pin % 10))) & 7u);
+    return mLayout->function(pin);
+}
+
+bool GpioRegisters::isOutput(int pin) const
+{
+    return (mLayout->drive().outputs >> pin) & 1u;
 }
 
 std::optional<uint32_t> GpioRegisters::readWord(const std::string& block, uint32_t byteOffset) const
 {
-    std::optional<size_t> page = blockIndex(block);
-    if (!page || byteOffset >= kPageSize || byteOffset % 4 != 0)
+    const std::optional<RegisterWord> word = mLayout->word(block, byteOffset);
+    if (!word)
     {
         return std::nullopt;
     }
-    const volatile uint32_t* words = static_cast<volatile uint32_t*>(mView);
-    return words[(*page * kPageSize + byteOffset) / 4];
+    return mLayout->memory().words()[word->memoryOffset / 4];
 }
 
 bool GpioRegisters::writeWord(const std::string& block, uint32_t byteOffset, uint32_t value)
 {
-    std::optional<size_t> page = blockIndex(block);
-    if (!page || byteOffset >= kPageSize || byteOffset % 4 != 0)
+    const std::optional<RegisterWord> word = mLayout->word(block, byteOffset);
+    if (!word)
     {
         return false;
     }
-    if (*page == kGpioPage)
+    if (word->gpioOffset)
     {
-        store(byteOffset, value);
-        return true;
+        store(*word->gpioOffset, value);
     }
-    volatile uint32_t* words = static_cast<volatile uint32_t*>(mView);
-    words[(*page * kPageSize + byteOffset) / 4] = value;
+    else
+    {
+        mLayout->memory().words()[word->memoryOffset / 4] = value;
+    }
     return true;
 }
 

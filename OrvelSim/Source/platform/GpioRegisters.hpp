@@ -1,15 +1,17 @@
-// The SoC's peripheral register pages that the GPIO library maps: clock manager, GPIO,
-// pads, PWM and ARM timer, one 4096-byte page each, held in a memory file so that every
-// mapping of a block shares the same words.
+// The SoC's GPIO pins, one model for every Pi: the level driven into each pin from
+// outside, which pins drive their output latch, the levels they carry, their edges, and
+// the models that listen to them. The registers through which a program reaches the pins
+// are the SoC's layout (GpioLayout): the BCM2835 to BCM2711 page (BcmGpioPage) or the
+// BCM2712's RP1 window (Rp1GpioWindow), held in a memory file so that every mapping of a
+// block shares the same words.
 //
-// GPIO semantics are the SoC's: GPFSEL words select each pin's function, a 1 written to
-// GPSETn / GPCLRn drives the pin's output latch high / low, GPLEVn reads the pins (an
-// output reads its latch, an input the level driven from outside). The program writes
-// these words directly, with no system call. Where stores can be trapped (StoreTrap),
-// each one reaches store() as it happens, so every write acts as on the SoC. Elsewhere
-// the page is writable: pending set and clear words are then taken with an atomic
-// exchange and applied at every simulated call, at every control call and by the pin
-// applier every 100 µs, and two writes between two applications cannot be told apart.
+// A pin that drives its latch carries the latch, any other pin the level driven from
+// outside. The program writes the registers directly, with no system call. Where stores
+// can be trapped (StoreTrap), each one reaches store() as it happens, so every write acts
+// as on the SoC. Elsewhere the mapping is writable: pending trigger and alias words are
+// then taken with an atomic exchange and applied at every simulated call, at every control
+// call and by the pin applier every 100 µs, and two writes between two applications cannot
+// be told apart.
 //
 // The models' timed signals (a conversion that ends, a timed sample, a watchdog) move the
 // pins while the program makes no call: each model with timers tells when its next event
@@ -18,12 +20,14 @@
 #pragma once
 
 #include "../Connection.hpp"
+#include "GpioLayout.hpp"
 
 #include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,29 +39,21 @@ class GpioRegisters
 {
   public:
     static constexpr int kPinCount = 54;
-    static constexpr size_t kPageSize = 4096;
 
-    // `peripheralBase` is the SoC's physical peripheral base; none for a SoC whose GPIO
-    // does not sit in these blocks. `lock` is the simulator's lock, taken by the applier.
-    GpioRegisters(std::optional<uint32_t> peripheralBase, std::mutex& lock);
+    // `layout` holds the SoC's registers. `lock` is the simulator's lock, taken by the
+    // applier.
+    GpioRegisters(std::unique_ptr<GpioLayout> layout, std::mutex& lock);
     ~GpioRegisters();
     GpioRegisters(const GpioRegisters&) = delete;
     GpioRegisters& operator=(const GpioRegisters&) = delete;
 
-    int backingFd() const { return mBackingFd; }
-    bool hasBlocks() const { return mPeripheralBase.has_value(); }
-    // The page index of the block at physical address `physical`, if any.
-    std::optional<size_t> pageOfPhysical(uint64_t physical) const;
-    size_t gpioPage() const;
-    // Name and physical address of page `page`.
-    const char* blockName(size_t page) const;
-    uint64_t physicalOfPage(size_t page) const;
+    const GpioLayout& layout() const { return *mLayout; }
     // Called when the program comes to depend on the pins moving by themselves: it maps a
     // page, or waits for an edge. From then on the pin applier runs whenever a model has a
     // timed event pending, so that the models' timed signals (a ready line, a timed
     // sample) change while it makes no call. `pollStores`: the program's stores into the
-    // GPIO page are not trapped, so the applier also looks at the set and clear words
-    // every 100 µs, and runs for good.
+    // GPIO block are not trapped, so the applier also looks at the trigger and alias
+    // words every 100 µs, and runs for good.
     void startApplier(bool pollStores = false);
     // Ends the pin applier; it must not run while the simulation is torn down. Called
     // without the lock.
@@ -66,10 +62,10 @@ class GpioRegisters
     // next events are asked again, since the call may have started one (a conversion, a
     // watchdog), and the applier is woken when one falls due before it was to wake.
     void reschedule();
-    // One 32-bit store of the program into the GPIO page (lock held).
+    // One 32-bit store of the program into the GPIO block (lock held).
     void store(uint32_t byteOffset, uint32_t value);
 
-    // Applies pending set/clear writes and function changes to the pin levels (lock held).
+    // Applies pending register writes and function changes to the pin levels (lock held).
     // A call made from inside an application (by a ticker or a listener) does nothing:
     // the application under way publishes its changes.
     void apply();
@@ -78,14 +74,21 @@ class GpioRegisters
     // pin at once, also from inside an application, so that a pulse that a model drives
     // (a ready line low for a 4 µs conversion) is seen as its two edges.
     void setInput(int pin, bool level);
-    // Kernel side (lock held), as its GPIO driver writes the registers: the pin's
-    // function-select code, and its output latch.
-    void setFunction(int pin, int function);
+    // Kernel side (lock held), as its GPIO driver writes the registers: the pin becomes a
+    // GPIO (keeping its direction when it is one), an input or an output, and its output
+    // latch is set.
+    void selectGpio(int pin);
+    void setDirection(int pin, bool output);
     void driveLatch(int pin, bool level);
     bool level(int pin);
+    // The pin's function-select code in the SoC's registers.
     int mode(int pin) const;
+    // Whether the pin drives its output latch.
+    bool isOutput(int pin) const;
     uint64_t risingEdges(int pin) const { return mRising.at(pin); }
     uint64_t fallingEdges(int pin) const { return mFalling.at(pin); }
+    // A word of a named block of the layout (control side); a write into the GPIO block
+    // acts as a store of the program.
     std::optional<uint32_t> readWord(const std::string& block, uint32_t byteOffset) const;
     bool writeWord(const std::string& block, uint32_t byteOffset, uint32_t value);
 
@@ -109,13 +112,11 @@ class GpioRegisters
         Ticker tick;
         NextEvent nextEvent;
     };
-    static constexpr size_t kSelectWords = 6; // GPFSEL0..5, three bits per pin
-
-    volatile uint32_t* gpioWords() const;
-    // Makes the masks of pins in output mode again when a function select changed.
-    void refreshOutputs();
-    // The levels of a bank from its latch and inputs, with the masks as last refreshed.
-    void publish(int bank);
+    // The pins' levels from the registers' drive and the inputs; every changed pin is
+    // told to the listeners.
+    void publish();
+    // After a register write of the kernel side: the levels follow.
+    void written();
     std::optional<int64_t> nextEvent() const;
     // The next event that the applier waits for: none on the simulated clock.
     std::optional<int64_t> pendingEvent() const;
@@ -125,17 +126,13 @@ class GpioRegisters
     // false when the applier is to end, with no event pending for a while.
     bool waitForNextEvent(std::unique_lock<std::mutex>& lock);
 
-    std::optional<uint32_t> mPeripheralBase;
+    std::unique_ptr<GpioLayout> mLayout;
     std::mutex& mLock;
-    int mBackingFd = -1;
-    void* mView = nullptr;
-    std::array<uint32_t, 2> mLatch{};
-    std::array<uint32_t, 2> mInputs{};
-    std::array<uint32_t, 2> mLevels{};
+    uint64_t mInputs = 0;
+    uint64_t mLevels = 0;
+    PinDrive mDrive; // as the levels last showed it
     std::array<uint64_t, kPinCount> mRising{};
     std::array<uint64_t, kPinCount> mFalling{};
-    std::array<uint32_t, kSelectWords> mSelects{}; // the function selects mOutputs is from
-    std::array<uint32_t, 2> mOutputs{};
     bool mPublishPending = false; // a store or a function change the levels do not show yet
     std::map<int, EdgeListener> mListeners;
     std::map<int, Timer> mTimers;

@@ -19,8 +19,7 @@ namespace orvelsim
 namespace
 {
 const char* const kEdgeNames[] = {"none", "rising", "falling", "both"};
-constexpr int kFunctionInput = 0;
-constexpr int kFunctionOutput = 1;
+const char* const kConsumer = "sysfs";
 // Sysfs attributes take one page per write, and their inodes are one page long.
 constexpr size_t kPageSize = 4096;
 
@@ -307,68 +306,29 @@ class SysfsValueFile : public SysfsFile
     bool mSignalled = false;
 };
 
-SysfsGpioFamily::SysfsGpioFamily(GpioRegisters& registers, const GpioSysfsDescription& sysfs,
-                                 Soc soc, Recorder recorder)
-    : mRegisters(registers), mRecorder(recorder), mPresent(sysfs.present)
+SysfsGpioFamily::SysfsGpioFamily(GpioRegisters& registers, GpioControllers& controllers,
+                                 bool present, Recorder recorder)
+    : mRegisters(registers), mControllers(controllers), mRecorder(recorder), mPresent(present)
 {
-    if (sysfs.base < 0)
-    {
-        throw SimError("gpio_sysfs.base: a GPIO base cannot be negative");
-    }
-    switch (soc)
-    {
-    case Soc::Bcm2711:
-        mChips.push_back(Chip{"pinctrl-bcm2711", sysfs.base, 58, true});
-        break;
-    case Soc::Bcm2712:
-        mChips.push_back(Chip{"pinctrl-rp1", sysfs.base, 54, true});
-        break;
-    default:
-        mChips.push_back(Chip{"pinctrl-bcm2835", sysfs.base, GpioRegisters::kPinCount, true});
-        break;
-    }
-    for (const GpioChipDescription& chip : sysfs.chips)
-    {
-        if (chip.label.empty() || chip.base < 0 || chip.ngpio <= 0 || chip.ngpio > 1024)
-        {
-            throw SimError("gpio_sysfs.chips: a controller needs a label, a base of 0 or more "
-                           "and 1 to 1024 lines");
-        }
-        mChips.push_back(Chip{chip.label, chip.base, chip.ngpio, false});
-    }
-    std::sort(mChips.begin(), mChips.end(),
-              [](const Chip& a, const Chip& b) { return a.base < b.base; });
-    for (size_t i = 0; i < mChips.size(); ++i)
-    {
-        if (i > 0 && mChips[i - 1].base + mChips[i - 1].ngpio > mChips[i].base)
-        {
-            throw SimError("gpio_sysfs.chips: the lines of \"" + mChips[i - 1].label + "\" and \"" +
-                           mChips[i].label + "\" overlap");
-        }
-        if (mChips[i].soc)
-        {
-            mSocChip = &mChips[i];
-        }
-    }
     mListener = mRegisters.subscribe([this](int pin, bool rising) { levelChanged(pin, rising); });
+}
+
+std::vector<const SysfsGpioFamily::Chip*> SysfsGpioFamily::chipsByBase() const
+{
+    std::vector<const Chip*> chips;
+    for (const Chip& chip : mControllers.all())
+    {
+        chips.push_back(&chip);
+    }
+    std::sort(chips.begin(), chips.end(),
+              [](const Chip* a, const Chip* b) { return *a->base < *b->base; });
+    return chips;
 }
 
 bool SysfsGpioFamily::claims(const std::string& path) const
 {
     const size_t length = std::strlen(kRoot);
     return path.compare(0, length, kRoot) == 0 && (path.size() == length || path[length] == '/');
-}
-
-const SysfsGpioFamily::Chip* SysfsGpioFamily::chipOf(long number) const
-{
-    for (const Chip& chip : mChips)
-    {
-        if (number >= chip.base && number < chip.base + chip.ngpio)
-        {
-            return &chip;
-        }
-    }
-    return nullptr;
 }
 
 std::shared_ptr<SysfsGpioFamily::Line> SysfsGpioFamily::exportedLine(const std::string& name) const
@@ -417,9 +377,9 @@ SysfsGpioFamily::Node SysfsGpioFamily::resolve(const std::string& path, bool& tr
     }
     else if (numberedName(first, "gpiochip", number))
     {
-        for (const Chip& chip : mChips)
+        for (const Chip& chip : mControllers.all())
         {
-            if (chip.base == number)
+            if (*chip.base == number)
             {
                 node.chip = &chip;
             }
@@ -464,9 +424,9 @@ int SysfsGpioFamily::list(const std::string& path, std::vector<DirectoryEntry>& 
     case Node::Root:
         // The controllers and the exported lines are links into the device tree.
         entries = {{"export", DT_REG}, {"unexport", DT_REG}};
-        for (const Chip& chip : mChips)
+        for (const Chip* chip : chipsByBase())
         {
-            entries.push_back({"gpiochip" + std::to_string(chip.base), DT_LNK});
+            entries.push_back({"gpiochip" + std::to_string(*chip->base), DT_LNK});
         }
         for (const auto& [number, line] : mLines)
         {
@@ -539,10 +499,10 @@ std::unique_ptr<DeviceFile> SysfsGpioFamily::openFile(const std::string& path, c
     }
     if (node.kind == Node::ChipAttribute)
     {
-        const Chip chip = *node.chip;
-        show = [chip, name = node.name] {
+        const Chip& chip = *node.chip;
+        show = [&chip, name = node.name] {
             return (name == "label"  ? chip.label
-                    : name == "base" ? std::to_string(chip.base)
+                    : name == "base" ? std::to_string(*chip.base)
                                      : std::to_string(chip.ngpio)) +
                    "\n";
         };
@@ -570,8 +530,7 @@ std::unique_ptr<DeviceFile> SysfsGpioFamily::openFile(const std::string& path, c
     else
     {
         show = [this, line] {
-            const bool level = line->pin >= 0 ? mRegisters.level(line->pin) : line->heldLevel;
-            return std::string(level ? "1\n" : "0\n");
+            return std::string(mControllers.level(*line->controller, line->offset) ? "1\n" : "0\n");
         };
         store = [this, line](const std::string& text) {
             return setValue(*line, text);
@@ -588,19 +547,20 @@ int SysfsGpioFamily::exportLine(const std::string& text)
     {
         return error;
     }
-    const Chip* chip = chipOf(number);
+    Chip* chip = mControllers.byNumber(number);
     if (chip == nullptr)
     {
         return EINVAL; // no controller has this number
     }
-    if (mLines.count(number) != 0)
-    {
-        return EBUSY; // already requested
-    }
     auto line = std::make_shared<Line>();
     line->number = static_cast<int>(number);
-    const long offset = number - chip->base;
-    line->pin = chip->soc && offset < GpioRegisters::kPinCount ? static_cast<int>(offset) : -1;
+    line->controller = chip;
+    line->offset = static_cast<int>(number - *chip->base);
+    line->pin = GpioControllers::pinOf(*chip, line->offset);
+    if (int error = mControllers.request(*chip, line->offset, kConsumer))
+    {
+        return error; // already requested, here or by the character device
+    }
     mLines.emplace(number, std::move(line));
     return 0;
 }
@@ -613,13 +573,14 @@ int SysfsGpioFamily::unexportLine(const std::string& text)
         return error;
     }
     auto it = mLines.find(number);
-    if (chipOf(number) == nullptr || it == mLines.end())
+    if (mControllers.byNumber(number) == nullptr || it == mLines.end())
     {
         return EINVAL;
     }
     Line& line = *it->second;
     line.exported = false;
     line.edge = Edge::None;
+    mControllers.release(*line.controller, line.offset);
     for (SysfsValueFile* file : line.valueFiles)
     {
         file->sync();
@@ -630,7 +591,7 @@ int SysfsGpioFamily::unexportLine(const std::string& text)
 
 bool SysfsGpioFamily::isOutput(const Line& line) const
 {
-    return line.pin >= 0 ? mRegisters.mode(line.pin) == kFunctionOutput : line.heldOutput;
+    return mControllers.isOutput(*line.controller, line.offset);
 }
 
 std::string SysfsGpioFamily::direction(const Line& line) const
@@ -647,19 +608,14 @@ int SysfsGpioFamily::setDirection(Line& line, const std::string& text)
     {
         return EINVAL;
     }
-    const bool level = sysfsEquals(text, "high");
-    if (line.pin < 0)
-    {
-        line.heldOutput = output;
-        line.heldLevel = output ? level : line.heldLevel;
-        return 0;
-    }
-    // An output gets its level before it starts to drive the pin.
     if (output)
     {
-        mRegisters.driveLatch(line.pin, level);
+        mControllers.setOutput(*line.controller, line.offset, sysfsEquals(text, "high"));
     }
-    mRegisters.setFunction(line.pin, output ? kFunctionOutput : kFunctionInput);
+    else
+    {
+        mControllers.setInput(*line.controller, line.offset);
+    }
     return 0;
 }
 
@@ -675,14 +631,7 @@ int SysfsGpioFamily::setValue(Line& line, const std::string& text)
     {
         return error;
     }
-    if (line.pin < 0)
-    {
-        line.heldLevel = value != 0;
-    }
-    else
-    {
-        mRegisters.driveLatch(line.pin, value != 0);
-    }
+    mControllers.setLatch(*line.controller, line.offset, value != 0);
     return 0;
 }
 
@@ -720,7 +669,7 @@ int SysfsGpioFamily::setEdge(Line& line, const std::string& text)
 
 void SysfsGpioFamily::levelChanged(int pin, bool rising)
 {
-    auto it = mLines.find(long{mSocChip->base} + pin);
+    auto it = mLines.find(long{*mControllers.soc().base} + pin);
     if (it == mLines.end() || it->second->pin != pin)
     {
         return;
@@ -741,7 +690,7 @@ void SysfsGpioFamily::levelChanged(int pin, bool rising)
 
 bool SysfsGpioFamily::exported(int pin, Edge& edge) const
 {
-    auto it = mLines.find(long{mSocChip->base} + pin);
+    auto it = mLines.find(long{*mControllers.soc().base} + pin);
     if (it == mLines.end() || it->second->pin != pin)
     {
         return false;

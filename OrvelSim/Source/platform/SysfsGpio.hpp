@@ -9,12 +9,15 @@
 //                             "falling", "both"; EIO for an output), value ("0\n" or "1\n";
 //                             takes a number while the line is an output, EPERM otherwise)
 //
-// The SoC's pin controller ("pinctrl-bcm2835", or "pinctrl-bcm2711" with 58 lines on the
-// BCM2711) numbers its lines from the scenario's base: 0 on kernels before 6.6, 512 and up
-// from 6.6 on. Its lines are the simulated pins: direction sets the function select, value
-// reads GPLEV and drives the output latch, and each level change of the kind the edge asks
-// for notifies the line's value files. Further controllers of the scenario keep their
-// lines' state themselves and cannot interrupt (their lines have no edge file).
+// The controllers are GpioControllers'. The SoC's pin controller ("pinctrl-bcm2835",
+// "pinctrl-bcm2711" with 58 lines on the BCM2711, "pinctrl-rp1" on the BCM2712) numbers its
+// lines from the scenario's base: 0 on kernels before 6.6, 512 and up from 6.6 on (571 for
+// RP1's). Its lines are the simulated pins: direction makes the pin a GPIO input or output,
+// value reads the pin's level and drives its output latch, and each level change of the
+// kind the edge asks for notifies the line's value files. Further controllers of the
+// scenario keep their lines' state themselves and cannot interrupt (their lines have no
+// edge file). An export requests the line for "sysfs": a line that the character device
+// holds gives EBUSY.
 //
 // A value file is a real eventfd, readable while a notification is pending, so that poll()
 // blocks, times out and is cancelled in the kernel (the poll interposer asks it for POLLIN
@@ -25,7 +28,7 @@
 
 #include "../DeviceFile.hpp"
 #include "../Recorder.hpp"
-#include "../Scenario.hpp"
+#include "GpioControllers.hpp"
 #include "GpioRegisters.hpp"
 
 #include <map>
@@ -54,17 +57,18 @@ class SysfsGpioFamily : public DeviceFamily
     // One exported line. Files opened on it share it, and outlive its export.
     struct Line
     {
-        int number = 0;             // the kernel's GPIO number
-        int pin = -1;               // the simulated pin it is, or -1 for a line held here
+        int number = 0; // the kernel's GPIO number
+        GpioControllers::Controller* controller = nullptr;
+        int offset = 0;             // on its controller
+        int pin = -1;               // the simulated pin it is, or -1 for a line kept there
         bool exported = true;       // false once unexported: its open files answer ENODEV
         Edge edge = Edge::None;     // what notifies its value files
         uint64_t notifications = 1; // a value file has seen none of them when opened
-        bool heldOutput = false;    // direction and level of a line held here
-        bool heldLevel = false;
         std::set<SysfsValueFile*> valueFiles;
     };
 
-    SysfsGpioFamily(GpioRegisters& registers, const GpioSysfsDescription& sysfs, Soc soc,
+    // `present`: the kernel has the interface (false: none of its files exist).
+    SysfsGpioFamily(GpioRegisters& registers, GpioControllers& controllers, bool present,
                     Recorder recorder);
 
     bool claims(const std::string& path) const override;
@@ -75,13 +79,7 @@ class SysfsGpioFamily : public DeviceFamily
     bool exported(int pin, Edge& edge) const;
 
   private:
-    struct Chip
-    {
-        std::string label;
-        int base;
-        int ngpio;
-        bool soc;
-    };
+    using Chip = GpioControllers::Controller;
     // Where a path leads: a directory, one of its files, or nowhere.
     struct Node
     {
@@ -101,7 +99,8 @@ class SysfsGpioFamily : public DeviceFamily
     };
 
     Node resolve(const std::string& path, bool& trailingSlash) const;
-    const Chip* chipOf(long number) const;
+    // The controllers in the order of their numbering.
+    std::vector<const Chip*> chipsByBase() const;
     std::shared_ptr<Line> exportedLine(const std::string& name) const;
     std::unique_ptr<DeviceFile> openFile(const std::string& path, const Node& node, int flags,
                                          int& error);
@@ -115,10 +114,9 @@ class SysfsGpioFamily : public DeviceFamily
     void levelChanged(int pin, bool rising);
 
     GpioRegisters& mRegisters;
+    GpioControllers& mControllers;
     Recorder mRecorder;
     bool mPresent;
-    std::vector<Chip> mChips; // by base
-    const Chip* mSocChip = nullptr;
     std::map<long, std::shared_ptr<Line>> mLines; // exported lines by number
     Connection mListener; // dropped first: no level change reaches a half-gone family
 };
