@@ -34,8 +34,8 @@ _Bytes = Sequence[int]
 _Calibration = Tuple[int, float, float]
 # What a failed read gives: (code, 0), or (code, 0, 0, 0, 0, 0) for a CAN frame. It is
 # typed as a tuple of any length and items, so that the shape of a successful read
-# unpacks with its items' types (`result, codes, volts = board.GetValues()`): test the
-# result code before using them.
+# unpacks (`result, codes, volts = board.GetValues()`) and its items need no narrowing:
+# test the result code before using them.
 _Failed = Tuple[Any, ...]
 # (0, raw count, engineering value) of one input.
 _Reading = Union[Tuple[int, int, float], _Failed]
