@@ -79,8 +79,8 @@ void writeChoices(std::ostream& out, const Command& command)
         }
         for (const std::string& name : option.names)
         {
-            out << "    " << bashWord(command.path + " " + name) << ") choices=" << joined(option.choices)
-                << " ;;\n";
+            out << "    " << bashWord(command.path + " " + name)
+                << ") choices=" << joined(option.choices) << " ;;\n";
         }
     }
     for (const Command& sub : command.commands)
@@ -120,11 +120,13 @@ void writeBashCompletion(std::ostream& out, const Command& program)
         << "    for ((i = 1; i < cword; i++)); do\n"
         << "        word=${words[i]}\n"
         << "        if [[ $word == -* ]]; then\n"
-        << "            # An option that takes a value takes the next word, unless given as --name=value.\n"
+        << "            # An option that takes a value takes the next word, unless given as "
+           "--name=value.\n"
         << "            if [[ $word != *=* && \" $valued \" == *\" $word \"* ]]; then\n"
         << "                ((i++))\n"
         << "            fi\n"
-        << "        elif ((given >= positionals)) && [[ \" $subcommands \" == *\" $word \"* ]]; then\n"
+        << "        elif ((given >= positionals)) && [[ \" $subcommands \" == *\" $word \"* ]]; "
+           "then\n"
         << "            local above_options=$options above_valued=$valued\n"
         << "            level=\"$level $word\" given=0\n"
         << "            " << function << "_level \"$level\"\n"

@@ -17,7 +17,9 @@ const char* const kExamples = "Examples";
 // The code point of the UTF-8 sequence at text[index], and its length.
 std::uint32_t codePoint(const std::string& text, std::size_t index, std::size_t& length)
 {
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const auto byte = [&](std::size_t at) {
+        return static_cast<unsigned char>(text[at]);
+    };
     const unsigned char first = byte(index);
     length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
     if (index + length > text.size())
@@ -94,7 +96,8 @@ void writeEntry(std::ostream& out, const std::string& line)
 {
     const std::size_t gap = line.find("  ");
     const std::string key = line.substr(0, gap);
-    const std::string text = gap == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', gap));
+    const std::string text =
+        gap == std::string::npos ? "" : line.substr(line.find_first_not_of(' ', gap));
     out << ".TP\n.B " << roffText(key) << "\n" << roffText(text) << "\n";
 }
 
@@ -199,7 +202,8 @@ void writeArguments(std::ostream& out, const std::vector<Positional>& positional
 
 void writeCommand(std::ostream& out, const Command& command)
 {
-    out << ".SS " << roffText(command.name) << "\n" << usage(command) << "\n.PP\n"
+    out << ".SS " << roffText(command.name) << "\n"
+        << usage(command) << "\n.PP\n"
         << roffText(command.summary) << ".\n";
     writeDescription(out, command);
     writeArguments(out, command.positionals);
@@ -300,7 +304,8 @@ void writeManPage(std::ostream& out, const Command& program, const PageHeader& h
         << roffText(header.source) << "\" \"" << roffText(header.manual) << "\"\n"
         << ".SH NAME\n"
         << roffText(program.name) << " \\- " << roffText(whatis(program.summary)) << "\n"
-        << ".SH SYNOPSIS\n" << usage(program) << "\n";
+        << ".SH SYNOPSIS\n"
+        << usage(program) << "\n";
     for (const Command& command : program.commands)
     {
         out << ".br\n" << usage(command, &program) << "\n";

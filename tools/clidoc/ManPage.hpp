@@ -12,10 +12,10 @@ namespace clidoc
 {
 struct PageHeader
 {
-    int section;         // 1
-    std::string date;    // 2027-01-04
-    std::string source;  // "orvel 1.4"
-    std::string manual;  // "User Commands"
+    int section;        // 1
+    std::string date;   // 2027-01-04
+    std::string source; // "orvel 1.4"
+    std::string manual; // "User Commands"
 };
 
 void writeManPage(std::ostream& out, const Command& program, const PageHeader& header);
