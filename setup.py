@@ -48,9 +48,11 @@ class CMakeBuild(build_ext):
         destination = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(destination), exist_ok=True)
         shutil.copyfile(built, destination)
-        # The module's type stubs go beside it.
-        stubs = os.path.join(ROOT, "OrvelPyExtension", ext.name + ".pyi")
-        shutil.copyfile(stubs, os.path.join(os.path.dirname(destination), ext.name + ".pyi"))
+        # The module's type stubs go beside it, as the stub-only package of PEP 561.
+        stubs = os.path.join(os.path.dirname(destination), ext.name + "-stubs")
+        os.makedirs(stubs, exist_ok=True)
+        shutil.copyfile(os.path.join(ROOT, "OrvelPyExtension", ext.name + ".pyi"),
+                        os.path.join(stubs, "__init__.pyi"))
 
 
 os.makedirs(os.path.join(ROOT, BUILD_BASE), exist_ok=True)

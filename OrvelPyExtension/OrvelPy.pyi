@@ -20,20 +20,31 @@
 # tells 0 from 121 (EREMOTEIO: no board at the address) and 19 (ENODEV: a board of another
 # type), and later calls answer with codes.
 
-from typing import List, NoReturn, Sequence, Tuple, Union
+from types import TracebackType
+from typing import Any, List, Literal, NoReturn, Optional, Sequence, Tuple, Type, TypeVar, Union
+
+# The package's version.
+__version__: str
+
+_Self = TypeVar("_Self")
 
 # Bytes given to a transfer: a list, tuple, bytes or bytearray of values 0..255.
 _Bytes = Sequence[int]
 # (result, zeroValue, spanValue) of one calibration entry.
 _Calibration = Tuple[int, float, float]
-# (0, raw count, engineering value) of one input, or (code, 0).
-_Reading = Union[Tuple[int, int, float], Tuple[int, int]]
-# (0, [raw counts], [engineering values]) of every input, or (code, 0).
-_Readings = Union[Tuple[int, List[int], List[float]], Tuple[int, int]]
-# (0, [degrees Celsius]) of every temperature input, or (code, 0).
-_Degrees = Union[Tuple[int, List[float]], Tuple[int, int]]
-# (0, [bytes received]) of a transfer, or (code, 0).
-_Received = Union[Tuple[int, List[int]], Tuple[int, int]]
+# What a failed read gives: (code, 0), or (code, 0, 0, 0, 0, 0) for a CAN frame. It is
+# typed as a tuple of any length and items, so that the shape of a successful read
+# unpacks (`result, codes, volts = board.GetValues()`) and its items need no narrowing:
+# test the result code before using them.
+_Failed = Tuple[Any, ...]
+# (0, raw count, engineering value) of one input.
+_Reading = Union[Tuple[int, int, float], _Failed]
+# (0, [raw counts], [engineering values]) of every input.
+_Readings = Union[Tuple[int, List[int], List[float]], _Failed]
+# (0, [degrees Celsius]) of every temperature input.
+_Degrees = Union[Tuple[int, List[float]], _Failed]
+# (0, [bytes received]) of a transfer.
+_Received = Union[Tuple[int, List[int]], _Failed]
 # Output values: floats are engineering units, ints raw DAC codes.
 _OutputValue = Union[int, float]
 _OutputValues = Union[Sequence[int], Sequence[float]]
@@ -65,6 +76,12 @@ class PyOrvelPiInfo:
         """Get the Pi revision."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Leave a with block: the object holds nothing to close; an exception propagates."""
 
 class PyOrvelPiGpio:
     """Orvel Pi GPIO object."""
@@ -87,6 +104,12 @@ class PyOrvelPiGpio:
         """Set the value of a single pin."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Leave a with block: the object holds nothing to close; an exception propagates."""
 
 class PyOrvelI2cInterface:
     """Orvel I2C interface object."""
@@ -111,6 +134,12 @@ class PyOrvelI2cInterface:
         """Write bytes of data to register over the I2C interface."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Close the object on leaving a with block; an exception propagates."""
 
 class PyOrvelSpiInterface:
     """Orvel SPI interface object."""
@@ -128,6 +157,12 @@ class PyOrvelSpiInterface:
         """Write/read bytes of data over the SPI interface."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Close the object on leaving a with block; an exception propagates."""
 
 class PyOrvelCanInterface:
     """Orvel CAN bus interface object."""
@@ -144,7 +179,7 @@ class PyOrvelCanInterface:
     # (0, data, identifier, xtdFlg, rtrFlg, errorFlg) of one frame, or
     # (code, 0, 0, 0, 0, 0): 11 when no frame came within timeoutMs.
     def Read(self, timeoutMs: int, /) -> Union[Tuple[int, List[int], int, int, int, int],
-                                               Tuple[int, int, int, int, int, int]]:
+                                               _Failed]:
         """Read a CAN message."""
     # One frame of the first `length` items of data (0..8; ValueError outside).
     def Write(self, timeoutMs: int, identifier: int, data: _Bytes, length: int, xtdFlg: int,
@@ -152,6 +187,12 @@ class PyOrvelCanInterface:
         """Write a CAN message."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Close the object on leaving a with block; an exception propagates."""
 
 class PyOrvelSerialInterface:
     """Orvel Serial UART interface object."""
@@ -179,6 +220,12 @@ class PyOrvelSerialInterface:
         """Write bytes of data to the UART."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Close the object on leaving a with block; an exception propagates."""
 
 class PyOrvelBoardAin8Aout2:
     """Orvel board AIN8-AOUT2 object."""
@@ -255,6 +302,12 @@ class PyOrvelBoardAin8Aout2:
         """Set the DAC 'A' and 'B' values."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Close the object on leaving a with block; an exception propagates."""
 
 class PyOrvelBoardCanUart:
     """Orvel board CAN-UART-ISO object."""
@@ -277,6 +330,12 @@ class PyOrvelBoardCanUart:
         """Set the IRQ mapping value."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Leave a with block: the object holds nothing to close; an exception propagates."""
 
 class PyOrvelBoardTwinCan:
     """Orvel board TWIN-CAN-ISO object."""
@@ -293,6 +352,12 @@ class PyOrvelBoardTwinCan:
         """Set the IRQ mapping value."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Leave a with block: the object holds nothing to close; an exception propagates."""
 
 class PyOrvelBoardLogic16_24V:
     """Orvel board LOGIC16-24V object."""
@@ -333,6 +398,12 @@ class PyOrvelBoardLogic16_24V:
         """Set the outputs."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Close the object on leaving a with block; an exception propagates."""
 
 class PyOrvelBoardLoopIn8:
     """Orvel board LOOP-IN8 object."""
@@ -376,6 +447,12 @@ class PyOrvelBoardLoopIn8:
         """Start, stop the ADC conversion mode."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Close the object on leaving a with block; an exception propagates."""
 
 class PyOrvelBoardLoopIn16:
     """Orvel board LOOP-IN16 object."""
@@ -431,6 +508,12 @@ class PyOrvelBoardLoopIn16:
         """Start, stop the ADC conversion mode."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Close the object on leaving a with block; an exception propagates."""
 
 class PyOrvelBoardEthPower:
     """Orvel board ETH-POWER object."""
@@ -491,6 +574,12 @@ class PyOrvelBoardEthPower:
         """Reset the watchdog timeout."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Leave a with block: the object holds nothing to close; an exception propagates."""
 
 class PyOrvelBoardProbe4:
     """Orvel board PROBE4 object."""
@@ -548,6 +637,12 @@ class PyOrvelBoardProbe4:
         """Start, stop the ADC conversion mode."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Close the object on leaving a with block; an exception propagates."""
 
 class PyOrvelBoardProbe8:
     """Orvel board PROBE8 object."""
@@ -617,6 +712,12 @@ class PyOrvelBoardProbe8:
         """Start, stop the ADC conversion mode."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Close the object on leaving a with block; an exception propagates."""
 
 class PyOrvelBoardLoopOut8:
     """Orvel board LOOP-OUT8 object."""
@@ -649,6 +750,12 @@ class PyOrvelBoardLoopOut8:
         """Set the DAC values."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Close the object on leaving a with block; an exception propagates."""
 
 class PyOrvelBoardLoopOut16:
     """Orvel board LOOP-OUT16 object."""
@@ -683,3 +790,9 @@ class PyOrvelBoardLoopOut16:
         """Set the DAC values."""
     def __reduce__(self) -> NoReturn: ...
     def __setstate__(self, state: object, /) -> NoReturn: ...
+    def __enter__(self: _Self) -> _Self:
+        """Return the object itself, for a with block."""
+    def __exit__(self, exc_type: Optional[Type[BaseException]],
+                 exc_value: Optional[BaseException],
+                 traceback: Optional[TracebackType]) -> Literal[False]:
+        """Close the object on leaving a with block; an exception propagates."""

@@ -12,6 +12,12 @@ from libc.float cimport FLT_MAX
 
 from OrvelPyWrapper cimport *
 
+# The package's version, the project's own: the build defines it.
+cdef extern from *:
+    const char* ORVEL_VERSION
+
+__version__ = ORVEL_VERSION.decode("ascii")
+
 include "OrvelPyFamilies.pxi"
 include "OrvelPyInterfaces.pxi"
 include "OrvelPyInputBoards.pxi"

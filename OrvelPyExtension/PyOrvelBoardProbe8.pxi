@@ -138,3 +138,12 @@ cdef class PyOrvelBoardProbe8:
 
     def __setstate__(self, state):
         refusePickling()
+
+    def __enter__(self):
+        """Return the object itself, for a with block."""
+        return self
+
+    def __exit__(self, exc_type, exc_value, traceback):
+        """Close the object on leaving a with block; an exception propagates."""
+        self.Close()
+        return False

@@ -21,6 +21,15 @@ cdef class PyOrvelI2cInterface:
     def __setstate__(self, state):
         refusePickling()
 
+    def __enter__(self):
+        """Return the object itself, for a with block."""
+        return self
+
+    def __exit__(self, exc_type, exc_value, traceback):
+        """Close the object on leaving a with block; an exception propagates."""
+        self.Close()
+        return False
+
     def Close(self):
         """Close the I2C Interface channel."""
         return self.pThis.Close()

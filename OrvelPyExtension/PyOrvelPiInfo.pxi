@@ -15,6 +15,14 @@ cdef class PyOrvelPiInfo:
     def __setstate__(self, state):
         refusePickling()
 
+    def __enter__(self):
+        """Return the object itself, for a with block."""
+        return self
+
+    def __exit__(self, exc_type, exc_value, traceback):
+        """Leave a with block: the object holds nothing to close; an exception propagates."""
+        return False
+
     def GetConstructResult(self):
         """Get the constructor result."""
         return self.pThis.GetConstructResult()

@@ -26,6 +26,15 @@ cdef class PyOrvelSpiInterface:
     def __setstate__(self, state):
         refusePickling()
 
+    def __enter__(self):
+        """Return the object itself, for a with block."""
+        return self
+
+    def __exit__(self, exc_type, exc_value, traceback):
+        """Close the object on leaving a with block; an exception propagates."""
+        self.Close()
+        return False
+
     def Close(self):
         """Close the SPI Interface channel."""
         return self.pThis.Close()

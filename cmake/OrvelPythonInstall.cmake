@@ -7,13 +7,16 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ORVEL_PYTHON_INSTALL_DIR "" CACHE STRING
     "Python module directory (empty: where the interpreter looks under the install prefix)")
 
-# orvel_install_python(COMPONENT FILE...): installs the FILEs (paths or generator
-# expressions such as $<TARGET_FILE:...>) into the Python module directory.
+# orvel_install_python(COMPONENT [SUBDIRECTORY DIR] FILE...): installs the FILEs (paths or
+# generator expressions such as $<TARGET_FILE:...>) into the Python module directory, or
+# into its subdirectory DIR (a stub package, a distribution's metadata).
 function(orvel_install_python component)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUBDIRECTORY" "")
     set(files "")
-    foreach(file ${ARGN})
+    foreach(file ${arg_UNPARSED_ARGUMENTS})
         string(APPEND files " \"${file}\"")
     endforeach()
+    set(subdirectory "${arg_SUBDIRECTORY}")
     set(site_dir_script ${PROJECT_SOURCE_DIR}/cmake/python_site_dir.py)
     string(CONFIGURE [[
         set(orvel_python_dir "@ORVEL_PYTHON_INSTALL_DIR@")
@@ -26,7 +29,7 @@ function(orvel_install_python component)
                 message(FATAL_ERROR "@Python3_EXECUTABLE@ cannot tell its module directory")
             endif()
         endif()
-        get_filename_component(orvel_python_dir "${orvel_python_dir}" ABSOLUTE
+        get_filename_component(orvel_python_dir "${orvel_python_dir}/@subdirectory@" ABSOLUTE
                                BASE_DIR "${CMAKE_INSTALL_PREFIX}")
         file(INSTALL @files@ DESTINATION "${orvel_python_dir}"
              FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -1,7 +1,10 @@
 """cmake --install into a scratch prefix: the files a user gets, and programs built against
-them with pkg-config and with find_package, run on the installed simulated Pi."""
+them with pkg-config and with find_package, run on the installed simulated Pi; the
+Python examples type-check against the installed stubs."""
 
 import os
+import re
+import subprocess
 import sys
 import sysconfig
 from pathlib import Path
@@ -32,7 +35,7 @@ def site_packages(prefix):
 @pytest.fixture
 def on_simulated_pi(prefix):
     """The environment of a program on the installed simulator's default stack."""
-    return simulated_pi(prefix / "lib/libOrvelSim.so",
+    return simulated_pi(prefix / "lib/orvelsim/libOrvelSim.so",
                         prefix / "share/orvelsim/scenarios/default.json")
 
 
@@ -44,7 +47,7 @@ def test_installs_the_library_headers_and_package_files(prefix):
     for name in ["lib/libOrvelPiStaticLib.a", "lib/pkgconfig/orvelpi.pc",
                  "lib/cmake/OrvelPi/OrvelPiConfig.cmake",
                  "lib/cmake/OrvelPi/OrvelPiConfigVersion.cmake",
-                 "lib/libOrvelSim.so", "share/orvelsim/scenarios/default.json"]:
+                 "lib/orvelsim/libOrvelSim.so", "share/orvelsim/scenarios/default.json"]:
         assert (prefix / name).is_file(), name
 
 
@@ -87,10 +90,57 @@ print(sorted({transfer.address for transfer in transfers}))
     output = run([sys.executable, "-c", script], env=environment, cwd=prefix).splitlines()
     assert output == [str(site_packages / ("OrvelPy" + sysconfig.get_config_var("EXT_SUFFIX"))),
                       str(site_packages / "orvelsim.py"), "[32]"]
-    assert (site_packages / "OrvelPy.pyi").is_file(), "the type stubs lie beside the module"
+    assert (site_packages / "OrvelPy-stubs/__init__.pyi").is_file(), "the stubs beside it"
+
+
+@requires_python_module
+def test_installed_module_tells_its_version_and_metadata(prefix, site_packages):
+    script = "import importlib.metadata, OrvelPy; " \
+             "print(OrvelPy.__version__, importlib.metadata.version('OrvelPy'))"
+    environment = dict(os.environ, PYTHONPATH=str(site_packages))
+    assert run([sys.executable, "-c", script], env=environment, cwd=prefix).split() == \
+        [VERSION, VERSION]
+
+
+def mypy(site_packages, *arguments):
+    """Debian's mypy on ARGUMENTS, finding the installed packages where the interpreter
+    finds them (PYTHONPATH), with no configuration of its own and no cache."""
+    environment = dict(os.environ, PYTHONPATH=str(site_packages))
+    return subprocess.run(["mypy", "--no-incremental", "--cache-dir", os.devnull,
+                           "--python-executable", sys.executable, *arguments],
+                          capture_output=True, text=True, env=environment, cwd=SOURCE_DIR)
+
+
+@requires_python_module
+def test_the_python_examples_and_readme_snippets_type_check(site_packages, tmp_path):
+    """mypy with its defaults on the examples, and on the README's snippets, whose lines
+    (module-level code) it checks in full: the idioms they show type-check against the
+    stubs. orvelsim, the simulator's module, carries no type information."""
+    configuration = tmp_path / "mypy.ini"
+    configuration.write_text("[mypy]\n\n[mypy-orvelsim]\nignore_missing_imports = True\n")
+    snippets = re.findall(r"^```python\n(.*?)^```$", (SOURCE_DIR / "README.md").read_text(),
+                          re.M | re.S)
+    for number, snippet in enumerate(snippets):
+        (tmp_path / ("readme_snippet_%d.py" % number)).write_text(snippet)
+    sources = sorted(str(path) for path in (SOURCE_DIR / "examples").glob("*.py")) + \
+        sorted(str(path) for path in tmp_path.glob("readme_snippet_*.py"))
+    checked = mypy(site_packages, "--config-file", configuration, *sources)
+    assert checked.returncode == 0, checked.stdout + checked.stderr
+    # The stubs are what mypy read: a call that they refuse is an error, and the only one.
+    refused = mypy(site_packages, "-c", "import OrvelPy\n"
+                   "board = OrvelPy.PyOrvelBoardAin8Aout2(1, 0x20, 0)\n"
+                   "result, codes, volts = board.GetValues()\n"
+                   "board.GetValue('0')\n")
+    assert re.findall(r"error: (.*)  \[", refused.stdout) == [
+        'Argument 1 to "GetValue" of "PyOrvelBoardAin8Aout2" has incompatible type "str"; '
+        'expected "int"'], refused.stdout
 
 
 @requires_tool
-def test_installs_the_orvel_program(prefix):
+def test_installs_the_orvel_program_its_manual_page_and_completion(prefix):
     assert run([prefix / "bin/orvel", "--help"]).strip()
+    page = run(["man", "-l", prefix / "share/man/man1/orvel.1.gz"],
+               env=dict(os.environ, MANWIDTH="80"))
+    assert "orvel - inspect, set up and update the boards" in re.sub(r".\x08", "", page)
+    assert (prefix / "share/bash-completion/completions/orvel").is_file()
 

@@ -3,6 +3,7 @@ as the build backend and nothing downloaded."""
 
 import os
 import shutil
+import subprocess
 import sys
 import sysconfig
 
@@ -54,4 +55,11 @@ print(OrvelPy.PyOrvelBoardAin8Aout2(1, 0x20, 0).GetCalibrations())
     assert output == [os.path.join(site_packages,
                                    "OrvelPy" + sysconfig.get_config_var("EXT_SUFFIX")),
                       VERSION, "0"]
-    assert os.path.isfile(os.path.join(site_packages, "OrvelPy.pyi")), "stubs beside the module"
+    assert os.path.isfile(os.path.join(site_packages, "OrvelPy-stubs", "__init__.pyi")), \
+        "the stubs beside the module"
+    # mypy, run for the environment's interpreter, finds them there (PEP 561).
+    checked = subprocess.run(
+        ["mypy", "--no-incremental", "--cache-dir", os.devnull, "--python-executable", python,
+         "-c", "import OrvelPy\nOrvelPy.PyOrvelBoardProbe8(1, 0x21, 1).GetValue('0')\n"],
+        capture_output=True, text=True, env=environment, cwd=tmp_path)
+    assert 'incompatible type "str"; expected "int"' in checked.stdout, checked.stdout

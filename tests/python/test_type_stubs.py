@@ -1,13 +1,15 @@
-"""The type stubs beside the module (OrvelPy.pyi) against the module itself: the same
-classes in the same order, the same methods and docstrings, the calling form, names, order
-and required parameters that the module's methods take, defaults that do on the simulated
-Pi what leaving the parameter out does, and results of the shapes the stubs give.
+"""The type stubs of the module (OrvelPy-stubs/__init__.pyi beside it) against the module
+itself: the same classes in the same order, the same methods and docstrings, the same
+signatures as the module's own (inspect.signature), the calling form, names, order and
+required parameters that the module's argument parsing takes, defaults that do on the
+simulated Pi what leaving the parameter out does, and results of the shapes the stubs give.
 
-The module's methods carry no signatures to inspect, so the test asks them: arguments
-whose conversion raises a marker exception show which calls the module's argument parsing
-accepts, and its TypeError messages tell the calling form and the parameter count."""
+The signatures that the module shows are text; to see that its argument parsing takes what
+they say, the test asks it: arguments whose conversion raises a marker exception show which
+calls it accepts, and its TypeError messages tell the calling form and the parameter count."""
 
 import inspect
+import pydoc
 import re
 import typing
 from pathlib import Path
@@ -19,16 +21,18 @@ import orvelsim
 
 from board_classes import BOARD_CLASSES, DEFAULT_SCENARIO, board_class_named
 
-STUB_PATH = Path(OrvelPy.__file__).with_name("OrvelPy.pyi")
+STUB_PATH = Path(OrvelPy.__file__).with_name("OrvelPy-stubs") / "__init__.pyi"
 PICKLING = ("__reduce__", "__setstate__")
+CONTEXT = ("__enter__", "__exit__")
 
 
 def load_stubs():
     """The stub file run as Python: its classes by name, in the order it defines them."""
-    namespace = {}
+    namespace = {"__name__": "OrvelPy"}
     exec(compile(STUB_PATH.read_text(), str(STUB_PATH), "exec"), namespace)
     return {name: value for name, value in namespace.items()
-            if isinstance(value, type) and not name.startswith("_")}
+            if isinstance(value, type) and value.__module__ == "OrvelPy"
+            and not name.startswith("_")}
 
 
 STUBS = load_stubs()
@@ -64,14 +68,15 @@ class Marker:
 
 
 def outcome(call, *positional, **keywords):
-    """'parsed' when the call's arguments parsed, else the TypeError's message."""
+    """'parsed' when the call's arguments parsed, else the TypeError's message. A method
+    whose parameters take any object (__exit__) returns without converting them."""
     try:
         call(*positional, **keywords)
     except Probed:
         return "parsed"
     except TypeError as error:
         return str(error)
-    pytest.fail("%r returned without converting its arguments" % call)
+    return "parsed"
 
 
 def markers(names):
@@ -145,6 +150,33 @@ def test_each_stub_class_has_the_methods_and_docstrings_of_the_module(name):
     assert STUBS[name].__doc__ == cls.__doc__
     for method, function in stub_methods(name).items():
         assert function.__doc__ == getattr(cls, method).__doc__, method
+
+
+def shown(signature):
+    """A signature as help() shows it, self aside: each parameter's name, kind and
+    default, without the stubs' annotations."""
+    params = [param.replace(annotation=inspect.Parameter.empty)
+              for param in signature.parameters.values() if param.name != "self"]
+    return str(inspect.Signature(params))
+
+
+@pytest.mark.parametrize("name", MODULE_CLASSES)
+def test_the_module_shows_the_signatures_of_the_stubs(name):
+    cls = getattr(OrvelPy, name)
+    assert shown(inspect.signature(cls)) == shown(inspect.signature(STUBS[name].__init__))
+    assert {method: shown(inspect.signature(getattr(cls, method)))
+            for method in stub_methods(name)} == \
+        {method: shown(inspect.signature(function))
+         for method, function in stub_methods(name).items()}
+
+
+def test_help_shows_the_parameters_and_the_docstring():
+    text = pydoc.render_doc(OrvelPy.PyOrvelBoardProbe8, renderer=pydoc.plaintext)
+    assert "PyOrvelBoardProbe8(i2cChannel, i2cAddress, spiBus)" in text
+    assert " |  Initialise(self, /, channel0, channel1, speedHz=10000000)\n" \
+           " |      Initialise the board's ADC SPI channels.\n" in text
+    assert " |  GetValue(self, inputId, /)\n |      Get a single value raw and engineered.\n" \
+        in text
 
 
 @pytest.mark.parametrize("name", MODULE_CLASSES)
@@ -273,10 +305,14 @@ def test_a_stub_default_does_what_leaving_the_parameter_out_does(name, method, p
 def conforms(value, hint):
     """Whether value is of the stub's type hint (an int passes for a float)."""
     origin = typing.get_origin(hint)
+    if hint is typing.Any:
+        return True
     if origin is typing.Union:
         return any(conforms(value, option) for option in typing.get_args(hint))
     if origin is tuple:
         items = typing.get_args(hint)
+        if len(items) == 2 and items[1] is Ellipsis:
+            return isinstance(value, tuple) and all(conforms(entry, items[0]) for entry in value)
         return (isinstance(value, tuple) and len(value) == len(items)
                 and all(map(conforms, value, items)))
     if origin is list:
@@ -292,7 +328,7 @@ def getters(name):
     the one-parameter getters, asked for number 0."""
     for method, function in stub_methods(name).items():
         count = len(parameters(function))
-        if method not in PICKLING and (count == 0 or
+        if method not in PICKLING + CONTEXT and (count == 0 or
                                        (count == 1 and method.startswith(("Get", "Is")))):
             yield method, function, (0,) * count
 

@@ -29,9 +29,10 @@ const char* const kExitStatusText = R"(Exit status:
   3  what the board holds differs from what it should hold)";
 } // namespace
 
-int runOrvel(int argc, const char* const* argv, Console& console)
+std::vector<Attached> defineOrvel(CLI::App& app, Console& console, bool& quiet)
 {
-    CLI::App app("Inspect, set up and update the boards of a Raspberry Pi's stack.", "orvel");
+    app.name("orvel");
+    app.description("Inspect, set up and update the boards of a Raspberry Pi's stack.");
     app.footer(std::string("Run 'orvel COMMAND --help' for what a command does.\n\n") +
                kExitStatusText);
     app.require_subcommand(1);
@@ -39,14 +40,8 @@ int runOrvel(int argc, const char* const* argv, Console& console)
     char_t* pDate = nullptr;
     OrvelInfoGetLibraryInfo(&pVersion, &pDate);
     app.set_version_flag("--version", std::string("orvel ") + pVersion + " (" + pDate + ")");
-    bool quiet = false;
     app.add_flag("-q,--quiet", quiet, "Print only what was asked for, and errors");
 
-    struct Attached
-    {
-        CLI::App* app;
-        CommandRun run;
-    };
     std::vector<Attached> attached;
     for (const Command* command : kCommands)
     {
@@ -55,6 +50,14 @@ int runOrvel(int argc, const char* const* argv, Console& console)
         sub->add_flag("-q,--quiet", quiet, "Print only what was asked for, and errors");
         attached.push_back({sub, command->attach(*sub, console)});
     }
+    return attached;
+}
+
+int runOrvel(int argc, const char* const* argv, Console& console)
+{
+    CLI::App app;
+    bool quiet = false;
+    std::vector<Attached> attached = defineOrvel(app, console, quiet);
 
     try
     {
