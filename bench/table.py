@@ -110,6 +110,9 @@ def python_cells(python, key):
     orvelpy_cell = duration(orvelpy)
     floor = measured.get("floor_ns")
     if floor is not None:
+        # A short smoke run can time a floor below the clock's resolution: one nanosecond
+        # at least, as for the module's own share, so that no ratio divides by zero.
+        floor = max(1.0, floor)
         own = max(1.0, orvelpy - below)
         orvelpy_cell += " (the layers below %s, the module's own %s; floor %s, %s)" % (
             duration(below), duration(own), duration(floor), times(own / floor))
