@@ -236,6 +236,13 @@ std::string channelName(const Section& section, const char* key, const toml::nod
     section.fail(key, "lists inputs and outputs by number or name", &element);
 }
 
+// "an AIN8-AOUT2", "a PROBE8"
+std::string withArticle(const std::string& typeName)
+{
+    return (std::string("AEIOU").find(typeName.front()) != std::string::npos ? "an " : "a ") +
+           typeName;
+}
+
 // "0 to 15", "v2, fan"
 std::string channelList(const std::vector<std::string>& names)
 {
@@ -275,7 +282,7 @@ std::vector<unsigned> channels(const Section& section, const char* key, const to
         if (!index)
         {
             section.fail(key,
-                         "a " + typeName + " has no " + what + " '" + name + "' (its " + what +
+                         withArticle(typeName) + " has no " + what + " '" + name + "' (its " + what +
                              "s: " + channelList(all) + ")",
                          &element);
         }
@@ -356,7 +363,7 @@ void readSensors(const Section& board, BoardConfig& config)
     }
     if (!type.sensors)
     {
-        board.fail("sensors", "a " + type.name + " has no sensor settings (PROBE4 and PROBE8 do)",
+        board.fail("sensors", withArticle(type.name) + " has no sensor settings (PROBE4 and PROBE8 do)",
                    board.node("sensors"));
     }
     for (const auto& [key, node] : *board.node("sensors")->as_table())
@@ -366,7 +373,7 @@ void readSensors(const Section& board, BoardConfig& config)
         if (!input)
         {
             sensors->fail(inputName,
-                          "a " + type.name + " has no input '" + inputName + "' (its inputs: " +
+                          withArticle(type.name) + " has no input '" + inputName + "' (its inputs: " +
                               channelList(specNames(type.inputs)) + ")",
                           &node);
         }
@@ -389,7 +396,7 @@ void readSpiPlace(const Section& board, BoardConfig& config)
     if (type.spiChips == 0 && (board.has("spi_bus") || board.has("chip_selects")))
     {
         const char* key = board.has("spi_bus") ? "spi_bus" : "chip_selects";
-        board.fail(key, "a " + type.name + " has no SPI chips", board.node(key));
+        board.fail(key, withArticle(type.name) + " has no SPI chips", board.node(key));
     }
     if (const std::optional<int64_t> bus = board.whole("spi_bus", 0, 1))
     {
@@ -400,7 +407,7 @@ void readSpiPlace(const Section& board, BoardConfig& config)
         if (list->size() != type.spiChips)
         {
             board.fail("chip_selects",
-                       "a " + type.name + " takes " + std::to_string(type.spiChips) +
+                       withArticle(type.name) + " takes " + std::to_string(type.spiChips) +
                            " chip select" + (type.spiChips == 1 ? "" : "s"),
                        board.node("chip_selects"));
         }
