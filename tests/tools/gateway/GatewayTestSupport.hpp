@@ -317,7 +317,11 @@ class GatewayRun
 {
   public:
     explicit GatewayRun(const std::string& configText)
-        : mConfig(orvel::gateway::parseConfig(configText, "gateway.toml")),
+        : GatewayRun(orvel::gateway::parseConfig(configText, "gateway.toml"))
+    {
+    }
+    explicit GatewayRun(orvel::gateway::GatewayConfig config)
+        : mConfig(std::move(config)),
           mLog([this](const std::string& line) { keep(line); }, false),
           mGateway(std::make_unique<orvel::gateway::Gateway>(mConfig, mLog))
     {

@@ -477,6 +477,9 @@ void ModbusServer::serve(Connection& connection)
     }
     modbus_set_socket(context, -1);
     modbus_free(context);
+    // The client sees its connection end now; the descriptor is closed when the
+    // connection is reaped.
+    shutdown(connection.socket, SHUT_RDWR);
     mLog.event("modbus-client-closed", connection.peer + " " + reason,
                {{"peer", connection.peer}});
     connection.done = true;
