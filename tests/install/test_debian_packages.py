@@ -36,7 +36,10 @@ if WITH_PYTHON:
         ["python3 (>= %d.%d~)" % (MAJOR, MINOR), "python3 (<< %d.%d)" % (MAJOR, MINOR + 1),
          "libc6", "libstdc++6"])
 if WITH_TOOL:
-    EXPECTED["orvel"] = (["/usr/bin/orvel"], ["libc6"])
+    EXPECTED["orvel"] = (["/usr/bin/orvel", "/usr/lib/systemd/system/orvel-gateway.service",
+                          "/usr/share/orvel/gateway/default-stack.toml",
+                          "/usr/share/orvel/gateway/gateway.md"],
+                         ["libc6", "libmosquitto1", "libmodbus5"])
 
 
 @pytest.fixture(scope="module")

@@ -311,8 +311,8 @@ void MqttLink::onDisconnect(mosquitto* /*client*/, void* self, int result)
     if (was && result != 0)
     {
         link.mLog.event("mqtt-disconnected",
-                        "lost the broker at " + link.describeBroker() + ": " +
-                            mosquitto_strerror(result) + "; reconnecting",
+                        "lost the broker at " + link.describeBroker() + " (" +
+                            mosquitto_strerror(result) + "); reconnecting",
                         {{"broker", link.describeBroker()}});
     }
 }
