@@ -5,15 +5,17 @@
 
 namespace orvel::gateway
 {
+// The observer hears of a reading before it goes to the broker, so that it can time the
+// way there.
 void Gateway::Listeners::boardChanged(size_t board, const BoardSnapshot& snapshot)
 {
-    if (mqtt != nullptr)
-    {
-        mqtt->boardChanged(board, snapshot);
-    }
     if (observer != nullptr)
     {
         observer->boardChanged(board, snapshot);
+    }
+    if (mqtt != nullptr)
+    {
+        mqtt->boardChanged(board, snapshot);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace orvel::gateway
 {
@@ -95,6 +96,13 @@ const Setting* settingNamed(const std::vector<Setting>& settings, const std::str
                                  [&name](const Setting& setting) { return setting.name == name; });
     return at == settings.end() ? nullptr : &*at;
 }
+
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 } // namespace
 
 GatewayBoard::GatewayBoard(size_t index, const BoardConfig& config, GatewayLog& log,
@@ -133,6 +141,12 @@ void GatewayBoard::run(const StopSignal& stop)
 void GatewayBoard::poll()
 {
     std::unique_lock<std::mutex> io(mIoLock);
+    const double cpuStart = threadCpuSeconds();
+    const auto countCpu = [this, cpuStart] {
+        const double spent = threadCpuSeconds() - cpuStart;
+        const std::lock_guard<std::mutex> hold(mStateLock);
+        mSnapshot.boardCpuSeconds += spent;
+    };
     try
     {
         if (!mReader)
@@ -160,6 +174,7 @@ void GatewayBoard::poll()
         {
             reading = mReader->readInputs();
         }
+        countCpu();
         io.unlock();
         recordReading(reading);
     }
@@ -168,6 +183,7 @@ void GatewayBoard::poll()
         // The board is opened afresh when it answers again: it may have been power-cycled
         // and lost its converters' set-up.
         mReader.reset();
+        countCpu();
         io.unlock();
         recordFailure(failure.result != 0 ? failure.result : EIO, failure.message);
     }

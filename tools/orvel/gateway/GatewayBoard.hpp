@@ -40,6 +40,9 @@ struct BoardSnapshot
     // By the type's output index: a level 0 or 1, a choice's number, an analogue value;
     // nullopt while unknown (a DAC output not written since the gateway started).
     std::vector<std::optional<double>> outputs;
+    // The CPU time that the board's traffic has taken on its thread (readings and
+    // presence checks), so that the gateway's own share of its cost can be told apart.
+    double boardCpuSeconds = 0;
 };
 
 // Told of every change of a board, on the thread that made it.
