@@ -121,9 +121,8 @@ void GatewayBoard::run(const StopSignal& stop)
     while (!stop.raised())
     {
         poll();
-        const bool failing = !snapshot().error.empty();
         const auto now = Clock::now();
-        next += failing ? std::max<Clock::duration>(interval, kShortestRetry) : interval;
+        next += failing() ? std::max<Clock::duration>(interval, kShortestRetry) : interval;
         if (next < now)
         {
             // Behind (a reading took longer than the interval): the missed turns are
@@ -357,6 +356,12 @@ BoardSnapshot GatewayBoard::snapshot() const
 {
     const std::lock_guard<std::mutex> hold(mStateLock);
     return mSnapshot;
+}
+
+bool GatewayBoard::failing() const
+{
+    const std::lock_guard<std::mutex> hold(mStateLock);
+    return mSnapshot.result > 0;
 }
 
 std::optional<BoardIdentity> GatewayBoard::identity() const

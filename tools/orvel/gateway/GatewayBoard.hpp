@@ -84,6 +84,8 @@ class GatewayBoard
     WriteOutcome write(unsigned output, const std::string& value, const std::string& source);
 
     BoardSnapshot snapshot() const;
+    // Its latest attempt failed.
+    bool failing() const;
     std::optional<BoardIdentity> identity() const;
     const BoardConfig& config() const { return mConfig; }
 
