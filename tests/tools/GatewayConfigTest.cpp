@@ -289,6 +289,8 @@ TEST_F(GatewayCommandTest, RefusesWrongFilesAndEndpoints)
          "orvel gateway: --mqtt: 'localhost' is not HOST:PORT"},
         {"bad --modbus port", {"gateway", "--check", kExample, "--modbus", "127.0.0.1:99999"}, 2,
          "orvel gateway: --modbus: '99999' is not a port (0 to 65535)"},
+        {"--modbus not at an IP address", {"gateway", "--check", kExample, "--modbus", "pi:1502"},
+         2, "orvel gateway: --modbus: 'pi' is not an IP address"},
         {"no file", {"gateway"}, 2, "orvel gateway: FILE is required"},
     });
 }

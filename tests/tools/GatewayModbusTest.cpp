@@ -59,6 +59,9 @@ class GatewayModbusTest : public OrvelCommandTest
             }
             return true;
         })) << mRun->log();
+        EXPECT_EQ(1u, mRun->count("board-found 1-0x21: PROBE8 rev 2, serial PRB8-2309-001136, "
+                                  "firmware 0x0203 (Sep 05 2023)"))
+            << mRun->log();
     }
 
     void TearDown() override
@@ -218,8 +221,9 @@ TEST_F(GatewayModbusTest, WritesMoveOutputsAndRefusalsGetTheirExceptions)
         {{"op", "read"}, {"table", "input"}, {"address", 13260}, {"count", 8}}, // runs past them
         {{"op", "read"}, {"table", "holding"}, {"address", 13300}, {"count", 2}}, // PROBE8: none
         {{"op", "read"}, {"table", "input"}, {"address", 13200}, {"count", 2}, {"unit", 2}},
+        {{"op", "read"}, {"table", "input"}, {"address", 13200}, {"count", 2}, {"unit", 255}},
     }));
-    ASSERT_EQ(12u, answers.size());
+    ASSERT_EQ(13u, answers.size());
     EXPECT_EQ(true, answers[0]["ok"]);
     EXPECT_EQ(true, answers[1]["ok"]);
     EXPECT_EQ(true, answers[2]["ok"]);
@@ -232,6 +236,7 @@ TEST_F(GatewayModbusTest, WritesMoveOutputsAndRefusalsGetTheirExceptions)
     EXPECT_EQ(kIllegalDataAddress, answers[9]["exception"]);
     EXPECT_EQ(kIllegalDataAddress, answers[10]["exception"]);
     EXPECT_EQ(kGatewayPathUnavailable, answers[11]["exception"]);
+    EXPECT_EQ(0, answers[12]["values"][0]); // unit 255: the server itself
 
     // The written outputs moved; the refused value left output 7 at 12 mA, and nothing
     // else was touched.

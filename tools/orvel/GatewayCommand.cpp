@@ -90,6 +90,10 @@ GatewayConfig configuration(const Options& options)
     if (options.modbus)
     {
         const Endpoint endpoint = parseEndpoint("--modbus", *options.modbus, 0);
+        if (!isIpAddress(endpoint.host))
+        {
+            failUsage("--modbus: '" + endpoint.host + "' is not an IP address");
+        }
         if (!config.modbus)
         {
             config.modbus = ModbusConfig{};
@@ -124,7 +128,7 @@ int runGateway(Console& console, const Options& options)
         {
             readPassword(*config.mqtt);
         }
-        console.say(options.file + ": " + summary(config));
+        console.out() << options.file << ": " << summary(config) << '\n';
         return kExitOk;
     }
     if (options.map)

@@ -156,9 +156,18 @@ void GatewayBoard::poll()
             {
                 mReader->startReading(ioOptions());
             }
+            bool first = false;
             {
                 const std::lock_guard<std::mutex> hold(mStateLock);
+                first = !mIdentity;
                 mIdentity = identity;
+            }
+            if (first)
+            {
+                mLog.event("board-found", mConfig.id() + ": " + describeIdentity(identity),
+                           {{"board", mConfig.id()},
+                            {"type", mConfig.type->name},
+                            {"serial", recordText(identity.info.serialNumber)}});
             }
             mListener.boardFound(mIndex, identity);
         }

@@ -574,13 +574,6 @@ MqttConfig readMqtt(const Section& mqtt)
     return config;
 }
 
-bool isIpAddress(const std::string& text)
-{
-    unsigned char address[16];
-    return inet_pton(AF_INET, text.c_str(), address) == 1 ||
-           inet_pton(AF_INET6, text.c_str(), address) == 1;
-}
-
 ModbusConfig readModbus(const Section& modbus)
 {
     modbus.onlyKeys({"listen", "port", "unit_id", "max_clients"});
@@ -698,6 +691,13 @@ std::string readPassword(const MqttConfig& mqtt)
         password.pop_back();
     }
     return password;
+}
+
+bool isIpAddress(const std::string& text)
+{
+    unsigned char address[16];
+    return inet_pton(AF_INET, text.c_str(), address) == 1 ||
+           inet_pton(AF_INET6, text.c_str(), address) == 1;
 }
 
 Endpoint parseEndpoint(const std::string& option, const std::string& text, unsigned lowestPort)

@@ -87,4 +87,6 @@ struct Endpoint
     unsigned port;
 };
 Endpoint parseEndpoint(const std::string& option, const std::string& text, unsigned lowestPort);
+// An IPv4 or IPv6 address in its usual text form.
+bool isIpAddress(const std::string& text);
 } // namespace orvel::gateway

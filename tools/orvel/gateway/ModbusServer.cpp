@@ -32,6 +32,9 @@ constexpr int kMostWriteBits = 1968;
 constexpr int kMostWriteRegisters = 123;
 constexpr uint16_t kNoResultRegister = 0xFFFF;
 constexpr uint32_t kByteTimeoutUs = 500000;
+// The unit a Modbus TCP client names when it addresses the server itself, not a device
+// behind it.
+constexpr uint8_t kThisServer = 0xFF;
 
 uint16_t wordAt(const uint8_t* bytes)
 {
@@ -501,7 +504,7 @@ bool ModbusServer::answer(modbus_t* context, const uint8_t* request, int length,
         modbus_reply_exception(context, request, static_cast<unsigned>(exception));
         return true;
     };
-    if (unit != mConfig.unitId)
+    if (unit != mConfig.unitId && unit != kThisServer)
     {
         return refuse(MODBUS_EXCEPTION_GATEWAY_PATH);
     }

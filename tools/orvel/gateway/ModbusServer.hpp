@@ -3,7 +3,8 @@
 // holds up no other; a frame that is not Modbus TCP closes its connection and nothing
 // else. Unknown addresses are answered with ILLEGAL DATA ADDRESS, a value an output
 // refuses with ILLEGAL DATA VALUE, a board that fails with SERVER DEVICE FAILURE, a
-// request for another unit with GATEWAY PATH UNAVAILABLE.
+// request for a unit other than the configured one (or 255, the server itself) with
+// GATEWAY PATH UNAVAILABLE.
 #pragma once
 
 #include "gateway/GatewayBoard.hpp"
