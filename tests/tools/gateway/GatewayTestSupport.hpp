@@ -177,6 +177,26 @@ class Child
         return mStatus;
     }
 
+    // Sends `number` to the program (timeout(1) passes it on).
+    void signal(int number) const
+    {
+        if (mPid > 0)
+        {
+            ::kill(mPid, number);
+        }
+    }
+
+    // Kills the program itself at once, past timeout(1), which then ends too.
+    void killProgram() const
+    {
+        std::istringstream children(
+            ReadFile("/proc/" + std::to_string(mPid) + "/task/" + std::to_string(mPid) + "/children"));
+        for (pid_t child = 0; children >> child;)
+        {
+            ::kill(child, SIGKILL);
+        }
+    }
+
     void kill()
     {
         if (mPid > 0)
