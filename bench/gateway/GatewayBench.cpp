@@ -89,14 +89,15 @@ class Broker
         const std::string conf = (mDir / "mosquitto.conf").string();
         const std::string log = (mDir / "mosquitto.log").string();
         // Under timeout(1), so that it ends by itself should this program be killed.
-        const char* argv[] = {"timeout", "-s", "KILL", "600", "mosquitto", "-c", conf.c_str(),
-                              nullptr};
+        const char* argv[] = {"timeout",   "-s", "KILL",       "600",
+                              "mosquitto", "-c", conf.c_str(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawnp(&mPid, "timeout", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+        if (posix_spawnp(&mPid, "timeout", &actions, nullptr, const_cast<char**>(argv), environ) !=
+            0)
         {
             mPid = -1;
         }
@@ -323,9 +324,15 @@ Result measure(const GatewayConfig& stack, size_t boards, unsigned port, double 
     };
     const double perReading = readings == 0 ? 0 : cpu / static_cast<double>(readings);
     const double accessPerReading = readings == 0 ? 0 : access / static_cast<double>(readings);
-    return {boards,     readings,         delays.size(),
-            elapsed,    perReading,       accessPerReading,
-            perReading - accessPerReading, at(0.5), at(0.95)};
+    return {boards,
+            readings,
+            delays.size(),
+            elapsed,
+            perReading,
+            accessPerReading,
+            perReading - accessPerReading,
+            at(0.5),
+            at(0.95)};
 }
 
 std::string microseconds(double seconds)
@@ -360,8 +367,10 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
-    const std::vector<size_t> sizes = quick ? std::vector<size_t>{48} : std::vector<size_t>{8, 24, 48};
-    std::printf("| boards | readings/s | CPU per reading | of which the boards' reading | the gateway's own | delay to the subscriber: median | 95th percentile |\n");
+    const std::vector<size_t> sizes =
+        quick ? std::vector<size_t>{48} : std::vector<size_t>{8, 24, 48};
+    std::printf("| boards | readings/s | CPU per reading | of which the boards' reading | the "
+                "gateway's own | delay to the subscriber: median | 95th percentile |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     int status = 0;
     for (size_t boards : sizes)
@@ -372,7 +381,8 @@ int main(int argc, char** argv)
                     microseconds(result.totalPerReading).c_str(),
                     microseconds(result.accessPerReading).c_str(),
                     microseconds(result.ownPerReading).c_str(),
-                    microseconds(result.medianDelay).c_str(), microseconds(result.p95Delay).c_str());
+                    microseconds(result.medianDelay).c_str(),
+                    microseconds(result.p95Delay).c_str());
         // Every reading goes to the broker: a run in which many did not reach the
         // subscriber measured nothing.
         if (result.readings == 0 || result.delivered * 10 < result.readings * 9)

@@ -94,7 +94,8 @@ TEST(GatewayConfigTest, RefusesBadFilesNamingTheLineAndTheKey)
          "gw.toml:2: board[1].address: '1:0x90' is not a board address"},
         {"bad adapter", "[[board]]\naddress = \"9:0x20\"\ntype = \"PROBE8\"\n",
          "gw.toml:2: board[1].address: '9:0x20': the adapter is 0 to 5"},
-        {"address twice", board + board, "gw.toml:5: board[2].address: 1-0x20 is board[1]'s already"},
+        {"address twice", board + board,
+         "gw.toml:5: board[2].address: 1-0x20 is board[1]'s already"},
         {"unknown type", "[[board]]\naddress = \"0x26\"\ntype = \"TWIN-CAN-ISO\"\n",
          "gw.toml:3: board[1].type: 'TWIN-CAN-ISO' is no board type the gateway serves"},
         {"poll interval too short", board + "poll_interval = 0.001\n",
@@ -106,8 +107,7 @@ TEST(GatewayConfigTest, RefusesBadFilesNamingTheLineAndTheKey)
         {"input twice", board + "inputs = [1, 1]\n", "board[1].inputs: input '1' is listed twice"},
         {"unknown output", board + "writable = [\"c\"]\n",
          "gw.toml:4: board[1].writable: an AIN8-AOUT2 has no output 'c' (its outputs: a, b)"},
-        {"nothing to serve",
-         "[[board]]\naddress = \"0x23\"\ntype = \"LOOP-OUT16\"\n",
+        {"nothing to serve", "[[board]]\naddress = \"0x23\"\ntype = \"LOOP-OUT16\"\n",
          "gw.toml:1: board[1]: reads no input and writes no output"},
         {"sensors on a board without", board + "sensors = { 0 = \"K\" }\n",
          "gw.toml:4: board[1].sensors: an AIN8-AOUT2 has no sensor settings"},
@@ -119,7 +119,8 @@ TEST(GatewayConfigTest, RefusesBadFilesNamingTheLineAndTheKey)
          "board[1].sensors.4: a PROBE4 has no input '4'"},
         {"chip selects of the wrong count", board + "chip_selects = [3]\n",
          "gw.toml:4: board[1].chip_selects: an AIN8-AOUT2 takes 2 chip selects"},
-        {"SPI on a board without", "[[board]]\naddress = \"0x25\"\ntype = \"ETH-POWER\"\nspi_bus = 1\n",
+        {"SPI on a board without",
+         "[[board]]\naddress = \"0x25\"\ntype = \"ETH-POWER\"\nspi_bus = 1\n",
          "gw.toml:4: board[1].spi_bus: an ETH-POWER has no SPI chips"},
         {"port out of range", "[mqtt]\nport = 70000\n" + board,
          "gw.toml:2: mqtt.port: 70000 is out of range (1 to 65535)"},
@@ -230,10 +231,10 @@ TEST(GatewayConfigTest, TheMapPlacesEachBoardByItsAddress)
     }
     // Nothing where the file reads or writes nothing.
     EXPECT_FALSE(map.find(DataTable::HoldingRegisters, 13300)); // PROBE8: no outputs
-    EXPECT_FALSE(map.find(DataTable::Coils, 13604));             // LOGIC16-24V 4: not writable
-    EXPECT_FALSE(map.find(DataTable::HoldingRegisters, 13516));  // LOOP-OUT16 8: not writable
-    EXPECT_FALSE(map.find(DataTable::InputRegisters, 13726));    // ETH-POWER input 6: not read
-    EXPECT_FALSE(map.find(DataTable::InputRegisters, 13266));    // past the last input
+    EXPECT_FALSE(map.find(DataTable::Coils, 13604));            // LOGIC16-24V 4: not writable
+    EXPECT_FALSE(map.find(DataTable::HoldingRegisters, 13516)); // LOOP-OUT16 8: not writable
+    EXPECT_FALSE(map.find(DataTable::InputRegisters, 13726));   // ETH-POWER input 6: not read
+    EXPECT_FALSE(map.find(DataTable::InputRegisters, 13266));   // past the last input
 }
 
 class GatewayCommandTest : public OrvelCommandTest
@@ -249,7 +250,8 @@ TEST_F(GatewayCommandTest, ChecksAFileAndPrintsItsMap)
 
     ASSERT_EQ(0, Orvel({"gateway", "--map", kExample})) << mErr;
     EXPECT_TRUE(Printed("input register      13202      2  1-0x20  float32  input 0 (V)")) << mOut;
-    EXPECT_TRUE(Printed("holding register    13702      2  1-0x25  float32  output fan (0 off, 1 on)"))
+    EXPECT_TRUE(
+        Printed("holding register    13702      2  1-0x25  float32  output fan (0 off, 1 on)"))
         << mOut;
 
     ASSERT_EQ(0, Orvel({"gateway", "--map", "--json", kExample})) << mErr;
@@ -283,14 +285,22 @@ TEST_F(GatewayCommandTest, ChecksAFileAndPrintsItsMap)
 TEST_F(GatewayCommandTest, RefusesWrongFilesAndEndpoints)
 {
     ExpectFailures({
-        {"no such file", {"gateway", "--check", "/nonexistent.toml"}, 2,
+        {"no such file",
+         {"gateway", "--check", "/nonexistent.toml"},
+         2,
          "orvel gateway: cannot read /nonexistent.toml: No such file or directory"},
-        {"bad --mqtt", {"gateway", "--check", kExample, "--mqtt", "localhost"}, 2,
+        {"bad --mqtt",
+         {"gateway", "--check", kExample, "--mqtt", "localhost"},
+         2,
          "orvel gateway: --mqtt: 'localhost' is not HOST:PORT"},
-        {"bad --modbus port", {"gateway", "--check", kExample, "--modbus", "127.0.0.1:99999"}, 2,
+        {"bad --modbus port",
+         {"gateway", "--check", kExample, "--modbus", "127.0.0.1:99999"},
+         2,
          "orvel gateway: --modbus: '99999' is not a port (0 to 65535)"},
-        {"--modbus not at an IP address", {"gateway", "--check", kExample, "--modbus", "pi:1502"},
-         2, "orvel gateway: --modbus: 'pi' is not an IP address"},
+        {"--modbus not at an IP address",
+         {"gateway", "--check", kExample, "--modbus", "pi:1502"},
+         2,
+         "orvel gateway: --modbus: 'pi' is not an IP address"},
         {"no file", {"gateway"}, 2, "orvel gateway: FILE is required"},
     });
 }

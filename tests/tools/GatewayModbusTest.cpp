@@ -73,9 +73,8 @@ class GatewayModbusTest : public OrvelCommandTest
     // The answers of pymodbus to `requests`, in order.
     nlohmann::json Ask(const nlohmann::json& requests)
     {
-        const Ran ran = RunProgram({"/usr/bin/python3", kClient, std::to_string(mPort),
-                                    requests.dump()},
-                                   mDir / "client");
+        const Ran ran = RunProgram(
+            {"/usr/bin/python3", kClient, std::to_string(mPort), requests.dump()}, mDir / "client");
         EXPECT_EQ(0, ran.status) << ran.err << mRun->log();
         const nlohmann::json answers = nlohmann::json::parse(ran.out, nullptr, false);
         EXPECT_TRUE(answers.is_array()) << ran.out << ran.err;
@@ -108,8 +107,8 @@ TEST_F(GatewayModbusTest, EveryRegisterReadsWhatTheBoardsHold)
                                                                        : "discrete";
         if (reg.field == Field::InputValue || reg.field == Field::OutputValue)
         {
-            requests.push_back({{"op", "read_floats"}, {"table", table}, {"address", reg.address},
-                                {"count", 1}});
+            requests.push_back(
+                {{"op", "read_floats"}, {"table", table}, {"address", reg.address}, {"count", 1}});
         }
         else if (reg.field == Field::InputCode)
         {
@@ -117,8 +116,8 @@ TEST_F(GatewayModbusTest, EveryRegisterReadsWhatTheBoardsHold)
         }
         else
         {
-            requests.push_back({{"op", "read"}, {"table", table}, {"address", reg.address},
-                                {"count", 1}});
+            requests.push_back(
+                {{"op", "read"}, {"table", table}, {"address", reg.address}, {"count", 1}});
         }
     }
     const nlohmann::json answers = Ask(requests);
@@ -171,21 +170,23 @@ TEST_F(GatewayModbusTest, EveryRegisterReadsWhatTheBoardsHold)
         double tolerance;
     };
     const Quantity quantities[] = {
-        {13202, -4.5, 0.001},  // AIN8-AOUT2 input 0, volts
-        {13230, 4.9, 0.001},   // its input 7
+        {13202, -4.5, 0.001},      // AIN8-AOUT2 input 0, volts
+        {13230, 4.9, 0.001},       // its input 7
         {13202 + 100, 100.0, 0.1}, // PROBE8 input 0: type K at 100 degC
-        {13310, 21.3, 0.1},    // its input 2: the RTD
-        {13330, 12.5, 0.01},   // its input 7: raw, millivolts
-        {13414, 7.2, 0.002},   // LOOP-IN16 input 3, milliamps
-        {13462, 20.0, 0.002},  // its input 15
-        {13702, 48.2, 0.1},    // ETH-POWER v1
-        {13718, 1.35, 0.01},   // its 5 V rail current
-        {13722, 38.5, 0.5},    // its temperature
+        {13310, 21.3, 0.1},        // its input 2: the RTD
+        {13330, 12.5, 0.01},       // its input 7: raw, millivolts
+        {13414, 7.2, 0.002},       // LOOP-IN16 input 3, milliamps
+        {13462, 20.0, 0.002},      // its input 15
+        {13702, 48.2, 0.1},        // ETH-POWER v1
+        {13718, 1.35, 0.01},       // its 5 V rail current
+        {13722, 38.5, 0.5},        // its temperature
     };
     nlohmann::json reads = nlohmann::json::array();
     for (const Quantity& quantity : quantities)
     {
-        reads.push_back({{"op", "read_floats"}, {"table", "input"}, {"address", quantity.address},
+        reads.push_back({{"op", "read_floats"},
+                         {"table", "input"},
+                         {"address", quantity.address},
                          {"count", 1}});
     }
     const nlohmann::json values = Ask(reads);
@@ -196,8 +197,8 @@ TEST_F(GatewayModbusTest, EveryRegisterReadsWhatTheBoardsHold)
                     quantities[i].tolerance);
     }
     // LOGIC16-24V's inputs 0x3C5A, as discrete inputs.
-    const nlohmann::json levels = AskOne({{"op", "read"}, {"table", "discrete"}, {"address", 13600},
-                                          {"count", 16}});
+    const nlohmann::json levels =
+        AskOne({{"op", "read"}, {"table", "discrete"}, {"address", 13600}, {"count", 16}});
     unsigned word = 0;
     for (size_t bit = 0; bit < 16; ++bit)
     {
@@ -209,16 +210,16 @@ TEST_F(GatewayModbusTest, EveryRegisterReadsWhatTheBoardsHold)
 TEST_F(GatewayModbusTest, WritesMoveOutputsAndRefusalsGetTheirExceptions)
 {
     const nlohmann::json answers = Ask(nlohmann::json::array({
-        {{"op", "write_float"}, {"address", 13514}, {"value", 12.0}},  // LOOP-OUT16 output 7
-        {{"op", "write_float"}, {"address", 13200}, {"value", 2.5}},   // AIN8-AOUT2 output a
-        {{"op", "write_coil"}, {"address", 13601}, {"value", true}},   // LOGIC16-24V output 1
-        {{"op", "write_float"}, {"address", 13514}, {"value", 30.0}},  // beyond the DAC
-        {{"op", "write_float"}, {"address", 13516}, {"value", 4.0}},   // output 8: not writable
-        {{"op", "write_register"}, {"address", 13515}, {"value", 1}},  // half a float
-        {{"op", "write_coil"}, {"address", 13604}, {"value", true}},   // output 4: not writable
+        {{"op", "write_float"}, {"address", 13514}, {"value", 12.0}}, // LOOP-OUT16 output 7
+        {{"op", "write_float"}, {"address", 13200}, {"value", 2.5}},  // AIN8-AOUT2 output a
+        {{"op", "write_coil"}, {"address", 13601}, {"value", true}},  // LOGIC16-24V output 1
+        {{"op", "write_float"}, {"address", 13514}, {"value", 30.0}}, // beyond the DAC
+        {{"op", "write_float"}, {"address", 13516}, {"value", 4.0}},  // output 8: not writable
+        {{"op", "write_register"}, {"address", 13515}, {"value", 1}}, // half a float
+        {{"op", "write_coil"}, {"address", 13604}, {"value", true}},  // output 4: not writable
         {{"op", "read_floats"}, {"table", "holding"}, {"address", 13514}, {"count", 1}},
-        {{"op", "read"}, {"table", "input"}, {"address", 13266}, {"count", 1}}, // past the inputs
-        {{"op", "read"}, {"table", "input"}, {"address", 13260}, {"count", 8}}, // runs past them
+        {{"op", "read"}, {"table", "input"}, {"address", 13266}, {"count", 1}},   // past the inputs
+        {{"op", "read"}, {"table", "input"}, {"address", 13260}, {"count", 8}},   // runs past them
         {{"op", "read"}, {"table", "holding"}, {"address", 13300}, {"count", 2}}, // PROBE8: none
         {{"op", "read"}, {"table", "input"}, {"address", 13200}, {"count", 2}, {"unit", 2}},
         {{"op", "read"}, {"table", "input"}, {"address", 13200}, {"count", 2}, {"unit", 255}},

@@ -58,9 +58,10 @@ class GatewayMqttTest : public OrvelCommandTest
   protected:
     void Publish(const std::string& topic, const std::string& payload)
     {
-        const Ran ran = RunProgram({"mosquitto_pub", "-h", "127.0.0.1", "-p",
-                             std::to_string(mBroker.port()), "-q", "1", "-t", topic, "-m", payload},
-                            mDir / "pub");
+        const Ran ran =
+            RunProgram({"mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(mBroker.port()),
+                        "-q", "1", "-t", topic, "-m", payload},
+                       mDir / "pub");
         ASSERT_EQ(0, ran.status) << ran.err;
     }
 
@@ -89,9 +90,8 @@ TEST_F(GatewayMqttTest, PublishesTheSimulatedReadingsWithDiscovery)
 
     EXPECT_EQ((std::vector<std::string>{"online"}), states.messages("orvel/status"));
     EXPECT_EQ((std::vector<std::string>{"online"}), states.messages("orvel/1-0x22/availability"));
-    const nlohmann::json logic = states.waitFor("orvel/1-0x24/state", [](const nlohmann::json& s) {
-        return s.value("result", -1) == 0;
-    });
+    const nlohmann::json logic = states.waitFor(
+        "orvel/1-0x24/state", [](const nlohmann::json& s) { return s.value("result", -1) == 0; });
     // 0x3C5A: inputs 1, 3, 4, 6, 10 to 13 high; output 2 off after power-on.
     EXPECT_EQ(1, logic["inputs"]["1"]["value"]);
     EXPECT_EQ(0, logic["inputs"]["2"]["value"]);
@@ -117,8 +117,9 @@ TEST_F(GatewayMqttTest, PublishesTheSimulatedReadingsWithDiscovery)
         [](const nlohmann::json& config) { return config.contains("command_topic"); });
     EXPECT_EQ("on", logicSwitch["payload_on"]);
     EXPECT_EQ("orvel/1-0x24/2/set", logicSwitch["command_topic"]);
-    EXPECT_FALSE(discovery.waitFor("homeassistant/binary_sensor/orvel_1-0x24/input_15/config",
-                                   [](const nlohmann::json&) { return true; })
+    EXPECT_FALSE(discovery
+                     .waitFor("homeassistant/binary_sensor/orvel_1-0x24/input_15/config",
+                              [](const nlohmann::json&) { return true; })
                      .is_null());
     // Only what the configuration serves: input 1 of the LOOP-IN16 is not read.
     EXPECT_TRUE(discovery.messages("homeassistant/sensor/orvel_1-0x22/input_1/config").empty());
@@ -132,29 +133,34 @@ TEST_F(GatewayMqttTest, SetMessagesMoveOutputsAndRefusedValuesLeaveThem)
     ASSERT_TRUE(run.waitForLog("mqtt-connected")) << run.log();
 
     Publish("orvel/1-0x23/7/set", "12.0");
-    EXPECT_TRUE(Eventually([] { return std::abs(BoardValue(1, 0x23, "output.7.ma") - 12.0) < 0.01; }))
-        << run.log();
-    EXPECT_FALSE(states.waitFor("orvel/1-0x23/state", [](const nlohmann::json& state) {
-                           return near(state["outputs"]["7"], 12.0, 1e-9);
-                       }).is_null());
+    EXPECT_TRUE(Eventually([] {
+        return std::abs(BoardValue(1, 0x23, "output.7.ma") - 12.0) < 0.01;
+    })) << run.log();
+    EXPECT_FALSE(states
+                     .waitFor("orvel/1-0x23/state",
+                              [](const nlohmann::json& state) {
+                                  return near(state["outputs"]["7"], 12.0, 1e-9);
+                              })
+                     .is_null());
 
     // 30 mA is beyond the converter's codes through the output's calibration.
     Publish("orvel/1-0x23/7/set", "30");
-    const nlohmann::json refused = errors.waitFor("orvel/1-0x23/error", [](const nlohmann::json& e) {
-        return e["value"] == "30";
-    });
+    const nlohmann::json refused = errors.waitFor(
+        "orvel/1-0x23/error", [](const nlohmann::json& e) { return e["value"] == "30"; });
     ASSERT_FALSE(refused.is_null()) << run.log();
     EXPECT_EQ(true, refused["refused"]);
     EXPECT_EQ("7", refused["output"]);
-    EXPECT_NE(std::string::npos, refused["error"].get<std::string>().find("outside the converter's"));
+    EXPECT_NE(std::string::npos,
+              refused["error"].get<std::string>().find("outside the converter's"));
     EXPECT_NEAR(12.0, BoardValue(1, 0x23, "output.7.ma"), 0.01);
 
     // An output the configuration does not list is never written.
     const double before = BoardValue(1, 0x23, "output.8.code");
     Publish("orvel/1-0x23/8/set", "10");
-    EXPECT_FALSE(errors.waitFor("orvel/1-0x23/error", [](const nlohmann::json& e) {
-                           return e["output"] == "8";
-                       }).is_null());
+    EXPECT_FALSE(errors
+                     .waitFor("orvel/1-0x23/error",
+                              [](const nlohmann::json& e) { return e["output"] == "8"; })
+                     .is_null());
     EXPECT_EQ(before, BoardValue(1, 0x23, "output.8.code"));
     EXPECT_TRUE(run.waitForLog("value-refused 1-0x23: output '8' of 1-0x23 is not one the "
                                "configuration lets be written (mqtt)"));
@@ -179,9 +185,9 @@ TEST_F(GatewayMqttTest, ReconnectsToARestartedBrokerAndRetainsTheStateAgain)
 
     const Ran retained =
         RunProgram({"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(mBroker.port()), "-t",
-             "orvel/1-0x22/state", "-t", "orvel/status", "--retained-only", "-v", "-C", "2", "-W",
-             "20"},
-            mDir / "retained");
+                    "orvel/1-0x22/state", "-t", "orvel/status", "--retained-only", "-v", "-C", "2",
+                    "-W", "20"},
+                   mDir / "retained");
     ASSERT_EQ(0, retained.status) << retained.err;
     EXPECT_NE(std::string::npos, retained.out.find("orvel/status online")) << retained.out;
     EXPECT_NE(std::string::npos, retained.out.find("orvel/1-0x22/state {")) << retained.out;
@@ -201,12 +207,14 @@ TEST_F(GatewayMqttTest, TellsTheBrokerItIsGoneWhenItStops)
 
 TEST_F(GatewayMqttTest, RefusesAWrongPasswordClearlyAndNeverLogsIt)
 {
-    const Ran made = RunProgram({"mosquitto_passwd", "-b", "-c", (mDir / "passwords").string(), "gateway",
-                          "right-password"},
-                         mDir / "passwd");
+    const Ran made = RunProgram({"mosquitto_passwd", "-b", "-c", (mDir / "passwords").string(),
+                                 "gateway", "right-password"},
+                                mDir / "passwd");
     ASSERT_EQ(0, made.status) << made.err;
-    Broker guarded(mDir, "allow_anonymous false\npassword_file " + (mDir / "passwords").string() + "\n");
-    const std::string settings = "username = \"gateway\"\npassword_env = \"ORVEL_TEST_MQTT_PASSWORD\"\n";
+    Broker guarded(mDir,
+                   "allow_anonymous false\npassword_file " + (mDir / "passwords").string() + "\n");
+    const std::string settings =
+        "username = \"gateway\"\npassword_env = \"ORVEL_TEST_MQTT_PASSWORD\"\n";
 
     setenv("ORVEL_TEST_MQTT_PASSWORD", "wrong-password", 1);
     {

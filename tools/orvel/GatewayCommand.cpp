@@ -47,12 +47,16 @@ class StopSignals
     explicit StopSignals(const Gateway& gateway)
     {
         gRunning = &gateway;
-        struct sigaction action{};
+        struct sigaction action
+        {
+        };
         action.sa_handler = stopOnSignal;
         sigemptyset(&action.sa_mask);
         sigaction(SIGTERM, &action, &mTerm);
         sigaction(SIGINT, &action, &mInt);
-        struct sigaction ignore{};
+        struct sigaction ignore
+        {
+        };
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         sigaction(SIGPIPE, &ignore, &mPipe);
@@ -68,9 +72,15 @@ class StopSignals
     StopSignals& operator=(const StopSignals&) = delete;
 
   private:
-    struct sigaction mTerm{};
-    struct sigaction mInt{};
-    struct sigaction mPipe{};
+    struct sigaction mTerm
+    {
+    };
+    struct sigaction mInt
+    {
+    };
+    struct sigaction mPipe
+    {
+    };
 };
 
 // The configuration with --mqtt and --modbus in place of its endpoints.
@@ -106,12 +116,12 @@ GatewayConfig configuration(const Options& options)
 
 std::string summary(const GatewayConfig& config)
 {
-    std::string text = std::to_string(config.boards.size()) + " board" +
-                       (config.boards.size() == 1 ? "" : "s");
-    text += config.mqtt ? ", MQTT broker " + config.mqtt->host + ":" +
-                              std::to_string(config.mqtt->port) + (config.mqtt->tls ? " (TLS)" : "") +
-                              " under " + config.mqtt->prefix + "/"
-                        : ", no MQTT";
+    std::string text =
+        std::to_string(config.boards.size()) + " board" + (config.boards.size() == 1 ? "" : "s");
+    text += config.mqtt
+                ? ", MQTT broker " + config.mqtt->host + ":" + std::to_string(config.mqtt->port) +
+                      (config.mqtt->tls ? " (TLS)" : "") + " under " + config.mqtt->prefix + "/"
+                : ", no MQTT";
     text += config.modbus ? ", Modbus TCP on " + config.modbus->listen + ":" +
                                 std::to_string(config.modbus->port) + " unit " +
                                 std::to_string(config.modbus->unitId)
@@ -144,8 +154,10 @@ int runGateway(Console& console, const Options& options)
         }
         return kExitOk;
     }
-    GatewayLog log([&console](const std::string& line) { console.out() << line << '\n' << std::flush; },
-                   options.json);
+    GatewayLog log(
+        [&console](const std::string& line) { console.out() << line << '\n'
+                                                            << std::flush; },
+        options.json);
     Gateway gateway(config, log);
     const StopSignals signals(gateway);
     gateway.start();
@@ -166,7 +178,8 @@ CommandRun attachGateway(CLI::App& app, Console& console)
                    "Where the Modbus TCP server listens, in place of the file's (port 0: any)")
         ->type_name("ADDR:PORT");
     addJsonFlag(app, options->json);
-    addHelpText(app, R"(The gateway reads the boards that FILE names, each at its own poll interval, and
+    addHelpText(app,
+                R"(The gateway reads the boards that FILE names, each at its own poll interval, and
 serves them until SIGTERM or SIGINT: on an MQTT broker (<prefix>/<adapter>-<address>/state,
 retained, with Home Assistant discovery; writable outputs from .../<output>/set) and as a
 Modbus TCP server with the register map that --map prints. It logs one line per event

@@ -112,8 +112,7 @@ inline bool Accepts(unsigned port)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool connected =
-        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     return connected;
 }
@@ -128,7 +127,8 @@ class Child
           std::chrono::seconds limit = 60s)
         : mOut(outputs.string() + ".out"), mErr(outputs.string() + ".err")
     {
-        arguments.insert(arguments.begin(), {"timeout", "-s", "KILL", std::to_string(limit.count())});
+        arguments.insert(arguments.begin(),
+                         {"timeout", "-s", "KILL", std::to_string(limit.count())});
         std::vector<char*> argv;
         for (std::string& argument : arguments)
         {
@@ -189,8 +189,8 @@ class Child
     // Kills the program itself at once, past timeout(1), which then ends too.
     void killProgram() const
     {
-        std::istringstream children(
-            ReadFile("/proc/" + std::to_string(mPid) + "/task/" + std::to_string(mPid) + "/children"));
+        std::istringstream children(ReadFile("/proc/" + std::to_string(mPid) + "/task/" +
+                                             std::to_string(mPid) + "/children"));
         for (pid_t child = 0; children >> child;)
         {
             ::kill(child, SIGKILL);
@@ -280,17 +280,18 @@ class Subscriber
                std::vector<std::string> extra = {})
     {
         // Line-buffered, so that each message is in the file once it arrived.
-        std::vector<std::string> arguments{"stdbuf", "-oL", "mosquitto_sub", "-d", "-v", "-q",
-                                           "1", "-p", std::to_string(port), "-t", topic};
+        std::vector<std::string> arguments{"stdbuf", "-oL", "mosquitto_sub",      "-d", "-v", "-q",
+                                           "1",      "-p",  std::to_string(port), "-t", topic};
         if (std::find(extra.begin(), extra.end(), "-h") == extra.end())
         {
             arguments.insert(arguments.end(), {"-h", "127.0.0.1"});
         }
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         mProcess = std::make_unique<Child>(arguments, dir / name);
-        EXPECT_TRUE(Eventually([this] { return mProcess->out().find("received SUBACK") !=
-                                               std::string::npos; }))
-            << mProcess->out() << mProcess->err();
+        EXPECT_TRUE(Eventually([this] {
+            return mProcess->out().find("received SUBACK") != std::string::npos;
+        })) << mProcess->out()
+            << mProcess->err();
     }
 
     // The payloads that arrived on `topic`, in order.
@@ -341,8 +342,7 @@ class GatewayRun
     {
     }
     explicit GatewayRun(orvel::gateway::GatewayConfig config)
-        : mConfig(std::move(config)),
-          mLog([this](const std::string& line) { keep(line); }, false),
+        : mConfig(std::move(config)), mLog([this](const std::string& line) { keep(line); }, false),
           mGateway(std::make_unique<orvel::gateway::Gateway>(mConfig, mLog))
     {
         mGateway->start();

@@ -9,13 +9,6 @@ namespace orvel::gateway
 {
 namespace
 {
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 std::vector<InputSpec> numberedInputs(unsigned count, InputKind kind, const std::string& unit)
 {
     std::vector<InputSpec> inputs;
@@ -50,8 +43,11 @@ std::vector<BoardType> makeBoardTypes()
     OutputSpec outputB = voltOutput;
     outputB.name = "b";
     return {
-        {"AIN8-AOUT2", OVBC_TYP_AIN8_AOUT2, numberedInputs(8, InputKind::Analogue, "V"),
-         {outputA, outputB}, 2},
+        {"AIN8-AOUT2",
+         OVBC_TYP_AIN8_AOUT2,
+         numberedInputs(8, InputKind::Analogue, "V"),
+         {outputA, outputB},
+         2},
         {"LOGIC16-24V", OVBC_TYP_LOGIC16_24V, numberedInputs(16, InputKind::Level, ""),
          numberedOutputs(16, kLevelOutput), 1},
         {"ETH-POWER",
@@ -94,6 +90,13 @@ std::optional<unsigned> indexNamed(const std::vector<Spec>& specs, const std::st
     return std::nullopt;
 }
 } // namespace
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
 
 const std::vector<BoardType>& boardTypes()
 {

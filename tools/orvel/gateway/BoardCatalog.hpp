@@ -35,8 +35,8 @@ struct OutputSpec
 {
     std::string name;
     OutputKind kind;
-    std::string unit;                 // an analogue output's
-    double low = 0;                   // an analogue output's usual range, for dashboards
+    std::string unit; // an analogue output's
+    double low = 0;   // an analogue output's usual range, for dashboards
     double high = 0;
     std::vector<std::string> choices; // a choice output's, in number order; "off" and "on"
                                       // for a level
@@ -51,6 +51,9 @@ struct BoardType
     unsigned spiChips = 0; // the chip selects it takes (ADC, DAC, converters, expanders)
     bool sensors = false;  // its inputs take a sensor type (PROBE4/8)
 };
+
+// Names of types, inputs, outputs and choices are taken in any case: "ON", "V1".
+std::string lowerCase(std::string text);
 
 // The board types the gateway serves.
 const std::vector<BoardType>& boardTypes();

@@ -58,8 +58,8 @@ Gateway::~Gateway()
 
 void Gateway::start()
 {
-    std::string serving = std::to_string(mBoards.size()) + " board" +
-                          (mBoards.size() == 1 ? "" : "s");
+    std::string serving =
+        std::to_string(mBoards.size()) + " board" + (mBoards.size() == 1 ? "" : "s");
     mLog.event("gateway-started", "serving " + serving, {{"boards", mBoards.size()}});
     mRunning = true;
     if (mMqtt)

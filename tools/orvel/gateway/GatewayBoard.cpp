@@ -21,13 +21,6 @@ using Clock = std::chrono::steady_clock;
 // second: each try of a silent board costs its adapter a few unanswered transfers.
 constexpr std::chrono::seconds kShortestRetry{1};
 
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // A value as the log shows it: what a client sent may hold anything.
 std::string printable(const std::string& text)
 {
@@ -83,7 +76,8 @@ std::optional<double> outputNumber(const OutputSpec& spec, const Setting& writte
     }
     if (value.is_string())
     {
-        const auto at = std::find(spec.choices.begin(), spec.choices.end(), value.get<std::string>());
+        const auto at =
+            std::find(spec.choices.begin(), spec.choices.end(), value.get<std::string>());
         return at == spec.choices.end() ? std::nullopt
                                         : std::optional<double>(at - spec.choices.begin());
     }
@@ -254,9 +248,8 @@ void GatewayBoard::recordReading(const Reading& reading)
             const std::optional<unsigned> input = inputIndex(*mConfig.type, quantity.name);
             if (input && mConfig.reads(*input))
             {
-                snapshot.inputs[*input] =
-                    InputReading{quantity.value, quantity.code ? *quantity.code
-                                                               : std::llround(quantity.value)};
+                snapshot.inputs[*input] = InputReading{
+                    quantity.value, quantity.code ? *quantity.code : std::llround(quantity.value)};
             }
         }
         // The outputs that a reading shows: a LOGIC16-24V's word, an ETH-POWER's CPU fan.
@@ -316,8 +309,10 @@ WriteOutcome GatewayBoard::write(unsigned output, const std::string& value,
     const OutputSpec& spec = mConfig.type->outputs[output];
     const std::string given = trimmed(value);
     const std::string text = spec.kind == OutputKind::Analogue ? given : choiceText(spec, given);
-    const Json fields = {{"board", mConfig.id()}, {"output", spec.name},
-                         {"value", printable(given)}, {"source", source}};
+    const Json fields = {{"board", mConfig.id()},
+                         {"output", spec.name},
+                         {"value", printable(given)},
+                         {"source", source}};
     WriteOutcome outcome{WriteStatus::Done, "", 0};
     std::optional<double> now;
     try
@@ -332,7 +327,8 @@ WriteOutcome GatewayBoard::write(unsigned output, const std::string& value,
     catch (const CommandFailure& failure)
     {
         outcome = {failure.status == kExitUsage ? WriteStatus::Refused : WriteStatus::BoardFailed,
-                   failure.message, failure.status == kExitUsage ? 0 : (failure.result ? failure.result : EIO)};
+                   failure.message,
+                   failure.status == kExitUsage ? 0 : (failure.result ? failure.result : EIO)};
     }
     catch (const CLI::ValidationError& error)
     {
@@ -350,8 +346,9 @@ WriteOutcome GatewayBoard::write(unsigned output, const std::string& value,
         tell();
         break;
     case WriteStatus::Refused:
-        mLog.event("value-refused", about + " refused '" + printable(given) + "': " + outcome.message + " (" +
-                                        source + ")",
+        mLog.event("value-refused",
+                   about + " refused '" + printable(given) + "': " + outcome.message + " (" +
+                       source + ")",
                    fields);
         break;
     case WriteStatus::BoardFailed:

@@ -31,11 +31,11 @@ struct InputReading
 // outputs' states.
 struct BoardSnapshot
 {
-    uint64_t samples = 0;       // good readings taken
-    int result = kNoResultYet;  // of the latest attempt: 0, or the board's result code
-    std::string error;          // what failed, when result is not 0
-    std::string time;           // when the latest attempt ended (UTC)
-    std::vector<Setting> settings;                  // of the latest good reading
+    uint64_t samples = 0;          // good readings taken
+    int result = kNoResultYet;     // of the latest attempt: 0, or the board's result code
+    std::string error;             // what failed, when result is not 0
+    std::string time;              // when the latest attempt ended (UTC)
+    std::vector<Setting> settings; // of the latest good reading
     std::vector<std::optional<InputReading>> inputs; // by the type's input index
     // By the type's output index: a level 0 or 1, a choice's number, an analogue value;
     // nullopt while unknown (a DAC output not written since the gateway started).

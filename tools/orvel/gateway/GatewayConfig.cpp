@@ -16,11 +16,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
-#include <cstring>
 
 namespace orvel::gateway
 {
@@ -282,8 +282,8 @@ std::vector<unsigned> channels(const Section& section, const char* key, const to
         if (!index)
         {
             section.fail(key,
-                         withArticle(typeName) + " has no " + what + " '" + name + "' (its " + what +
-                             "s: " + channelList(all) + ")",
+                         withArticle(typeName) + " has no " + what + " '" + name + "' (its " +
+                             what + "s: " + channelList(all) + ")",
                          &element);
         }
         if (!indices.insert(*index).second)
@@ -322,8 +322,9 @@ BoardTarget boardAddress(const Section& board)
     if (!address || *address < 0x03 || *address > 0x77)
     {
         board.fail("address",
-                   "'" + *text + "' is not a board address: ADAPTER:ADDRESS (\"1:0x20\") or "
-                                 "ADDRESS, with the address 0x03 to 0x77",
+                   "'" + *text +
+                       "' is not a board address: ADAPTER:ADDRESS (\"1:0x20\") or "
+                       "ADDRESS, with the address 0x03 to 0x77",
                    node);
     }
     target.address = static_cast<uint16_t>(*address);
@@ -342,8 +343,7 @@ const BoardType* boardType(const Section& board)
     if (type == nullptr)
     {
         board.fail("type",
-                   "'" + *name + "' is no board type the gateway serves (" + boardTypeList() +
-                       ")",
+                   "'" + *name + "' is no board type the gateway serves (" + boardTypeList() + ")",
                    board.node("type"));
     }
     return type;
@@ -363,7 +363,8 @@ void readSensors(const Section& board, BoardConfig& config)
     }
     if (!type.sensors)
     {
-        board.fail("sensors", withArticle(type.name) + " has no sensor settings (PROBE4 and PROBE8 do)",
+        board.fail("sensors",
+                   withArticle(type.name) + " has no sensor settings (PROBE4 and PROBE8 do)",
                    board.node("sensors"));
     }
     for (const auto& [key, node] : *board.node("sensors")->as_table())
@@ -373,8 +374,8 @@ void readSensors(const Section& board, BoardConfig& config)
         if (!input)
         {
             sensors->fail(inputName,
-                          withArticle(type.name) + " has no input '" + inputName + "' (its inputs: " +
-                              channelList(specNames(type.inputs)) + ")",
+                          withArticle(type.name) + " has no input '" + inputName +
+                              "' (its inputs: " + channelList(specNames(type.inputs)) + ")",
                           &node);
         }
         const std::optional<std::string> sensor =
@@ -445,8 +446,12 @@ BoardConfig readBoard(const Section& board)
         }
         config.pollSeconds = *seconds;
     }
-    const auto findInput = [&type](const std::string& name) { return inputIndex(type, name); };
-    const auto findOutput = [&type](const std::string& name) { return outputIndex(type, name); };
+    const auto findInput = [&type](const std::string& name) {
+        return inputIndex(type, name);
+    };
+    const auto findOutput = [&type](const std::string& name) {
+        return outputIndex(type, name);
+    };
     if (const toml::array* inputs = board.array("inputs"))
     {
         config.inputs = channels(board, "inputs", *inputs, "input", specNames(type.inputs),
@@ -461,8 +466,8 @@ BoardConfig readBoard(const Section& board)
     }
     if (const toml::array* writable = board.array("writable"))
     {
-        config.writable = channels(board, "writable", *writable, "output",
-                                   specNames(type.outputs), type.name, findOutput);
+        config.writable = channels(board, "writable", *writable, "output", specNames(type.outputs),
+                                   type.name, findOutput);
     }
     if (config.inputs.empty() && config.writable.empty())
     {
@@ -508,9 +513,8 @@ std::vector<BoardConfig> readBoards(const toml::table& root, const Section& top)
 
 MqttConfig readMqtt(const Section& mqtt)
 {
-    mqtt.onlyKeys({"host", "port", "prefix", "client_id", "username", "password",
-                   "password_file", "password_env", "keepalive", "discovery",
-                   "discovery_prefix", "tls"});
+    mqtt.onlyKeys({"host", "port", "prefix", "client_id", "username", "password", "password_file",
+                   "password_env", "keepalive", "discovery", "discovery_prefix", "tls"});
     if (mqtt.has("password"))
     {
         mqtt.fail("password",
@@ -557,8 +561,9 @@ MqttConfig readMqtt(const Section& mqtt)
     config.username = mqtt.word("username").value_or("");
     if (mqtt.has("password_file") && mqtt.has("password_env"))
     {
-        mqtt.fail("password_env", "the password comes from password_file or password_env, "
-                                  "not both",
+        mqtt.fail("password_env",
+                  "the password comes from password_file or password_env, "
+                  "not both",
                   mqtt.node("password_env"));
     }
     config.passwordFile = mqtt.readableFile("password_file");
@@ -583,8 +588,9 @@ ModbusConfig readModbus(const Section& modbus)
         if (!isIpAddress(*listen))
         {
             modbus.fail("listen",
-                        "'" + *listen + "' is not an IP address (\"127.0.0.1\", \"0.0.0.0\", "
-                                        "\"::1\")",
+                        "'" + *listen +
+                            "' is not an IP address (\"127.0.0.1\", \"0.0.0.0\", "
+                            "\"::1\")",
                         modbus.node("listen"));
         }
         config.listen = *listen;

@@ -16,13 +16,13 @@ struct BoardConfig
 {
     BoardTarget target;
     const BoardType* type = nullptr;
-    std::string name;                   // for people and dashboards: "boiler temperatures"
-    double pollSeconds = 1.0;           // a reading every pollSeconds
-    std::vector<unsigned> inputs;       // indices into type->inputs, ascending
-    std::vector<std::string> sensors;   // PROBE: the sensor of each input of the type
-    std::vector<unsigned> writable;     // indices into type->outputs, ascending
-    std::optional<unsigned> spiBus;     // where the board's SPI chips are, when not where
-    std::vector<unsigned> chipSelects;  // the default stack has them (empty: the default)
+    std::string name;                  // for people and dashboards: "boiler temperatures"
+    double pollSeconds = 1.0;          // a reading every pollSeconds
+    std::vector<unsigned> inputs;      // indices into type->inputs, ascending
+    std::vector<std::string> sensors;  // PROBE: the sensor of each input of the type
+    std::vector<unsigned> writable;    // indices into type->outputs, ascending
+    std::optional<unsigned> spiBus;    // where the board's SPI chips are, when not where
+    std::vector<unsigned> chipSelects; // the default stack has them (empty: the default)
 
     // "1-0x21", in topics and names
     std::string id() const;

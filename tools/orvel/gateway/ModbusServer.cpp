@@ -11,11 +11,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <variant>
@@ -101,7 +101,9 @@ using Mapping = std::unique_ptr<modbus_mapping_t, MappingDeleter>;
 // A mapping of `count` entries of `table` from `start`, which modbus_reply answers from.
 Mapping mappingFor(DataTable table, int start, int count)
 {
-    const auto size = [&](DataTable of) { return table == of ? count : 0; };
+    const auto size = [&](DataTable of) {
+        return table == of ? count : 0;
+    };
     return Mapping(modbus_mapping_new_start_address(
         static_cast<unsigned>(start), static_cast<unsigned>(size(DataTable::Coils)),
         static_cast<unsigned>(start), static_cast<unsigned>(size(DataTable::DiscreteInputs)),
@@ -331,8 +333,8 @@ ModbusServer::ModbusServer(const ModbusConfig& config, const RegisterMap& map,
         const int error = errno;
         modbus_free(mListener);
         mListener = nullptr;
-        throw CommandFailure{kExitUsage, "modbus: cannot listen on " + where + ": " +
-                                             std::strerror(error)};
+        throw CommandFailure{kExitUsage,
+                             "modbus: cannot listen on " + where + ": " + std::strerror(error)};
     }
     mPort = localPort(mSocket);
 }
@@ -372,8 +374,8 @@ void ModbusServer::start()
         (mConfig.listen.find(':') != std::string::npos ? "[" + mConfig.listen + "]"
                                                        : mConfig.listen) +
         ":" + std::to_string(mPort);
-    mLog.event("modbus-listening", "Modbus TCP on " + where + ", unit " +
-                                       std::to_string(mConfig.unitId),
+    mLog.event("modbus-listening",
+               "Modbus TCP on " + where + ", unit " + std::to_string(mConfig.unitId),
                {{"listen", mConfig.listen}, {"port", mPort}, {"unit_id", mConfig.unitId}});
     mAcceptor = std::thread([this] { acceptClients(); });
 }
@@ -389,7 +391,8 @@ void ModbusServer::acceptClients()
             {
                 continue;
             }
-            mLog.event("modbus-failed", std::string("cannot wait for clients: ") + std::strerror(errno));
+            mLog.event("modbus-failed",
+                       std::string("cannot wait for clients: ") + std::strerror(errno));
             return;
         }
         if ((entries[1].revents & POLLIN) != 0)
@@ -483,8 +486,7 @@ void ModbusServer::serve(Connection& connection)
     // The client sees its connection end now; the descriptor is closed when the
     // connection is reaped.
     shutdown(connection.socket, SHUT_RDWR);
-    mLog.event("modbus-client-closed", connection.peer + " " + reason,
-               {{"peer", connection.peer}});
+    mLog.event("modbus-client-closed", connection.peer + " " + reason, {{"peer", connection.peer}});
     connection.done = true;
 }
 

@@ -68,12 +68,9 @@ Json outputJson(const OutputSpec& spec, const std::optional<double>& value)
 
 Json stateJson(const BoardConfig& board, const BoardSnapshot& snapshot)
 {
-    Json state = {{"board", board.id()},
-                  {"type", board.type->name},
-                  {"name", board.name},
-                  {"time", snapshot.time},
-                  {"result", snapshot.result},
-                  {"sample", snapshot.samples}};
+    Json state = {{"board", board.id()},       {"type", board.type->name},
+                  {"name", board.name},        {"time", snapshot.time},
+                  {"result", snapshot.result}, {"sample", snapshot.samples}};
     if (snapshot.result != 0)
     {
         state["error"] = snapshot.error;
@@ -148,8 +145,7 @@ MqttLink::MqttLink(const MqttConfig& config,
                    const std::vector<std::unique_ptr<GatewayBoard>>& boards, GatewayLog& log,
                    const std::string& password)
     : mConfig(config), mBoards(boards), mLog(log), mPassword(password),
-      mStatusTopic(config.prefix + "/status"), mStates(boards.size()),
-      mAvailable(boards.size(), -1)
+      mStatusTopic(config.prefix + "/status"), mStates(boards.size()), mAvailable(boards.size(), -1)
 {
     startLibrary();
     const std::string clientId =
@@ -157,8 +153,8 @@ MqttLink::MqttLink(const MqttConfig& config,
     mClient = mosquitto_new(clientId.c_str(), true, this);
     if (mClient == nullptr)
     {
-        throw CommandFailure{kExitBoard, "mqtt: cannot make a client: " +
-                                             std::string(std::strerror(errno))};
+        throw CommandFailure{kExitBoard,
+                             "mqtt: cannot make a client: " + std::string(std::strerror(errno))};
     }
     mosquitto_int_option(mClient, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_connect_callback_set(mClient, onConnect);
@@ -187,33 +183,33 @@ void MqttLink::start()
     if (mConfig.tls)
     {
         const TlsConfig& tls = *mConfig.tls;
-        const int result = mosquitto_tls_set(
-            mClient, tls.caFile.c_str(), nullptr,
-            tls.certFile.empty() ? nullptr : tls.certFile.c_str(),
-            tls.keyFile.empty() ? nullptr : tls.keyFile.c_str(), nullptr);
+        const int result =
+            mosquitto_tls_set(mClient, tls.caFile.c_str(), nullptr,
+                              tls.certFile.empty() ? nullptr : tls.certFile.c_str(),
+                              tls.keyFile.empty() ? nullptr : tls.keyFile.c_str(), nullptr);
         if (result != MOSQ_ERR_SUCCESS)
         {
             failUsage("mqtt.tls: libmosquitto refused the TLS files: " +
                       std::string(mosquitto_strerror(result)));
         }
     }
-    const int result = mosquitto_connect_async(mClient, mConfig.host.c_str(),
-                                               static_cast<int>(mConfig.port),
-                                               static_cast<int>(mConfig.keepaliveSeconds));
+    const int result =
+        mosquitto_connect_async(mClient, mConfig.host.c_str(), static_cast<int>(mConfig.port),
+                                static_cast<int>(mConfig.keepaliveSeconds));
     if (result != MOSQ_ERR_SUCCESS)
     {
-        mLog.event("mqtt-unreachable",
-                   "cannot reach the broker at " + describeBroker() + ": " +
-                       (result == MOSQ_ERR_ERRNO ? std::strerror(errno)
-                                                 : mosquitto_strerror(result)) +
-                       "; trying again",
-                   {{"broker", describeBroker()}});
+        mLog.event(
+            "mqtt-unreachable",
+            "cannot reach the broker at " + describeBroker() + ": " +
+                (result == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(result)) +
+                "; trying again",
+            {{"broker", describeBroker()}});
     }
     const int loop = mosquitto_loop_start(mClient);
     if (loop != MOSQ_ERR_SUCCESS)
     {
-        throw CommandFailure{kExitBoard,
-                             "mqtt: cannot start its thread: " + std::string(mosquitto_strerror(loop))};
+        throw CommandFailure{kExitBoard, "mqtt: cannot start its thread: " +
+                                             std::string(mosquitto_strerror(loop))};
     }
     mStarted = true;
 }
@@ -437,8 +433,8 @@ void MqttLink::publishDiscovery(size_t index)
         device["sw_version"] = firmwareText(identity->info, identity->bootloader);
         device["hw_version"] = std::to_string(identity->info.boardRevision);
     }
-    const Json availability = Json::array({{{"topic", mStatusTopic}},
-                                           {{"topic", topic + "/availability"}}});
+    const Json availability =
+        Json::array({{{"topic", mStatusTopic}}, {{"topic", topic + "/availability"}}});
     const auto entity = [&](const std::string& object, const std::string& name) {
         return Json{{"name", name},
                     {"unique_id", node + "_" + object},

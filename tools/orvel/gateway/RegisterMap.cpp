@@ -81,12 +81,13 @@ std::string description(const BoardConfig& board, const Register& reg)
     case Field::InputValue:
     {
         const std::string unit = board.inputUnit(reg.channel);
-        return "input " + board.type->inputs[reg.channel].name + (unit.empty() ? "" : " (" + unit + ")");
+        return "input " + board.type->inputs[reg.channel].name +
+               (unit.empty() ? "" : " (" + unit + ")");
     }
     case Field::InputCode:
         return "input " + board.type->inputs[reg.channel].name +
                (board.type->inputs[reg.channel].kind == InputKind::Analogue ? " code"
-                                                                             : " as a whole number");
+                                                                            : " as a whole number");
     case Field::OutputValue:
     {
         const OutputSpec& output = board.type->outputs[reg.channel];
@@ -123,13 +124,14 @@ RegisterMap::RegisterMap(const GatewayConfig& config)
         const BoardConfig& board = config.boards[index];
         const uint16_t base = boardBase(board.target);
         add(DataTable::InputRegisters, base, 1, index, Field::Status, 0);
-        add(DataTable::InputRegisters, static_cast<uint16_t>(base + 1), 1, index, Field::Samples, 0);
+        add(DataTable::InputRegisters, static_cast<uint16_t>(base + 1), 1, index, Field::Samples,
+            0);
         for (unsigned input : board.inputs)
         {
             const auto at = static_cast<uint16_t>(base + kFirstInput + kInputStride * input);
             add(DataTable::InputRegisters, at, 2, index, Field::InputValue, input);
-            add(DataTable::InputRegisters, static_cast<uint16_t>(at + 2), 2, index, Field::InputCode,
-                input);
+            add(DataTable::InputRegisters, static_cast<uint16_t>(at + 2), 2, index,
+                Field::InputCode, input);
             if (board.type->inputs[input].kind == InputKind::Level)
             {
                 add(DataTable::DiscreteInputs, static_cast<uint16_t>(base + input), 1, index,
@@ -145,8 +147,9 @@ RegisterMap::RegisterMap(const GatewayConfig& config)
             }
             else
             {
-                add(DataTable::HoldingRegisters, static_cast<uint16_t>(base + kOutputStride * output), 2,
-                    index, Field::OutputValue, output);
+                add(DataTable::HoldingRegisters,
+                    static_cast<uint16_t>(base + kOutputStride * output), 2, index,
+                    Field::OutputValue, output);
             }
         }
     }

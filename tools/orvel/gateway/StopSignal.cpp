@@ -63,4 +63,3 @@ bool StopSignal::waitFor(std::chrono::nanoseconds time) const
     }
 }
 } // namespace orvel::gateway
-
