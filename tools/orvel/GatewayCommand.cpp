@@ -7,10 +7,11 @@
 #include "gateway/Gateway.hpp"
 #include "gateway/GatewayConfig.hpp"
 #include "gateway/RegisterMap.hpp"
+#include "gateway/StopSignal.hpp"
 
 #include <csignal>
 
-#include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace orvel
@@ -29,14 +30,17 @@ struct Options
     std::optional<std::string> modbus;
 };
 
-std::atomic<const Gateway*> gRunning{nullptr};
+// SIGTERM and SIGINT write to a pipe of their own, which lives as long as the process: a
+// handler that runs while a gateway is going never writes to a descriptor closed under it.
+const StopSignal& signalled()
+{
+    static const StopSignal* const signal = new StopSignal;
+    return *signal;
+}
 
 void stopOnSignal(int /*signal*/)
 {
-    if (const Gateway* gateway = gRunning.load())
-    {
-        gateway->requestStop();
-    }
+    signalled().raise();
 }
 
 // SIGTERM and SIGINT stop the gateway while it runs; SIGPIPE is ignored (a client that
@@ -44,9 +48,9 @@ void stopOnSignal(int /*signal*/)
 class StopSignals
 {
   public:
-    explicit StopSignals(const Gateway& gateway)
+    StopSignals()
     {
-        gRunning = &gateway;
+        signalled().clear();
         struct sigaction action
         {
         };
@@ -66,7 +70,6 @@ class StopSignals
         sigaction(SIGTERM, &mTerm, nullptr);
         sigaction(SIGINT, &mInt, nullptr);
         sigaction(SIGPIPE, &mPipe, nullptr);
-        gRunning = nullptr;
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
@@ -158,10 +161,12 @@ int runGateway(Console& console, const Options& options)
         [&console](const std::string& line) { console.out() << line << '\n'
                                                             << std::flush; },
         options.json);
+    const StopSignals signals;
     Gateway gateway(config, log);
-    const StopSignals signals(gateway);
     gateway.start();
-    gateway.waitForStop();
+    while (!signalled().waitFor(std::chrono::hours(24)))
+    {
+    }
     gateway.stop();
     return kExitOk;
 }

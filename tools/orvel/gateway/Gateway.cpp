@@ -76,13 +76,6 @@ void Gateway::start()
     }
 }
 
-void Gateway::waitForStop() const
-{
-    while (!mStop.waitFor(std::chrono::hours(24)))
-    {
-    }
-}
-
 void Gateway::stop()
 {
     if (!mRunning)

@@ -33,10 +33,6 @@ class Gateway
 
     // Starts the boards' polling, the broker connection and the Modbus server.
     void start();
-    // Asks it to stop; async-signal-safe.
-    void requestStop() const { mStop.raise(); }
-    // Waits until requestStop().
-    void waitForStop() const;
     // Stops the polling (the outputs keep what they hold), tells the broker that the
     // gateway is gone, closes the Modbus connections.
     void stop();

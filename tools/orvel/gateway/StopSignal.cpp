@@ -31,6 +31,14 @@ void StopSignal::raise() const
     [[maybe_unused]] const ssize_t written = write(mPipe[1], &byte, 1);
 }
 
+void StopSignal::clear() const
+{
+    char bytes[64];
+    while (read(mPipe[0], bytes, sizeof bytes) > 0)
+    {
+    }
+}
+
 bool StopSignal::raised() const
 {
     return waitFor(std::chrono::nanoseconds(0));

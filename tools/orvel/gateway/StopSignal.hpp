@@ -17,6 +17,8 @@ class StopSignal
     // Async-signal-safe: a write to a pipe.
     void raise() const;
     bool raised() const;
+    // Takes the signal back, for the next wait.
+    void clear() const;
     // Waits up to `time` for the signal; true once it is raised.
     bool waitFor(std::chrono::nanoseconds time) const;
     // A descriptor that polls readable once the signal is raised.
