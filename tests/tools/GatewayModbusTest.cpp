@@ -207,6 +207,15 @@ TEST_F(GatewayModbusTest, EveryRegisterReadsWhatTheBoardsHold)
     EXPECT_EQ(0x3C5Au, word);
 }
 
+TEST_F(GatewayModbusTest, MbpollReadsAFloatAsTheReadmeShows)
+{
+    const Ran ran = RunProgram({"mbpoll", "-m", "tcp", "-p", std::to_string(mPort), "-a", "1", "-0",
+                                "-t", "3:float", "-B", "-r", "13202", "-c", "1", "-1", "127.0.0.1"},
+                               mDir / "mbpoll");
+    EXPECT_EQ(0, ran.status) << ran.err;
+    EXPECT_NE(std::string::npos, ran.out.find("[13202]: \t-4.49997")) << ran.out;
+}
+
 TEST_F(GatewayModbusTest, WritesMoveOutputsAndRefusalsGetTheirExceptions)
 {
     const nlohmann::json answers = Ask(nlohmann::json::array({

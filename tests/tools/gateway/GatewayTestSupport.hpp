@@ -241,12 +241,36 @@ class Broker
   public:
     // `settings`: lines of mosquitto.conf beside the listener (TLS files, passwords).
     Broker(const TempDir& dir, std::string settings = "allow_anonymous true\n")
-        : mDir(dir), mPort(FreePort()), mSettings(std::move(settings))
+        : mDir(dir), mSettings(std::move(settings))
     {
-        start();
+        // A port found free may be taken by another test before the broker binds it:
+        // then another one.
+        for (int attempt = 0; attempt < 5 && !mProcess; ++attempt)
+        {
+            mPort = FreePort();
+            launch();
+            if (!Eventually([this] { return Accepts(mPort) || mProcess->wait(0s) != -1; }) ||
+                !Accepts(mPort))
+            {
+                mProcess.reset();
+            }
+        }
+        EXPECT_TRUE(mProcess) << "no broker started";
     }
 
+    // Starts it again on its port, after stop().
     void start()
+    {
+        launch();
+        EXPECT_TRUE(Eventually([this] { return Accepts(mPort); })) << mProcess->err();
+    }
+    void stop() { mProcess.reset(); }
+
+    unsigned port() const { return mPort; }
+    std::string endpoint() const { return "127.0.0.1:" + std::to_string(mPort); }
+
+  private:
+    void launch()
     {
         // Started by root, mosquitto would become the user mosquitto, who cannot read the
         // test's files; it stays the test's own user.
@@ -257,16 +281,10 @@ class Broker
         mProcess = std::make_unique<Child>(
             std::vector<std::string>{"mosquitto", "-c", (mDir / "mosquitto.conf").string()},
             mDir / "mosquitto", 300s);
-        EXPECT_TRUE(Eventually([this] { return Accepts(mPort); })) << mProcess->err();
     }
-    void stop() { mProcess.reset(); }
 
-    unsigned port() const { return mPort; }
-    std::string endpoint() const { return "127.0.0.1:" + std::to_string(mPort); }
-
-  private:
     const TempDir& mDir;
-    unsigned mPort;
+    unsigned mPort = 0;
     std::string mSettings;
     std::unique_ptr<Child> mProcess;
 };
