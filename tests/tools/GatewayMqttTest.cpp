@@ -193,6 +193,21 @@ TEST_F(GatewayMqttTest, ReconnectsToARestartedBrokerAndRetainsTheStateAgain)
     EXPECT_NE(std::string::npos, retained.out.find("orvel/1-0x22/state {")) << retained.out;
 }
 
+TEST_F(GatewayMqttTest, ConnectsToABrokerThatComesUpAfterIt)
+{
+    mBroker.stop();
+    GatewayRun run(mqttConfig(mBroker));
+    ASSERT_TRUE(run.waitForLog("mqtt-unreachable cannot reach the broker at " + mBroker.endpoint() +
+                               ": Connection refused; trying again in 1 s"))
+        << run.log();
+    mBroker.start();
+    EXPECT_TRUE(run.waitForLog("mqtt-connected")) << run.log();
+    // Tried again and again meanwhile, the same failure is told once.
+    EXPECT_EQ(1u, run.count("mqtt-unreachable")) << run.log();
+    Subscriber states(mDir, "states", mBroker.port(), "orvel/1-0x22/state");
+    EXPECT_FALSE(states.waitFor("orvel/1-0x22/state", loopInput3(7.2)).is_null()) << run.log();
+}
+
 TEST_F(GatewayMqttTest, TellsTheBrokerItIsGoneWhenItStops)
 {
     Subscriber status(mDir, "status", mBroker.port(), "orvel/status");

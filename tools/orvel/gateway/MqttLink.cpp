@@ -7,6 +7,7 @@
 #include <mosquitto.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -18,8 +19,11 @@ namespace orvel::gateway
 namespace
 {
 constexpr int kQos = 1;
-constexpr unsigned kFirstRetrySeconds = 1;
-constexpr unsigned kLongestRetrySeconds = 30;
+constexpr std::chrono::seconds kFirstRetry{1};
+constexpr std::chrono::seconds kLongestRetry{30};
+// How long the connection's thread waits in one turn of libmosquitto's loop: a stop is
+// seen within it. A publish from another thread wakes the loop at once.
+constexpr int kLoopTimeoutMs = 100;
 constexpr std::chrono::seconds kGoodbyeWait{2};
 const char* const kOnline = "online";
 const char* const kOffline = "offline";
@@ -161,7 +165,9 @@ MqttLink::MqttLink(const MqttConfig& config,
     mosquitto_disconnect_callback_set(mClient, onDisconnect);
     mosquitto_message_callback_set(mClient, onMessage);
     mosquitto_publish_callback_set(mClient, onPublish);
-    mosquitto_reconnect_delay_set(mClient, kFirstRetrySeconds, kLongestRetrySeconds, true);
+    // The connection's thread is this link's own (keepConnected), not libmosquitto's:
+    // libmosquitto's gives up when the first connection cannot be made.
+    mosquitto_threaded_set(mClient, true);
     mosquitto_will_set(mClient, mStatusTopic.c_str(), static_cast<int>(std::strlen(kOffline)),
                        kOffline, kQos, true);
     if (!config.username.empty())
@@ -193,25 +199,97 @@ void MqttLink::start()
                       std::string(mosquitto_strerror(result)));
         }
     }
-    const int result =
-        mosquitto_connect_async(mClient, mConfig.host.c_str(), static_cast<int>(mConfig.port),
-                                static_cast<int>(mConfig.keepaliveSeconds));
-    if (result != MOSQ_ERR_SUCCESS)
-    {
-        mLog.event(
-            "mqtt-unreachable",
-            "cannot reach the broker at " + describeBroker() + ": " +
-                (result == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(result)) +
-                "; trying again",
-            {{"broker", describeBroker()}});
-    }
-    const int loop = mosquitto_loop_start(mClient);
-    if (loop != MOSQ_ERR_SUCCESS)
-    {
-        throw CommandFailure{kExitBoard, "mqtt: cannot start its thread: " +
-                                             std::string(mosquitto_strerror(loop))};
-    }
     mStarted = true;
+    mThread = std::thread([this] { keepConnected(); });
+}
+
+void MqttLink::keepConnected()
+{
+    std::chrono::seconds pause = kFirstRetry;
+    bool session = false; // a connection made or under way
+    while (!stopping())
+    {
+        if (!session)
+        {
+            {
+                const std::lock_guard<std::mutex> hold(mConnectionLock);
+                mAnswered = false;
+            }
+            const int result = mosquitto_connect_async(mClient, mConfig.host.c_str(),
+                                                       static_cast<int>(mConfig.port),
+                                                       static_cast<int>(mConfig.keepaliveSeconds));
+            session = result == MOSQ_ERR_SUCCESS;
+            if (!session)
+            {
+                unreachable(result, pause);
+                waitBeforeRetry(pause);
+                continue;
+            }
+        }
+        const int result = mosquitto_loop(mClient, kLoopTimeoutMs, 1);
+        if (result == MOSQ_ERR_SUCCESS)
+        {
+            if (connectedNow())
+            {
+                pause = kFirstRetry;
+            }
+            continue;
+        }
+        // The connection failed or ended; when the broker had answered, the callbacks
+        // said why.
+        session = false;
+        if (stopping())
+        {
+            break;
+        }
+        bool answered = false;
+        {
+            const std::lock_guard<std::mutex> hold(mConnectionLock);
+            answered = mAnswered;
+        }
+        if (!answered)
+        {
+            unreachable(result, pause);
+        }
+        waitBeforeRetry(pause);
+    }
+}
+
+void MqttLink::unreachable(int result, std::chrono::seconds pause)
+{
+    const std::string reason =
+        result == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(result);
+    {
+        const std::lock_guard<std::mutex> hold(mConnectionLock);
+        if (reason == mLastProblem)
+        {
+            return;
+        }
+        mLastProblem = reason;
+    }
+    mLog.event("mqtt-unreachable",
+               "cannot reach the broker at " + describeBroker() + ": " + reason +
+                   "; trying again in " + std::to_string(pause.count()) + " s, then less often",
+               {{"broker", describeBroker()}});
+}
+
+void MqttLink::waitBeforeRetry(std::chrono::seconds& pause)
+{
+    std::unique_lock<std::mutex> hold(mConnectionLock);
+    mConnectionChanged.wait_for(hold, pause, [this] { return mStopping; });
+    pause = std::min(pause * 2, kLongestRetry);
+}
+
+bool MqttLink::stopping() const
+{
+    const std::lock_guard<std::mutex> hold(mConnectionLock);
+    return mStopping;
+}
+
+bool MqttLink::connectedNow() const
+{
+    const std::lock_guard<std::mutex> hold(mConnectionLock);
+    return mConnected;
 }
 
 void MqttLink::stop()
@@ -231,9 +309,11 @@ void MqttLink::stop()
             mConnectionChanged.wait_for(hold, kGoodbyeWait,
                                         [this] { return mGoodbyeSent || !mConnected; });
         }
+        mStopping = true;
     }
+    mConnectionChanged.notify_all();
     mosquitto_disconnect(mClient);
-    mosquitto_loop_stop(mClient, false);
+    mThread.join();
     mLog.event("mqtt-closed", "left the broker at " + describeBroker(),
                {{"broker", describeBroker()}});
 }
@@ -250,13 +330,17 @@ void MqttLink::onConnect(mosquitto* /*client*/, void* self, int result)
         {
             text += " (check mqtt.username and the password)";
         }
-        const std::lock_guard<std::mutex> hold(link.mConnectionLock);
-        if (result != link.mLastRefusal)
         {
-            link.mLog.event("mqtt-refused", text + "; trying again",
-                            {{"broker", link.describeBroker()}, {"reason", result}});
-            link.mLastRefusal = result;
+            const std::lock_guard<std::mutex> hold(link.mConnectionLock);
+            link.mAnswered = true;
+            if (text == link.mLastProblem)
+            {
+                return;
+            }
+            link.mLastProblem = text;
         }
+        link.mLog.event("mqtt-refused", text + "; trying again",
+                        {{"broker", link.describeBroker()}, {"reason", result}});
         return;
     }
     link.connected();
@@ -267,7 +351,8 @@ void MqttLink::connected()
     {
         const std::lock_guard<std::mutex> hold(mConnectionLock);
         mConnected = true;
-        mLastRefusal = 0;
+        mAnswered = true;
+        mLastProblem.clear();
     }
     mConnectionChanged.notify_all();
     mLog.event("mqtt-connected", "connected to the broker at " + describeBroker(),

@@ -7,7 +7,7 @@
 //   <prefix>/<board>/error            why a value was refused, or a write failed
 // and Home Assistant's discovery messages (<discovery prefix>/<component>/<node>/<object>/
 // config, retained) for every input read and every writable output. <board> is
-// "<adapter>-<address>", "1-0x21". The connection is kept by libmosquitto's thread,
+// "<adapter>-<address>", "1-0x21". The connection is kept by a thread of the link's own,
 // which reconnects with a growing pause (1 s doubling to 30 s) when the broker goes; on
 // every connection the status, discovery and every board's latest state are published
 // again, so that a broker that lost its retained messages has them back.
@@ -17,10 +17,12 @@
 #include "gateway/GatewayConfig.hpp"
 #include "gateway/GatewayLog.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct mosquitto;
@@ -54,6 +56,13 @@ class MqttLink : public BoardListener
     static void onMessage(mosquitto* client, void* self, const mosquitto_message* message);
     static void onPublish(mosquitto* client, void* self, int messageId);
 
+    // The connection's thread: connects, runs libmosquitto's loop, and reconnects with a
+    // growing pause when the broker cannot be reached or goes.
+    void keepConnected();
+    void unreachable(int result, std::chrono::seconds pause);
+    void waitBeforeRetry(std::chrono::seconds& pause);
+    bool stopping() const;
+    bool connectedNow() const;
     void connected();
     void handleSet(const std::string& topic, const std::string& payload);
     void publishError(const GatewayBoard& board, const std::string& output,
@@ -79,10 +88,13 @@ class MqttLink : public BoardListener
     std::vector<std::string> mStates;
     std::vector<int> mAvailable; // -1 unknown, 0 offline, 1 online
 
-    std::mutex mConnectionLock;
+    std::thread mThread;
+    mutable std::mutex mConnectionLock;
     std::condition_variable mConnectionChanged;
     bool mConnected = false;
-    int mLastRefusal = 0;
+    bool mStopping = false;
+    bool mAnswered = false;   // the broker answered the latest attempt (CONNACK)
+    std::string mLastProblem; // the last refusal or failure logged, until a connection
     int mGoodbyeId = -1;
     bool mGoodbyeSent = false;
 };
