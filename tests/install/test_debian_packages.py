@@ -52,8 +52,11 @@ if WITH_PYTHON:
 if WITH_TOOL:
     EXPECTED["orvel"] = (
         ["/usr/bin/orvel", "/usr/share/man/man1/orvel.1.gz",
-         "/usr/share/bash-completion/completions/orvel"] + docs("orvel"),
-        ["libc6"], True)
+         "/usr/share/bash-completion/completions/orvel",
+         "/usr/lib/systemd/system/orvel-gateway.service",
+         "/usr/share/orvel/gateway/default-stack.toml",
+         "/usr/share/orvel/gateway/gateway.md"] + docs("orvel"),
+        ["libc6", "libmosquitto1", "libmodbus5"], True)
 
 
 def configured_maintainer():

@@ -10,4 +10,5 @@
     COMMAND(kCalibrationCommand)                                                                   \
     COMMAND(kSettingsCommand)                                                                      \
     COMMAND(kSaveCommand)                                                                          \
-    COMMAND(kProgramCommand)
+    COMMAND(kProgramCommand)                                                                       \
+    COMMAND(kGatewayCommand)

@@ -18,7 +18,7 @@ void checkResult(int result, const std::string& what)
 {
     if (result != 0)
     {
-        throw CommandFailure{kExitBoard, what + " failed: result " + resultText(result)};
+        throw CommandFailure{kExitBoard, what + " failed: result " + resultText(result), result};
     }
 }
 

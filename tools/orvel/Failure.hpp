@@ -14,6 +14,7 @@ struct CommandFailure
 {
     int status;
     std::string message;
+    int result = 0; // the library's result code behind a board failure, when there is one
 };
 
 // The command line asks for something that cannot be: exit status 2.
