@@ -110,6 +110,7 @@ def python_cells(python, key):
     orvelpy_cell = duration(orvelpy)
     floor = measured.get("floor_ns")
     if floor is not None:
+        floor = max(1.0, floor)  # a loaded machine can measure a floor of nothing
         own = max(1.0, orvelpy - below)
         orvelpy_cell += " (the layers below %s, the module's own %s; floor %s, %s)" % (
             duration(below), duration(own), duration(floor), times(own / floor))
