@@ -48,6 +48,25 @@ class MappedGpio
     void* mPage = MAP_FAILED;
 };
 
+// Reads the level word GPLEV0 of a mapped GPIO page, and makes no call, until pin `pin`
+// (0..31) reads high, as a program does that waits for a line with nothing but loads:
+// only the simulator's own pin applier can raise it meanwhile. False after `limitMs` of
+// real time, far beyond the moment that the applier runs on a machine however loaded.
+inline bool SpinUntilHigh(volatile uint32_t* gpio, int pin, int limitMs = 20000)
+{
+    constexpr size_t kGplev0 = 13;
+    constexpr int kSpinsBetweenClockReads = 4096;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (long spin = 1; (gpio[kGplev0] & (1u << pin)) == 0; ++spin)
+    {
+        if (spin % kSpinsBetweenClockReads == 0 && std::chrono::steady_clock::now() > until)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The threads of this process: a test that starts none sees 1 while the simulator keeps
 // no thread of its own.
 inline int ThreadCount()
