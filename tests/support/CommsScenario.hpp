@@ -56,9 +56,9 @@ inline void injectSerial(int port, const std::string& text)
         << OrvelSimLastError();
 }
 
-// How long the helpers below wait for bytes to cross a pseudo-terminal: the kernel hands
-// them on from a worker thread of its own, which a busy machine may run late. Far more
-// than that ever takes, and spent only when a test fails.
+// How long the helpers below wait for bytes to cross a pseudo-terminal and the simulated
+// line: they move on threads (the kernel's, the line's) that a busy machine may run late.
+// Far more than that ever takes, and spent only when a test fails.
 constexpr int kCrossingLimitMs = 30000;
 
 inline std::string takeSerial(int port, size_t count, int timeoutMs = kCrossingLimitMs)
