@@ -126,7 +126,9 @@ void install()
     {
     };
     action.sa_sigaction = onFault;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    // On the program's alternate signal stack where it has one: a fault of a stack run
+    // out reaches the handler it chained (Python's faulthandler, a sanitizer's) intact.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     real::sigaction(SIGSEGV, &action, &gChained);
     gInstalled.store(true, std::memory_order_release);
