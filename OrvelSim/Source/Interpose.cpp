@@ -4,10 +4,12 @@
 #include "Interposing.hpp"
 #include "RealCalls.hpp"
 #include "Simulator.hpp"
+#include "UserMemory.hpp"
 #include "platform/SimClock.hpp"
 #include "platform/StoreTrap.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
@@ -28,17 +30,26 @@ using orvelsim::Simulator;
 
 namespace
 {
+// The path of a call that may open a simulated node (an absolute one the program's memory
+// holds); nothing for one to pass on, which the kernel answers.
+std::optional<std::string> simulatedPath(const char* path)
+{
+    std::optional<std::string> name = simulating() ? orvelsim::user::path(path) : std::nullopt;
+    return name && !name->empty() && (*name)[0] == '/' ? name : std::nullopt;
+}
+
 // Every variant of open() comes here: the simulator's answer for a node it simulates,
 // otherwise what `passOn` (the variant's next definition) gives.
 template <typename PassOn> int openOrPassOn(const char* path, int flags, PassOn&& passOn)
 {
-    if (!simulating() || path == nullptr || path[0] != '/')
+    const std::optional<std::string> name = simulatedPath(path);
+    if (!name)
     {
         return passOn();
     }
     Simulator::Call call;
     Simulation* simulation = call.simulation();
-    std::optional<long> result = simulation ? simulation->open(path, flags) : std::nullopt;
+    std::optional<long> result = simulation ? simulation->open(*name, flags) : std::nullopt;
     if (!result)
     {
         return passOn();
@@ -75,6 +86,51 @@ void applyPins()
             simulation->gpio().apply();
         }
     }
+}
+
+// The datagram of a sendmsg(), gathered from the program's message as the kernel gathers
+// it: the header into `header`, the pieces' bytes into `datagram` and their total into
+// `length`; 0, or the negated errno of a message the kernel would not take. No datagram
+// is longer than 64 KiB: the bytes of a longer message are not gathered, and the socket
+// refuses it by its length alone.
+long gatherDatagram(const msghdr* pMessage, msghdr& header, orvelsim::Bytes& datagram,
+                    size_t& length)
+{
+    constexpr size_t kMaxDatagram = 65536;
+    const std::optional<msghdr> given = orvelsim::user::get<msghdr>(pMessage);
+    if (!given)
+    {
+        return -EFAULT;
+    }
+    header = *given;
+    if (header.msg_iovlen > IOV_MAX)
+    {
+        return -EMSGSIZE;
+    }
+    std::vector<iovec> pieces(header.msg_iovlen);
+    if (!orvelsim::user::copyIn(pieces.data(), header.msg_iov, pieces.size() * sizeof(iovec)))
+    {
+        return -EFAULT;
+    }
+    length = 0;
+    for (const iovec& piece : pieces)
+    {
+        length += piece.iov_len;
+    }
+    if (length > kMaxDatagram)
+    {
+        return 0;
+    }
+    for (const iovec& piece : pieces)
+    {
+        std::optional<orvelsim::Bytes> bytes = orvelsim::user::bytes(piece.iov_base, piece.iov_len);
+        if (!bytes)
+        {
+            return -EFAULT;
+        }
+        datagram.insert(datagram.end(), bytes->begin(), bytes->end());
+    }
+    return 0;
 }
 
 // Reads and writes are cancellation points, as libc's are, also on a simulated node.
@@ -172,12 +228,12 @@ int __openat64_2(int dirfd, const char* path, int flags)
 static FILE* interceptFopen(const char* path, const char* mode,
                             FILE* (*passOn)(const char*, const char*))
 {
-    if (simulating() && path != nullptr && path[0] == '/')
+    if (const std::optional<std::string> name = simulatedPath(path))
     {
         Simulator::Call call;
         int error = 0;
         std::optional<FILE*> stream =
-            call.simulation() ? call.simulation()->fopen(path, mode, error) : std::nullopt;
+            call.simulation() ? call.simulation()->fopen(*name, mode, error) : std::nullopt;
         if (stream)
         {
             if (*stream == nullptr)
@@ -482,20 +538,16 @@ ssize_t sendto(int fd, const void* buffer, size_t count, int flags, const struct
 ssize_t sendmsg(int fd, const struct msghdr* message, int flags)
 {
     if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            if (message == nullptr)
+            msghdr header{};
+            orvelsim::Bytes datagram;
+            size_t length = 0;
+            if (const long refused = gatherDatagram(message, header, datagram, length))
             {
-                return orvelsim::DeviceFile::Answer(-EFAULT);
+                return orvelsim::DeviceFile::Answer(refused);
             }
-            // A frame is one datagram: gather it from the message's pieces.
-            std::vector<uint8_t> bytes;
-            for (size_t i = 0; i < message->msg_iovlen; ++i)
-            {
-                const auto* base = static_cast<const uint8_t*>(message->msg_iov[i].iov_base);
-                bytes.insert(bytes.end(), base, base + message->msg_iov[i].iov_len);
-            }
-            return simulation.device(fd).send(bytes.data(), bytes.size(),
-                                              static_cast<const sockaddr*>(message->msg_name),
-                                              message->msg_namelen);
+            return simulation.device(fd).send(datagram.empty() ? nullptr : datagram.data(), length,
+                                              static_cast<const sockaddr*>(header.msg_name),
+                                              header.msg_namelen);
         }))
     {
         return *result;

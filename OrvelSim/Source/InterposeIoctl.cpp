@@ -7,6 +7,10 @@
 // This is sound on Linux's calling conventions (x86-64, AArch64, 32-bit ARM), which pass
 // the first variadic integer argument in the register of the third fixed one; it is also
 // why <sys/ioctl.h>, which declares the variadic form, stays out of this file.
+#if !defined(__linux__) || !(defined(__x86_64__) || defined(__aarch64__) || defined(__arm__))
+#error "ioctl() takes its argument as a fixed parameter: see the calling conventions above"
+#endif
+
 #include "Interposing.hpp"
 #include "RealCalls.hpp"
 

@@ -6,7 +6,9 @@
 // cancellation behave as they do on a Pi.
 #include "Interposing.hpp"
 #include "RealCalls.hpp"
+#include "UserMemory.hpp"
 
+#include <cerrno>
 #include <poll.h>
 #include <vector>
 
@@ -19,18 +21,28 @@ namespace
 // What poll() reports for any sysfs attribute at any time.
 constexpr short kAlwaysReady = POLLIN | POLLRDNORM | POLLOUT | POLLWRNORM;
 
-// Which entries are notifying simulated files; empty when none is (the common case,
-// answered without taking the simulator's lock).
-std::vector<bool> notifyingEntries(const struct pollfd* fds, nfds_t count)
+// At most this many entries are looked at; a longer list goes to the kernel as it is.
+constexpr nfds_t kMaxEntries = 65536;
+
+// The program's entries, copied into `entries`, and which of them are notifying simulated
+// files; empty when none is (the common case, answered without taking the simulator's
+// lock), and when the program's list cannot be read: the kernel then answers it (EFAULT).
+std::vector<bool> notifyingEntries(const struct pollfd* fds, nfds_t count,
+                                   std::vector<struct pollfd>& entries)
 {
-    if (!simulating())
+    if (!simulating() || count > kMaxEntries)
+    {
+        return {};
+    }
+    entries.resize(count);
+    if (!orvelsim::user::copyIn(entries.data(), fds, count * sizeof(struct pollfd)))
     {
         return {};
     }
     bool candidates = false;
     for (nfds_t i = 0; i < count && !candidates; ++i)
     {
-        candidates = Simulator::instance().mayTrack(fds[i].fd);
+        candidates = Simulator::instance().mayTrack(entries[i].fd);
     }
     if (!candidates)
     {
@@ -42,28 +54,30 @@ std::vector<bool> notifyingEntries(const struct pollfd* fds, nfds_t count)
     bool any = false;
     for (nfds_t i = 0; simulation != nullptr && i < count; ++i)
     {
-        notifying[i] = simulation->tracks(fds[i].fd) && simulation->device(fds[i].fd).notifies();
+        notifying[i] =
+            simulation->tracks(entries[i].fd) && simulation->device(entries[i].fd).notifies();
         any = any || notifying[i];
     }
     return any ? notifying : std::vector<bool>{};
 }
 
 // Runs `wait(entries, count, now)` (now: the answer is known, do not block) on the
-// translated entries and translates the answer back.
+// translated entries and translates the answer back into the program's.
 template <typename Wait> int waitTranslated(struct pollfd* fds, nfds_t count, Wait&& wait)
 {
-    const std::vector<bool> notifying = notifyingEntries(fds, count);
+    std::vector<struct pollfd> entries;
+    const std::vector<bool> notifying = notifyingEntries(fds, count, entries);
     if (notifying.empty())
     {
         return wait(fds, count, false);
     }
-    std::vector<struct pollfd> asked(fds, fds + count);
+    std::vector<struct pollfd> asked = entries;
     bool now = false;
     for (nfds_t i = 0; i < count; ++i)
     {
         if (notifying[i])
         {
-            now = now || (fds[i].events & kAlwaysReady) != 0;
+            now = now || (entries[i].events & kAlwaysReady) != 0;
             asked[i].events = POLLIN;
         }
     }
@@ -78,11 +92,16 @@ template <typename Wait> int waitTranslated(struct pollfd* fds, nfds_t count, Wa
         short revents = asked[i].revents;
         if (notifying[i])
         {
-            const short pending = (revents & POLLIN) != 0 ? POLLERR | (fds[i].events & POLLPRI) : 0;
+            const short pending =
+                (revents & POLLIN) != 0 ? POLLERR | (entries[i].events & POLLPRI) : 0;
             revents = static_cast<short>((revents & (POLLHUP | POLLNVAL)) |
-                                         (fds[i].events & kAlwaysReady) | pending);
+                                         (entries[i].events & kAlwaysReady) | pending);
         }
-        fds[i].revents = revents;
+        if (!orvelsim::user::put(&fds[i].revents, revents))
+        {
+            errno = EFAULT;
+            return -1;
+        }
         answered += revents != 0 ? 1 : 0;
     }
     return answered;

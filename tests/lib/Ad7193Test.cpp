@@ -33,9 +33,12 @@ constexpr uint32_t kModeSelect = 0xE00000;
 class Ad7193Test : public SimTest
 {
   protected:
+    // On the simulated clock: a conversion takes exactly the time the test sleeps, so
+    // that a chip just started is still converting however slowly the test runs.
     void SetUp() override
     {
         Start(kScenario);
+        ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
         ASSERT_EQ(0, OrvelSpiConstruct(&mSpi, ORVEL_SPI_BUS_0, 0, nullptr));
         ASSERT_EQ(0, OrvelSpiOpen(&mSpi, 0, 1000000, 0));
         ASSERT_EQ(0, OrvelAd7193Initialise(&mCtrl, &mSpi, kConfig, kMode, 0xB0));
@@ -66,7 +69,8 @@ class Ad7193Test : public SimTest
         return value;
     }
 
-    // Polls until the chip has a result (a bounded wait far beyond the conversion time).
+    // Polls until the chip has a result (a bounded wait, on the simulated clock, far beyond
+    // the conversion time).
     void AwaitResult()
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);

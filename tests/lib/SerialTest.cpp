@@ -135,12 +135,13 @@ TEST_F(SerialTest, AReadOnAnIdleLineWaitsForTheTimeout)
     using Clock = std::chrono::steady_clock;
     uint8_t in[4];
     ASSERT_EQ(0, OrvelSerialUartOpen(&mUart, 0, 9600, 0, 0));
-    auto started = Clock::now();
+    // No minimum count and no time: the terminal's read returns what is there at once.
+    EXPECT_EQ(0, serialLine(0).vmin);
+    EXPECT_EQ(0, serialLine(0).vtime);
     EXPECT_EQ(0, OrvelSerialUartRead(&mUart, in, sizeof in));
-    EXPECT_LT(Clock::now() - started, std::chrono::milliseconds(150));
 
     ASSERT_EQ(0, OrvelSerialUartOpen(&mUart, 0, 9600, 3, 0)); // 0.3 s
-    started = Clock::now();
+    const auto started = Clock::now();
     EXPECT_EQ(0, OrvelSerialUartRead(&mUart, in, sizeof in));
     EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(250));
 }

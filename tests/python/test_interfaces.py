@@ -247,9 +247,11 @@ def test_serial_bytes_and_the_line_settings(comms):
     assert (line.baud, line.vtime) == (9600, 0)
     assert uart.Read(10) == (0, [])
     assert uart.Write(b"AT\r") == (0, 3)
-    assert comms.serial(1).take(3) == b"AT\r"
+    # Bytes cross a pseudo-terminal and the simulated line on threads that a busy machine
+    # may run late: the waits are far longer than that ever takes, and end as bytes come.
+    assert comms.serial(1).take(3, timeout=30) == b"AT\r"
     comms.serial(1).inject(b"OK\r\n")
-    deadline = time.monotonic() + 2
+    deadline = time.monotonic() + 30
     while uart.IsAvailable() != (0, 4) and time.monotonic() < deadline:
         time.sleep(0.005)
     assert uart.IsAvailable() == (0, 4)

@@ -282,8 +282,10 @@ def test_a_stub_default_does_what_leaving_the_parameter_out_does(name, method, p
 
     def observe(**extra):
         """The result, every simulated call it made (descriptors aside) and the state
-        the call changed, on a stack started afresh."""
+        the call changed, on a stack started afresh. On the simulated clock, so that
+        the polls of a board's calibration are counted exactly."""
         simulator.start(call.scenario)
+        simulator.simulate_clock(1000)
         instance = instances(name)
         call.prepare(instance)
         simulator.clear_log()

@@ -216,6 +216,26 @@ TEST_F(Ad7193ModelTest, TheOutputDataRateFollowsTheFilterWordAndFilterMode)
     EXPECT_EQ(0x00, mChip.Status() & 0x80);
 }
 
+TEST_F(Ad7193ModelTest, SettingTheClockMovesNoConversionOn)
+{
+    // The program's clock set far behind or far ahead of where the chip's time stands: a
+    // conversion under way still needs exactly its own time.
+    const std::pair<int64_t, long> times[] = {{0, 0}, {315360000, 123456789}};
+    for (const auto& [seconds, nanoseconds] : times)
+    {
+        SCOPED_TRACE(seconds);
+        mChip.Write(kWriteConfig, kUnipolar | Channels({0}));
+        mChip.Write(kWriteMode, kContinuous | 96); // the first result after 80 ms
+        usleep(40000);
+        ASSERT_EQ(0, OrvelSimClockSimulate(seconds, nanoseconds));
+        EXPECT_EQ(0x80, mChip.Status() & 0x80);
+        usleep(39999);
+        EXPECT_EQ(0x80, mChip.Status() & 0x80);
+        usleep(1);
+        EXPECT_EQ(0x00, mChip.Status() & 0x80);
+    }
+}
+
 TEST_F(Ad7193ModelTest, CalibrationsKeepRdyHighThenLeaveThePartIdle)
 {
     mChip.Write(kWriteConfig, kUnipolar | Channels({0}));

@@ -182,12 +182,7 @@ TEST_F(Ain8Aout2ModelTest, TheReadyLineRisesAtTheEndOfAConversionWithNoCallMeanw
     ASSERT_EQ(0, Write(39, {1})); // the ready line drops
     // Only the pin applier can raise the line now: the test reads the level word and
     // makes no call.
-    bool high = false;
-    for (long spin = 0; spin < 2000000000L && !high; ++spin)
-    {
-        high = (gpio[13] & (1u << kReadyPin)) != 0;
-    }
-    EXPECT_TRUE(high);
+    EXPECT_TRUE(SpinUntilHigh(gpio, kReadyPin));
     EXPECT_TRUE(AwaitThreadCount(1)) << "with nothing pending the applier ends";
 }
 
@@ -197,22 +192,12 @@ TEST_F(Ain8Aout2ModelTest, TheReadyLineRisesAfterAConversionThatEndedBeforeTheCa
     // is then already due when the simulator looks for the next event.
     MappedGpio mapping;
     volatile uint32_t* gpio = mapping.words();
-    int missed = 0;
     for (int conversion = 0; conversion < 200; ++conversion)
     {
+        SCOPED_TRACE(conversion);
         ASSERT_EQ(0, Write(39, {1}));
-        bool high = false;
-        for (long spin = 0; spin < 20000000L && !high; ++spin)
-        {
-            high = (gpio[13] & (1u << kReadyPin)) != 0;
-        }
-        missed += high ? 0 : 1;
-        if (!high)
-        {
-            ASSERT_EQ(1, Level(kReadyPin)); // a call applies the pins: the next one starts low
-        }
+        ASSERT_TRUE(SpinUntilHigh(gpio, kReadyPin));
     }
-    EXPECT_EQ(0, missed);
 }
 
 TEST_F(Ain8Aout2ModelTest, TimedSamplingConvertsUntilStopped)

@@ -5,6 +5,7 @@
 #include "SimTestSupport.hpp"
 
 #include <fcntl.h>
+#include <functional>
 #include <linux/can/error.h>
 #include <linux/can/raw.h>
 #include <linux/serial.h>
@@ -179,6 +180,102 @@ TEST_F(CommsModelTest, SocketCallsTheKernelWouldRefuse)
     tooLong.len = 9;
     EXPECT_EQ(-1, write(bound, &tooLong, sizeof tooLong));
     EXPECT_EQ(EINVAL, errno);
+}
+
+TEST_F(CommsModelTest, PointersTheKernelRefusesAreRefusedAsItRefusesThem)
+{
+    const ProtectedPage unmapped(PROT_NONE);
+    const ProtectedPage readOnly(PROT_READ);
+    const int sender = RawSocket(kCan0);
+    const int listener = RawSocket(kCan1);
+    const int tty = open("/dev/ttySC0", O_RDWR | O_NOCTTY);
+    ASSERT_GE(tty, 0);
+    mFds.push_back(tty);
+    const can_frame frame = makeFrame(0x1, {});
+    const sockaddr_can can0{AF_CAN, kCan0, {}};
+    const int unbound = socket(PF_CAN, SOCK_RAW, CAN_RAW);
+    mFds.push_back(unbound);
+    int value = 1;
+    socklen_t filterRoom = 64;
+    const auto sendPieces = [&](const void* base, const msghdr* header) {
+        iovec piece{const_cast<void*>(base), sizeof frame};
+        msghdr message{};
+        message.msg_iov = &piece;
+        message.msg_iovlen = 1;
+        return sendmsg(sender, header != nullptr ? header : &message, 0);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<long()> call;
+    };
+    const Case cases[] = {
+        {"a frame where the program has no memory",
+         [&] {
+             return write(sender, unmapped.as(), sizeof frame);
+         }},
+        {"a frame gathered from a piece the program has not",
+         [&] {
+             return sendPieces(unmapped.as(), nullptr);
+         }},
+        {"a message header the program has not",
+         [&] {
+             return sendPieces(&frame, unmapped.as<msghdr>());
+         }},
+        {"an address the program has not",
+         [&] {
+             return sendto(sender, &frame, sizeof frame, 0, unmapped.as<sockaddr>(), sizeof can0);
+         }},
+        {"a bind to an address the program has not",
+         [&] {
+             return bind(unbound, unmapped.as<sockaddr>(), sizeof can0);
+         }},
+        {"filters the program has not",
+         [&] {
+             return setsockopt(sender, SOL_CAN_RAW, CAN_RAW_FILTER, unmapped.as(), 8);
+         }},
+        {"an option value the program has not",
+         [&] {
+             return setsockopt(sender, SOL_CAN_RAW, CAN_RAW_LOOPBACK, unmapped.as(), 4);
+         }},
+        {"filters into memory the program cannot write",
+         [&] {
+             return getsockopt(sender, SOL_CAN_RAW, CAN_RAW_FILTER, readOnly.as(), &filterRoom);
+         }},
+        {"an option's length into memory the program cannot write",
+         [&] {
+             return getsockopt(sender, SOL_CAN_RAW, CAN_RAW_LOOPBACK, &value,
+                               readOnly.as<socklen_t>());
+         }},
+        {"an interface request the program has not",
+         [&] {
+             return ioctl(sender, SIOCGIFINDEX, unmapped.as());
+         }},
+        {"modem lines into memory the program cannot write",
+         [&] {
+             return ioctl(tty, TIOCMGET, readOnly.as());
+         }},
+        {"modem lines the program has not",
+         [&] {
+             return ioctl(tty, TIOCMSET, unmapped.as());
+         }},
+        {"RS-485 settings the program has not",
+         [&] {
+             return ioctl(tty, TIOCSRS485, unmapped.as());
+         }},
+        {"RS-485 settings into memory the program cannot write",
+         [&] {
+             return ioctl(tty, TIOCGRS485, readOnly.as());
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EFAULT, ErrnoOf(c.call()));
+    }
+    EXPECT_TRUE(Received(listener).empty()) << "no frame went out";
+    ASSERT_EQ(static_cast<ssize_t>(sizeof frame), write(sender, &frame, sizeof frame));
+    EXPECT_EQ(1u, Received(listener).size()) << "the program goes on";
 }
 
 TEST_F(CommsModelTest, ModemLinesAndRs485AreKeptPerPort)

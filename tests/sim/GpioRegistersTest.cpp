@@ -202,12 +202,7 @@ TEST_F(GpioRegistersTest, TheBackgroundApplierUpdatesLevelsWithoutAnyCall)
     volatile uint32_t* gpio = mapping.words();
     gpio[0] = 1u << 9; // pin 3 output
     gpio[kGpset0] = 1u << 3;
-    bool seen = false;
-    for (int spin = 0; spin < 200000000 && !seen; ++spin)
-    {
-        seen = (gpio[kGplev0] & (1u << 3)) != 0;
-    }
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(SpinUntilHigh(gpio, 3));
 }
 
 TEST_F(GpioRegistersTest, OpeningTheNodesCanBeRefused)

@@ -1,9 +1,11 @@
 // The simulated I2C adapters, driven with the plain i2c-dev system calls.
 #include "SimTest.hpp"
+#include "SimTestSupport.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 #include <sys/ioctl.h>
@@ -358,6 +360,85 @@ TEST_F(I2cAdapterTest, OpenAndConfigurationFaults)
     EXPECT_EQ(EIO, errno);
     EXPECT_EQ(-1, close(fd)) << "the descriptor is gone all the same";
     EXPECT_EQ(EBADF, errno);
+}
+
+TEST_F(I2cAdapterTest, PointersAndLengthsTheKernelRefusesAreRefusedAsItRefusesThem)
+{
+    const int fd = OpenAt(0x20);
+    const ProtectedPage unmapped(PROT_NONE);
+    const ProtectedPage readOnly(PROT_READ);
+    uint8_t reg = kInfo;
+    static uint8_t large[8193];
+    std::vector<i2c_msg> many(43, i2c_msg{0x20, I2C_M_RD, 1, large});
+    const auto rdwr = [fd](i2c_msg* messages, uint32_t count) {
+        i2c_rdwr_ioctl_data transfer{messages, count};
+        return ioctl(fd, I2C_RDWR, &transfer);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<long()> call;
+        int error;
+        size_t transfers; // what reached the bus
+    };
+    const Case cases[] = {
+        {"a write message without its buffer",
+         [&] {
+             i2c_msg message{0x20, 0, 5, nullptr};
+             return rdwr(&message, 1);
+         },
+         EFAULT, 0},
+        {"a message list where the program has no memory",
+         [&] { return rdwr(unmapped.as<i2c_msg>(), 1); }, EFAULT, 0},
+        {"no request", [&] { return ioctl(fd, I2C_RDWR, nullptr); }, EFAULT, 0},
+        {"no message list", [&] { return rdwr(nullptr, 1); }, EINVAL, 0},
+        {"no messages", [&] { return rdwr(&many[0], 0); }, EINVAL, 0},
+        {"43 messages", [&] { return rdwr(many.data(), 43); }, EINVAL, 0},
+        {"a message of 8193 bytes",
+         [&] {
+             i2c_msg message{0x20, I2C_M_RD, sizeof large, large};
+             return rdwr(&message, 1);
+         },
+         EINVAL, 0},
+        {"a read into memory the program cannot write, answered once it is over",
+         [&] {
+             i2c_msg messages[2] = {{0x20, 0, 1, &reg}, {0x20, I2C_M_RD, 32, readOnly.as()}};
+             return rdwr(messages, 2);
+         },
+         EFAULT, 2},
+        {"an SMBus block the program has no memory for",
+         [&] { return Block(fd, false, kCe0, *unmapped.as<i2c_smbus_data>()); }, EFAULT, 0},
+        {"an SMBus read into memory the program cannot write",
+         [&] { return Block(fd, true, kInfo, *readOnly.as<i2c_smbus_data>()); }, EFAULT, 1},
+        {"the functions word into memory the program cannot write",
+         [&] { return ioctl(fd, I2C_FUNCS, readOnly.as()); }, EFAULT, 0},
+        {"a plain read into memory the program cannot write",
+         [&] { return read(fd, readOnly.as(), 4); }, EFAULT, 1},
+        {"a plain write from memory the program has not",
+         [&] { return write(fd, unmapped.as(), 4); }, EFAULT, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OrvelSimLogClear();
+        EXPECT_EQ(c.error, ErrnoOf(c.call()));
+        EXPECT_EQ(c.transfers, Transfers("/dev/i2c-1").size());
+    }
+    // The program goes on: the adapter answers as before.
+    i2c_smbus_data data = BlockOf(Bytes(32, 0));
+    EXPECT_EQ(0, Block(fd, true, kInfo, data));
+    close(fd);
+}
+
+TEST_F(I2cAdapterTest, PlainReadsAndWritesMoveAtMost8192Bytes)
+{
+    const int fd = OpenAt(0x20);
+    std::vector<uint8_t> buffer(9000, 0);
+    buffer[0] = kInfo;
+    EXPECT_EQ(1, write(fd, buffer.data(), 1));
+    EXPECT_EQ(8192, read(fd, buffer.data(), buffer.size()));
+    EXPECT_EQ(8192u, Transfers("/dev/i2c-1").back().in.size());
+    close(fd);
 }
 
 TEST_F(I2cAdapterTest, PlainMessagesReadFromTheAddressedRegister)

@@ -200,15 +200,18 @@ TEST_F(PlatformTest, InertWithoutASimulation)
 
 TEST_F(PlatformTest, TheMonotonicClockCanBeFrozenOrFail)
 {
+    // Whatever the host's clocks read, they never read exactly the held time.
+    const auto held = [](const timespec& time) {
+        return time.tv_sec == 1234 && time.tv_nsec == 999999000;
+    };
     Start(pi4Scenario(""));
     ASSERT_EQ(0, OrvelSimClockFreeze(1234, 999999000));
     timespec now{};
     ASSERT_EQ(0, clock_gettime(CLOCK_MONOTONIC, &now));
-    EXPECT_EQ(1234, now.tv_sec);
-    EXPECT_EQ(999999000, now.tv_nsec);
+    EXPECT_TRUE(held(now));
     timespec wall{};
     ASSERT_EQ(0, clock_gettime(CLOCK_REALTIME, &wall));
-    EXPECT_GT(wall.tv_sec, 1700000000) << "only the monotonic clock is held";
+    EXPECT_FALSE(held(wall)) << "only the monotonic clock is held";
     Fault("/proc/cpuinfo", ORVELSIM_OP_OPEN, ORVELSIM_FAULT_ERRNO, EACCES);
     Fault("clock", ORVELSIM_OP_CLOCK, ORVELSIM_FAULT_ERRNO, EINVAL);
     EXPECT_EQ(-1, clock_gettime(CLOCK_MONOTONIC, &now));
@@ -217,7 +220,7 @@ TEST_F(PlatformTest, TheMonotonicClockCanBeFrozenOrFail)
     EXPECT_EQ(EACCES, errno);
     OrvelSimClockRelease();
     ASSERT_EQ(0, clock_gettime(CLOCK_MONOTONIC, &now));
-    EXPECT_NE(1234, now.tv_sec);
+    EXPECT_FALSE(held(now));
 }
 
 TEST_F(PlatformTest, TheLogHoldsTheMostRecentEntriesUpToItsLimit)

@@ -65,6 +65,53 @@ class MappedGpio
     void* mPage = MAP_FAILED;
 };
 
+// Reads the level word GPLEV0 of a mapped GPIO page, and makes no call, until pin `pin`
+// (0..31) reads high, as a program does that waits for a line with nothing but loads:
+// only the simulator's own pin applier can raise it meanwhile. False after `limitMs` of
+// real time, far beyond the moment that the applier runs on a machine however loaded.
+inline bool SpinUntilHigh(volatile uint32_t* gpio, int pin, int limitMs = 20000)
+{
+    constexpr size_t kGplev0 = 13;
+    constexpr int kSpinsBetweenClockReads = 4096;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (long spin = 1; (gpio[kGplev0] & (1u << pin)) == 0; ++spin)
+    {
+        if (spin % kSpinsBetweenClockReads == 0 && std::chrono::steady_clock::now() > until)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A page of the test's memory with the given protection (PROT_NONE: no access at all,
+// PROT_READ: read only): where a program's pointer can point that the kernel refuses to
+// read from or to write to.
+class ProtectedPage
+{
+  public:
+    explicit ProtectedPage(int protection)
+        : mPage(mmap(nullptr, kPageSize, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))
+    {
+        EXPECT_NE(MAP_FAILED, mPage);
+    }
+    ~ProtectedPage() { munmap(mPage, kPageSize); }
+    ProtectedPage(const ProtectedPage&) = delete;
+    ProtectedPage& operator=(const ProtectedPage&) = delete;
+
+    template <typename T = uint8_t> T* as() const { return static_cast<T*>(mPage); }
+
+  private:
+    static constexpr size_t kPageSize = 4096;
+    void* mPage;
+};
+
+// The errno of a system call's result: 0 when it did not fail.
+inline int ErrnoOf(long result)
+{
+    return result < 0 ? errno : 0;
+}
+
 // The threads of this process: a test that starts none sees 1 while the simulator keeps
 // no thread of its own.
 inline int ThreadCount()

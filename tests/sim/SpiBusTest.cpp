@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <linux/spi/spidev.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -158,6 +159,48 @@ TEST_F(SpiBusTest, MessagesOfSeveralTransfersAndTheirLimits)
     EXPECT_EQ(EIO, errno);
     Fault("/dev/spidev0.0", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_COUNT, 3);
     EXPECT_EQ(3, ioctl(fd, SPI_IOC_MESSAGE(2), transfers)) << "a short count";
+    close(fd);
+}
+
+TEST_F(SpiBusTest, PointersTheKernelRefusesAreRefusedAsItRefusesThem)
+{
+    const int fd = open("/dev/spidev0.0", O_RDWR);
+    const ProtectedPage unmapped(PROT_NONE);
+    const ProtectedPage readOnly(PROT_READ);
+    uint8_t out[2] = {1, 2};
+    const auto message = [fd](const void* tx, void* rx) {
+        spi_ioc_transfer transfer{};
+        transfer.tx_buf = reinterpret_cast<uintptr_t>(tx);
+        transfer.rx_buf = reinterpret_cast<uintptr_t>(rx);
+        transfer.len = 2;
+        return ioctl(fd, SPI_IOC_MESSAGE(1), &transfer);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<long()> call;
+        size_t transfers; // what reached the bus
+    };
+    const Case cases[] = {
+        {"bytes to send where the program has no memory",
+         [&] { return message(unmapped.as(), nullptr); }, 0},
+        {"transfers where the program has no memory",
+         [&] { return ioctl(fd, SPI_IOC_MESSAGE(2), unmapped.as()); }, 0},
+        {"received bytes into memory the program cannot write, answered once the frame is over",
+         [&] { return message(out, readOnly.as()); }, 1},
+        {"a setting read into memory the program cannot write",
+         [&] { return ioctl(fd, SPI_IOC_RD_MAX_SPEED_HZ, readOnly.as()); }, 0},
+        {"a setting written from memory the program has not",
+         [&] { return ioctl(fd, SPI_IOC_WR_MODE32, unmapped.as()); }, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OrvelSimLogClear();
+        EXPECT_EQ(EFAULT, ErrnoOf(c.call()));
+        EXPECT_EQ(c.transfers, Transfers("/dev/spidev0.0").size());
+    }
+    EXPECT_EQ(Bytes(2, 160), Transfer("/dev/spidev0.0", {1, 2})) << "the program goes on";
     close(fd);
 }
 } // namespace

@@ -262,6 +262,25 @@ TEST_F(SysfsGpioTest, PollBlocksUntilAnEdgeTimesOutAndIsCancelledInTheKernel)
     close(fd);
 }
 
+TEST_F(SysfsGpioTest, PointersTheKernelRefusesAreRefusedAsItRefusesThem)
+{
+    Start(Scenario(0));
+    const int fd = OpenValue(17, "rising");
+    const ProtectedPage unmapped(PROT_NONE);
+    const ProtectedPage readOnly(PROT_READ);
+    const int written = open((kRoot + "gpio17/direction").c_str(), O_WRONLY);
+    EXPECT_EQ(EFAULT, ErrnoOf(write(written, unmapped.as(), 3)));
+    EXPECT_EQ(0, Mode(17)) << "nothing stored";
+    ASSERT_EQ(0, lseek(fd, 0, SEEK_SET));
+    EXPECT_EQ(EFAULT, ErrnoOf(read(fd, readOnly.as(), 8)));
+    EXPECT_EQ(EFAULT, ErrnoOf(poll(unmapped.as<pollfd>(), 1, 0)));
+    EXPECT_EQ(EFAULT, ErrnoOf(open(unmapped.as<const char>(), O_RDONLY)));
+    ASSERT_EQ(0, OrvelSimGpioSetInput(17, 1));
+    EXPECT_EQ(kNotified, PollEvents(fd, POLLPRI, 0)) << "the program goes on";
+    close(written);
+    close(fd);
+}
+
 TEST_F(SysfsGpioTest, AnUnexportedLinesOpenValueFileAnswersENODEV)
 {
     Start(Scenario(0));

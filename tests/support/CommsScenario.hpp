@@ -56,7 +56,12 @@ inline void injectSerial(int port, const std::string& text)
         << OrvelSimLastError();
 }
 
-inline std::string takeSerial(int port, size_t count, int timeoutMs = 2000)
+// How long the helpers below wait for bytes to cross a pseudo-terminal and the simulated
+// line: they move on threads (the kernel's, the line's) that a busy machine may run late.
+// Far more than that ever takes, and spent only when a test fails.
+constexpr int kCrossingLimitMs = 30000;
+
+inline std::string takeSerial(int port, size_t count, int timeoutMs = kCrossingLimitMs)
 {
     std::string taken(count, '\0');
     size_t length = 0;
@@ -73,11 +78,12 @@ inline OrvelSimSerialLine serialLine(int port)
     return line;
 }
 
-// Waits (at most 2 s) until `ready` holds: bytes handed to a pseudo-terminal reach its
-// other side a moment later.
+// Waits until `ready` holds (false after kCrossingLimitMs): bytes handed to a
+// pseudo-terminal reach its other side a moment later.
 template <typename Ready> bool eventually(Ready&& ready)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kCrossingLimitMs);
     while (!ready())
     {
         if (std::chrono::steady_clock::now() > deadline)

@@ -35,6 +35,7 @@ constexpr int kTemperature = 5;
 constexpr int kV1 = 0;
 constexpr int kV2 = 1;
 constexpr double kMaxCount = 65535.0;
+constexpr double kMicrosecondsPerSecond = 1e6;
 // Timed events applied in one update at most (a long jump of the clock with the watchdog
 // left unfed repeats its power cycle).
 constexpr int kMaxEventsPerUpdate = 10000;
@@ -128,7 +129,7 @@ EthPowerBoard::EthPowerBoard(ModelContext& context, const Json& description)
     mFeedListener = context.onEdge([this](int pin, bool /*rising*/) {
         if (pin == line(kWatchdogFeed) && mPowered)
         {
-            restartWatchdog(nowS());
+            restartWatchdog(ModelContext::nowUs());
         }
     });
     mTicker = context.onTick([this] { update(); }, [this] { return nextEventNs(); });
@@ -144,9 +145,11 @@ std::optional<std::pair<float, float>> EthPowerBoard::factoryCalibration(int num
     return std::pair{kMeasurementTable[number].zero, kMeasurementTable[number].span};
 }
 
-double EthPowerBoard::nowS() const
+// The board's settings count whole seconds; its times are kept in microseconds, as its
+// clock counts them, so that a delay slept through exactly ends exactly.
+double EthPowerBoard::microseconds(uint32_t seconds)
 {
-    return ModelContext::nowUs() / 1e6;
+    return seconds * kMicrosecondsPerSecond;
 }
 
 int EthPowerBoard::line(Role role) const
@@ -235,7 +238,7 @@ Bytes EthPowerBoard::readingsRecord() const
 
 void EthPowerBoard::restartWatchdog(double now)
 {
-    mWatchdogDeadlineS = now + live().watchdogSecs;
+    mWatchdogDeadlineUs = now + microseconds(live().watchdogSecs);
     mWatchdogSignal = false;
 }
 
@@ -244,7 +247,7 @@ void EthPowerBoard::switchOff(Cause cause, double at)
     mPowered = false;
     mOffPending = false;
     mWatchdogSignal = false;
-    mPowerOnAtS = at + live().onDelaySecs;
+    mPowerOnAtUs = at + microseconds(live().onDelaySecs);
     ++mPowerCycles;
     if (cause == Cause::kWatchdog)
     {
@@ -267,18 +270,19 @@ std::optional<std::pair<double, EthPowerBoard::Event>> EthPowerBoard::pendingEve
     };
     if (!mPowered)
     {
-        consider(mPowerOnAtS, Event::kPowerOn);
+        consider(mPowerOnAtUs, Event::kPowerOn);
     }
     else
     {
         if (mOffPending)
         {
-            consider(mOffAtS, Event::kSwitchOff);
+            consider(mOffAtUs, Event::kSwitchOff);
         }
         if (live().watchdogSecs != 0)
         {
-            consider(mWatchdogSignal ? mWatchdogDeadlineS + live().watchdogSignalSecs
-                                     : mWatchdogDeadlineS,
+            consider(mWatchdogSignal
+                         ? mWatchdogDeadlineUs + microseconds(live().watchdogSignalSecs)
+                         : mWatchdogDeadlineUs,
                      mWatchdogSignal ? Event::kWatchdogCycle : Event::kWatchdogExpiry);
         }
     }
@@ -316,7 +320,7 @@ bool EthPowerBoard::nextEvent(double now)
 std::optional<int64_t> EthPowerBoard::nextEventNs() const
 {
     const std::optional<std::pair<double, Event>> event = pendingEvent();
-    return event ? std::optional<int64_t>(ModelContext::eventAtUs(event->first * 1e6))
+    return event ? std::optional<int64_t>(ModelContext::eventAtUs(event->first))
                  : std::nullopt;
 }
 
@@ -329,12 +333,12 @@ void EthPowerBoard::update()
         return; // reading a pin applies the pins, which ticks this model again
     }
     mUpdating = true;
-    const double now = nowS();
+    const double now = ModelContext::nowUs();
     const bool powerOffActive = lineActive(kPowerOff);
     if (mPowered && powerOffActive && !mPowerOffWasActive && !mOffPending)
     {
         mOffPending = true;
-        mOffAtS = now + live().offDelaySecs;
+        mOffAtUs = now + microseconds(live().offDelaySecs);
     }
     mPowerOffWasActive = powerOffActive;
     if (mQuantities[kTemperature] < kOverTemperatureRearmDegC)
@@ -403,13 +407,13 @@ bool EthPowerBoard::writeAction(uint8_t action, const Bytes& data)
         {
             live().watchdogSecs = data[0];
             live().watchdogSignalSecs = data[1];
-            restartWatchdog(nowS());
+            restartWatchdog(ModelContext::nowUs());
         }
         return true;
     case kActWatchdogFeed:
         if (data.empty() && mPowered)
         {
-            restartWatchdog(nowS());
+            restartWatchdog(ModelContext::nowUs());
         }
         return true;
     case kActGpio:
@@ -434,7 +438,7 @@ void EthPowerBoard::powerCycle()
     mSettings.powerCycle();
     mPowered = true;
     mOffPending = false;
-    restartWatchdog(nowS());
+    restartWatchdog(ModelContext::nowUs());
 }
 
 std::optional<double> EthPowerBoard::getValue(const std::string& name)

@@ -104,7 +104,7 @@ class EthPowerBoard : public BoardModel
 
     Settings& live() { return mSettings.live(); }
     const Settings& live() const { return mSettings.live(); }
-    double nowS() const;
+    static double microseconds(uint32_t seconds);
     int line(Role role) const;
     bool lineActive(Role role) const;
     void driveLine(Role role, bool active);
@@ -128,7 +128,7 @@ class EthPowerBoard : public BoardModel
     };
     void restartWatchdog(double now);
     void switchOff(Cause cause, double at);
-    // The earliest pending event and its time in seconds, due or not.
+    // The earliest pending event and its time in microseconds, due or not.
     std::optional<std::pair<double, Event>> pendingEvent() const;
     bool nextEvent(double now);
     std::optional<int64_t> nextEventNs() const;
@@ -144,12 +144,12 @@ class EthPowerBoard : public BoardModel
     uint8_t mWatchdogCycles = 0;
     uint8_t mOverTemperatureCycles = 0;
     bool mPowered = true;
-    double mPowerOnAtS = 0;   // while off: when power comes back
+    double mPowerOnAtUs = 0;  // while off: when power comes back
     bool mOffPending = false; // a power-off request waits for its delay
-    double mOffAtS = 0;
+    double mOffAtUs = 0;
     bool mPowerOffWasActive = false;
     bool mOverTemperatureArmed = true;
-    double mWatchdogDeadlineS = 0; // when the watchdog expires without a feed
+    double mWatchdogDeadlineUs = 0; // when the watchdog expires without a feed
     bool mWatchdogSignal = false;
     bool mUpdating = false;
     // Dropped first, before the state they refer to.

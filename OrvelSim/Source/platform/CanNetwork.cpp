@@ -2,7 +2,9 @@
 
 #include "../Inside.hpp"
 #include "../RealCalls.hpp"
+#include "../UserMemory.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +22,8 @@ namespace
 constexpr size_t kFrameSize = sizeof(can_frame); // CAN_MTU
 constexpr size_t kMaxFilters = 512;              // CAN_RAW_FILTER_MAX
 constexpr const char* kUnboundDevice = "can";
+// The shortest CAN socket address: family, padding and interface index.
+constexpr socklen_t kMinAddressLength = 8;
 
 // One filter as the kernel files it when it is installed, then tests it per frame.
 bool filterMatches(const can_filter& filter, canid_t id)
@@ -85,44 +89,26 @@ class CanSocketFile : public DeviceFile
         {
             return std::nullopt; // FIONREAD and the like are the socket's own
         }
-        auto* interface = static_cast<ifreq*>(argument);
+        // On the simulator's copy of the program's ifreq, handed back when answered.
         return mNetwork.recorder().configure(path(), request, 0, [&]() -> long {
-            if (interface == nullptr)
+            std::optional<ifreq> interface = user::get<ifreq>(argument);
+            if (!interface)
             {
                 return -EFAULT;
             }
-            if (request == SIOCGIFINDEX)
-            {
-                const std::string name(interface->ifr_name, strnlen(interface->ifr_name, IFNAMSIZ));
-                std::optional<int> index = mNetwork.indexOf(name);
-                if (!index)
-                {
-                    return -ENODEV;
-                }
-                interface->ifr_ifindex = *index;
-                return 0;
-            }
-            const std::string name = mNetwork.nameOf(interface->ifr_ifindex);
-            if (name.empty())
-            {
-                return -ENODEV;
-            }
-            std::snprintf(interface->ifr_name, IFNAMSIZ, "%s", name.c_str());
-            return 0;
+            const long result = interfaceRequest(request, *interface);
+            return result == 0 && !user::put(argument, *interface) ? -EFAULT : result;
         });
     }
 
     Answer bind(const sockaddr* address, socklen_t length) override
     {
-        long result = 0;
         int index = 0;
-        if (address == nullptr || length < 8 || address->sa_family != AF_CAN)
+        std::optional<sockaddr_can> bound;
+        long result = takeAddress(address, length, bound);
+        if (result == 0)
         {
-            result = -EINVAL;
-        }
-        else
-        {
-            index = reinterpret_cast<const sockaddr_can*>(address)->can_ifindex;
+            index = bound->can_ifindex;
             if (index != 0 && mNetwork.nameOf(index).empty())
             {
                 result = -ENODEV;
@@ -154,17 +140,12 @@ class CanSocketFile : public DeviceFile
         {
             return std::nullopt; // SO_RCVTIMEO, SO_TIMESTAMP, ... act on the real socket
         }
-        const auto* bytes = static_cast<const uint8_t*>(value);
         Transaction t;
         t.op = ORVELSIM_OP_SOCKOPT;
         t.device = boundDevice();
         t.request = static_cast<unsigned long>(name);
         t.argument = static_cast<uint64_t>(level);
-        if (bytes != nullptr)
-        {
-            t.out.assign(bytes, bytes + length);
-        }
-        t.result = applyOption(name, value, length);
+        t.result = applyOption(name, value, length, t.out);
         if (t.result == 0)
         {
             if (int error = mNetwork.recorder().faults.takeErrno(
@@ -184,7 +165,8 @@ class CanSocketFile : public DeviceFile
         {
             return std::nullopt;
         }
-        if (value == nullptr || length == nullptr)
+        const std::optional<socklen_t> room = user::get<socklen_t>(length);
+        if (!room)
         {
             return -EFAULT;
         }
@@ -192,14 +174,12 @@ class CanSocketFile : public DeviceFile
         {
             const socklen_t size =
                 static_cast<socklen_t>(mState.filters.size() * sizeof(can_filter));
-            if (*length < size)
+            if (*room < size)
             {
-                *length = size;
-                return -ERANGE;
+                return user::put(length, size) ? -ERANGE : -EFAULT;
             }
-            std::memcpy(value, mState.filters.data(), size);
-            *length = size;
-            return 0;
+            const bool answered = user::copyOut(value, mState.filters.data(), size);
+            return answered && user::put(length, size) ? 0 : -EFAULT;
         }
         int number = 0;
         switch (name)
@@ -222,10 +202,8 @@ class CanSocketFile : public DeviceFile
         default:
             return -ENOPROTOOPT;
         }
-        const socklen_t size = *length < sizeof number ? *length : sizeof number;
-        std::memcpy(value, &number, size);
-        *length = size;
-        return 0;
+        const socklen_t size = std::min<socklen_t>(*room, sizeof number);
+        return user::put(length, size) && user::copyOut(value, &number, size) ? 0 : -EFAULT;
     }
 
     Answer write(const void* buffer, size_t count) override
@@ -239,11 +217,12 @@ class CanSocketFile : public DeviceFile
         int index = mState.boundIndex < 0 ? 0 : mState.boundIndex;
         if (address != nullptr)
         {
-            if (addressLength < 8 || address->sa_family != AF_CAN)
+            std::optional<sockaddr_can> destination;
+            if (const long refused = takeAddress(address, addressLength, destination))
             {
-                return -EINVAL;
+                return refused;
             }
-            index = reinterpret_cast<const sockaddr_can*>(address)->can_ifindex;
+            index = destination->can_ifindex;
         }
         const std::string device = mNetwork.nameOf(index);
         if (device.empty())
@@ -253,21 +232,20 @@ class CanSocketFile : public DeviceFile
         Transaction t;
         t.op = ORVELSIM_OP_TRANSFER;
         t.device = device;
-        if (buffer != nullptr)
-        {
-            const auto* bytes = static_cast<const uint8_t*>(buffer);
-            t.out.assign(bytes, bytes + count);
-        }
         can_frame frame{};
-        if (count != kFrameSize || buffer == nullptr)
+        if (count != kFrameSize)
         {
             // Classic controllers only: an FD frame is refused as the kernel refuses it
             // on a device whose MTU is that of a classic frame.
             t.result = -EINVAL;
         }
+        else if (!user::copyIn(&frame, buffer, kFrameSize))
+        {
+            t.result = -EFAULT;
+        }
         else
         {
-            std::memcpy(&frame, buffer, kFrameSize);
+            t.out = bytesOf(frame);
             t.result = frame.len > CAN_MAX_DLEN ? -EINVAL : static_cast<long>(kFrameSize);
         }
         if (t.result > 0)
@@ -302,7 +280,55 @@ class CanSocketFile : public DeviceFile
         return name.empty() ? kUnboundDevice : name;
     }
 
-    long applyOption(int name, const void* value, socklen_t length)
+    // What SIOCGIFINDEX and SIOCGIFNAME answer into `interface`.
+    long interfaceRequest(unsigned long request, ifreq& interface) const
+    {
+        if (request == SIOCGIFINDEX)
+        {
+            const std::string name(interface.ifr_name, strnlen(interface.ifr_name, IFNAMSIZ));
+            std::optional<int> index = mNetwork.indexOf(name);
+            if (!index)
+            {
+                return -ENODEV;
+            }
+            interface.ifr_ifindex = *index;
+            return 0;
+        }
+        const std::string name = mNetwork.nameOf(interface.ifr_ifindex);
+        if (name.empty())
+        {
+            return -ENODEV;
+        }
+        std::snprintf(interface.ifr_name, IFNAMSIZ, "%s", name.c_str());
+        return 0;
+    }
+
+    // The CAN address a program hands to bind() or sendto(), taken in as the kernel takes
+    // a socket address: 0 with `taken` set, or the negated errno.
+    static long takeAddress(const sockaddr* address, socklen_t length,
+                            std::optional<sockaddr_can>& taken)
+    {
+        sockaddr_storage copy{};
+        if (length > sizeof copy)
+        {
+            return -EINVAL;
+        }
+        if (!user::copyIn(&copy, address, length))
+        {
+            return -EFAULT;
+        }
+        if (length < kMinAddressLength || copy.ss_family != AF_CAN)
+        {
+            return -EINVAL;
+        }
+        taken = sockaddr_can{};
+        std::memcpy(&*taken, &copy, std::min(length, socklen_t{sizeof(sockaddr_can)}));
+        return 0;
+    }
+
+    // A SOL_CAN_RAW option set, its value taken in from the program once its length is
+    // one the option has; `taken` receives the bytes, for the log.
+    long applyOption(int name, const void* value, socklen_t length, Bytes& taken)
     {
         if (name == CAN_RAW_FILTER)
         {
@@ -310,12 +336,17 @@ class CanSocketFile : public DeviceFile
             {
                 return -EINVAL;
             }
-            if (length != 0 && value == nullptr)
+            std::optional<Bytes> bytes = user::bytes(value, length);
+            if (!bytes)
             {
                 return -EFAULT;
             }
-            const auto* filters = static_cast<const can_filter*>(value);
-            mState.filters.assign(filters, filters + length / sizeof(can_filter));
+            taken = std::move(*bytes);
+            mState.filters.resize(length / sizeof(can_filter));
+            if (!taken.empty())
+            {
+                std::memcpy(mState.filters.data(), taken.data(), taken.size());
+            }
             return 0;
         }
         if (length != sizeof(int) &&
@@ -323,12 +354,14 @@ class CanSocketFile : public DeviceFile
         {
             return -EINVAL;
         }
-        if (value == nullptr)
+        std::optional<Bytes> bytes = user::bytes(value, length);
+        if (!bytes)
         {
             return -EFAULT;
         }
+        taken = std::move(*bytes);
         int number = 0;
-        std::memcpy(&number, value, sizeof number);
+        std::memcpy(&number, taken.data(), sizeof number);
         switch (name)
         {
         case CAN_RAW_ERR_FILTER:

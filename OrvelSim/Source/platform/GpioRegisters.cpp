@@ -80,7 +80,7 @@ void GpioRegisters::reschedule()
         return; // a running applier looks again before it sleeps
     }
     const std::optional<int64_t> due = nextEvent();
-    if (due && *due < mApplierWakeNs)
+    if (due && simclock::modelToRealNs(*due) < mApplierWakeNs)
     {
         mWake.notify_one();
     }
@@ -122,7 +122,12 @@ void GpioRegisters::runApplier()
 
 bool GpioRegisters::waitForNextEvent(std::unique_lock<std::mutex>& lock)
 {
-    std::optional<int64_t> wake = pendingEvent();
+    // On the real monotonic clock, which the boards' time runs on while events pend.
+    std::optional<int64_t> wake;
+    if (const std::optional<int64_t> event = pendingEvent())
+    {
+        wake = simclock::modelToRealNs(*event);
+    }
     if (mPollStores)
     {
         const int64_t poll = simclock::realNowNs() + kStorePollNs;
@@ -132,7 +137,7 @@ bool GpioRegisters::waitForNextEvent(std::unique_lock<std::mutex>& lock)
     if (wake)
     {
         mApplierWakeNs = *wake;
-        using Clock = std::chrono::steady_clock; // CLOCK_MONOTONIC, as the boards' clock
+        using Clock = std::chrono::steady_clock; // CLOCK_MONOTONIC
         mWake.wait_until(lock, Clock::time_point(std::chrono::nanoseconds(*wake)));
     }
     else

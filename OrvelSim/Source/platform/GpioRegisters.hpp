@@ -143,7 +143,8 @@ class GpioRegisters
     bool mPollStores = false;
     bool mApplierRunning = false; // its thread runs (mApplier may hold one that has ended)
     bool mStopApplier = false;
-    int64_t mApplierWakeNs = 0; // when the waiting applier wakes; kAwake while it runs
+    // When the waiting applier wakes, on the real monotonic clock; kAwake while it runs.
+    int64_t mApplierWakeNs = 0;
     std::condition_variable mWake;
     std::thread mApplier;
 };

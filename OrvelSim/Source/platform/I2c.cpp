@@ -1,5 +1,7 @@
 #include "I2c.hpp"
 
+#include "../UserMemory.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +13,8 @@ namespace orvelsim
 namespace
 {
 constexpr unsigned long kMaxRdwrMessages = 42; // I2C_RDWR_IOCTL_MAX_MSGS
+// i2c-dev's bound on one message, and on one read() or write() (longer ones are cut).
+constexpr size_t kMaxMessageBytes = 8192;
 constexpr size_t kBlockDataBytes = sizeof(i2c_smbus_data::block) - 1;
 
 class I2cFile : public DeviceFile
@@ -28,12 +32,7 @@ class I2cFile : public DeviceFile
         {
         case I2C_FUNCS:
             return mRecorder.configure(path(), request, 0, [&]() -> long {
-                if (argument == nullptr)
-                {
-                    return -EFAULT;
-                }
-                *static_cast<unsigned long*>(argument) = functions();
-                return 0;
+                return user::put(argument, functions()) ? 0 : -EFAULT;
             });
         case I2C_TENBIT:
             return mRecorder.configure(path(), request, value, [&]() -> long {
@@ -55,17 +54,19 @@ class I2cFile : public DeviceFile
         case I2C_PEC:
             return mRecorder.configure(path(), request, value, [] { return 0L; });
         case I2C_SMBUS:
-            return smbus(static_cast<i2c_smbus_ioctl_data*>(argument));
+            return smbus(argument);
         case I2C_RDWR:
-            return readWrite(static_cast<i2c_rdwr_ioctl_data*>(argument));
+            return readWrite(argument);
         default:
             return -ENOTTY;
         }
     }
 
-    // A plain read clocks bytes out of the slave from its current register.
+    // A plain read clocks bytes out of the slave from its current register; the bytes
+    // reach the program once the transfer is over.
     Answer read(void* buffer, size_t count) override
     {
+        count = std::min(count, kMaxMessageBytes);
         Transaction t = begin(mSlave, -1, true);
         long result = transferFault(t);
         if (result == 0)
@@ -74,7 +75,6 @@ class I2cFile : public DeviceFile
             std::optional<Bytes> bytes = slave ? slave->readCurrent(count) : std::nullopt;
             if (bytes)
             {
-                std::memcpy(buffer, bytes->data(), count);
                 t.in = std::move(*bytes);
                 result = static_cast<long>(count);
             }
@@ -83,24 +83,31 @@ class I2cFile : public DeviceFile
                 result = -EREMOTEIO;
             }
         }
-        return finish(std::move(t), result);
+        // The log holds what crossed the bus, also when the program cannot take it.
+        const bool delivered = result < 0 || user::copyOut(buffer, t.in.data(), t.in.size());
+        result = finish(std::move(t), result);
+        return delivered ? result : -EFAULT;
     }
 
     // A plain write: the first byte addresses a register, the rest is its data.
     Answer write(const void* buffer, size_t count) override
     {
-        const auto* bytes = static_cast<const uint8_t*>(buffer);
-        Transaction t = begin(mSlave, count ? bytes[0] : -1, false);
-        if (count > 1)
+        const std::optional<Bytes> bytes = user::bytes(buffer, std::min(count, kMaxMessageBytes));
+        if (!bytes)
         {
-            t.out.assign(bytes + 1, bytes + count);
+            return -EFAULT;
+        }
+        Transaction t = begin(mSlave, bytes->empty() ? -1 : (*bytes)[0], false);
+        if (bytes->size() > 1)
+        {
+            t.out.assign(bytes->begin() + 1, bytes->end());
         }
         long result = transferFault(t);
         if (result == 0)
         {
             I2cSlave* slave = answering(mSlave, mTenBit);
-            bool acknowledged = slave && (count == 0 || slave->write(bytes[0], t.out));
-            result = acknowledged ? static_cast<long>(count) : -EREMOTEIO;
+            bool acknowledged = slave && (bytes->empty() || slave->write((*bytes)[0], t.out));
+            result = acknowledged ? static_cast<long>(bytes->size()) : -EREMOTEIO;
         }
         return finish(std::move(t), result);
     }
@@ -156,10 +163,14 @@ class I2cFile : public DeviceFile
     // its own: the core emulates each transaction with plain I2C messages. Of those, the
     // Pi's controller cannot run the ones whose read length the slave sends first (SMBus
     // block read, block process call): it answers them EOPNOTSUPP, as it reports no
-    // I2C_FUNC_SMBUS_READ_BLOCK_DATA.
-    long smbus(i2c_smbus_ioctl_data* request)
+    // I2C_FUNC_SMBUS_READ_BLOCK_DATA. As i2c-dev does, the transaction works on a copy of
+    // the program's data block, taken in where the transaction sends from it and handed
+    // back where it answers into it.
+    long smbus(const void* argument)
     {
-        if (request == nullptr)
+        const std::optional<i2c_smbus_ioctl_data> request =
+            user::get<i2c_smbus_ioctl_data>(argument);
+        if (!request)
         {
             return -EFAULT;
         }
@@ -179,44 +190,78 @@ class I2cFile : public DeviceFile
         {
             return -EINVAL;
         }
+        const bool procCall = size == I2C_SMBUS_PROC_CALL || size == I2C_SMBUS_BLOCK_PROC_CALL;
+        const size_t dataBytes = smbusDataBytes(size);
+        i2c_smbus_data data{};
+        const bool takesData = usesData && (procCall || !read || size == I2C_SMBUS_I2C_BLOCK_DATA);
+        if (takesData && !user::copyIn(&data, request->data, dataBytes))
+        {
+            return -EFAULT;
+        }
         if (size == I2C_SMBUS_I2C_BLOCK_BROKEN)
         {
             size = I2C_SMBUS_I2C_BLOCK_DATA; // the old form reads a full 32-byte block
             if (read)
             {
-                request->data->block[0] = I2C_SMBUS_BLOCK_MAX;
+                data.block[0] = I2C_SMBUS_BLOCK_MAX;
             }
         }
+        const long result = smbusTransaction(request->command, size, read, data);
+        const bool answers = usesData && result == 0 && (read || procCall);
+        if (answers && !user::copyOut(request->data, &data, dataBytes))
+        {
+            return -EFAULT;
+        }
+        return result;
+    }
+
+    // The bytes of the data block that a transaction of `size` uses.
+    static size_t smbusDataBytes(uint32_t size)
+    {
+        switch (size)
+        {
+        case I2C_SMBUS_BYTE:
+        case I2C_SMBUS_BYTE_DATA:
+            return sizeof(i2c_smbus_data::byte);
+        case I2C_SMBUS_WORD_DATA:
+        case I2C_SMBUS_PROC_CALL:
+            return sizeof(i2c_smbus_data::word);
+        default:
+            return sizeof(i2c_smbus_data::block);
+        }
+    }
+
+    // One SMBus transaction on the simulator's copy of its data block.
+    long smbusTransaction(uint8_t command, uint32_t size, bool read, i2c_smbus_data& data)
+    {
         // The command byte goes out first, except in a quick transaction and a receive-byte.
         const bool sendsCommand = size != I2C_SMBUS_QUICK && !(size == I2C_SMBUS_BYTE && read);
-        Transaction t = begin(mSlave, sendsCommand ? request->command : -1, read);
+        Transaction t = begin(mSlave, sendsCommand ? command : -1, read);
         t.request = I2C_SMBUS;
         t.argument = size;
         switch (size)
         {
         case I2C_SMBUS_I2C_BLOCK_DATA:
-            return i2cBlock(std::move(t), request->command, request->data->block);
+            return i2cBlock(std::move(t), command, data.block);
         case I2C_SMBUS_BLOCK_DATA:
             if (!read)
             {
-                return emulated(std::move(t), request->data, blockWriteBytes(request->data->block),
-                                0);
+                return emulated(std::move(t), data, blockWriteBytes(data.block), 0);
             }
             return finish(std::move(t), -EOPNOTSUPP);
         case I2C_SMBUS_BLOCK_PROC_CALL:
             return finish(std::move(t), -EOPNOTSUPP);
         case I2C_SMBUS_QUICK:
-            return emulated(std::move(t), request->data, Bytes{}, 0);
+            return emulated(std::move(t), data, Bytes{}, 0);
         case I2C_SMBUS_BYTE:
-            return emulated(std::move(t), request->data, Bytes{}, read ? 1 : 0);
+            return emulated(std::move(t), data, Bytes{}, read ? 1 : 0);
         case I2C_SMBUS_BYTE_DATA:
-            return emulated(std::move(t), request->data,
-                            read ? Bytes{} : Bytes{request->data->byte}, read ? 1 : 0);
+            return emulated(std::move(t), data, read ? Bytes{} : Bytes{data.byte}, read ? 1 : 0);
         case I2C_SMBUS_WORD_DATA:
-            return emulated(std::move(t), request->data,
-                            read ? Bytes{} : wordBytes(request->data->word), read ? 2 : 0);
+            return emulated(std::move(t), data, read ? Bytes{} : wordBytes(data.word),
+                            read ? 2 : 0);
         default: // I2C_SMBUS_PROC_CALL: a word out, a word back after a repeated start
-            return emulated(std::move(t), request->data, wordBytes(request->data->word), 2);
+            return emulated(std::move(t), data, wordBytes(data.word), 2);
         }
     }
 
@@ -253,7 +298,7 @@ class I2cFile : public DeviceFile
     // register the command names when nothing followed it (the write-then-read of a
     // byte-data or word-data read), else from the slave's current register (receive-byte,
     // and the process call's read after its word).
-    long emulated(Transaction t, i2c_smbus_data* data, std::optional<Bytes> out, size_t in)
+    long emulated(Transaction t, i2c_smbus_data& data, std::optional<Bytes> out, size_t in)
     {
         if (!out)
         {
@@ -297,11 +342,11 @@ class I2cFile : public DeviceFile
             }
             if (in == 1)
             {
-                data->byte = (*bytes)[0];
+                data.byte = (*bytes)[0];
             }
             else
             {
-                data->word = static_cast<uint16_t>((*bytes)[0] | (*bytes)[1] << 8);
+                data.word = static_cast<uint16_t>((*bytes)[0] | (*bytes)[1] << 8);
             }
             t.in = std::move(*bytes);
         }
@@ -353,40 +398,72 @@ class I2cFile : public DeviceFile
         return finish(std::move(t), 0);
     }
 
-    long readWrite(i2c_rdwr_ioctl_data* request)
+    // An I2C_RDWR request, checked as i2c-dev checks it before anything goes on the bus:
+    // 1 to 42 messages of at most 8192 bytes each, their headers and buffers in memory
+    // the program can read. The messages then move the simulator's copies of the
+    // buffers; what the read messages received is handed back once all of them are done.
+    long readWrite(const void* argument)
     {
-        if (request == nullptr || request->msgs == nullptr)
+        const std::optional<i2c_rdwr_ioctl_data> request = user::get<i2c_rdwr_ioctl_data>(argument);
+        if (!request)
         {
             return -EFAULT;
         }
-        if (request->nmsgs > kMaxRdwrMessages)
+        if (request->msgs == nullptr || request->nmsgs == 0 || request->nmsgs > kMaxRdwrMessages)
         {
             return -EINVAL;
         }
-        for (uint32_t i = 0; i < request->nmsgs; ++i)
+        std::vector<i2c_msg> messages(request->nmsgs);
+        if (!user::copyIn(messages.data(), request->msgs, messages.size() * sizeof(i2c_msg)))
         {
-            long result =
-                message(request->msgs[i], i + 1 < request->nmsgs ? &request->msgs[i + 1] : nullptr);
-            if (result < 0)
+            return -EFAULT;
+        }
+        std::vector<Bytes> buffers;
+        for (const i2c_msg& msg : messages)
+        {
+            if (msg.len > kMaxMessageBytes)
+            {
+                return -EINVAL;
+            }
+            std::optional<Bytes> buffer = user::bytes(msg.buf, msg.len);
+            if (!buffer)
+            {
+                return -EFAULT;
+            }
+            buffers.push_back(std::move(*buffer));
+        }
+        for (size_t i = 0; i < messages.size(); ++i)
+        {
+            const i2c_msg* next = i + 1 < messages.size() ? &messages[i + 1] : nullptr;
+            if (const long result = message(messages[i], buffers[i], next); result < 0)
             {
                 return result;
             }
         }
-        return request->nmsgs;
+        for (size_t i = 0; i < messages.size(); ++i)
+        {
+            const bool read = (messages[i].flags & I2C_M_RD) != 0;
+            if (read && !user::copyOut(messages[i].buf, buffers[i].data(), buffers[i].size()))
+            {
+                return -EFAULT;
+            }
+        }
+        return static_cast<long>(messages.size());
     }
 
-    // One message of an I2C_RDWR transfer. A write directly followed by a read (a repeated
-    // start) only addresses the register that the read then returns.
-    long message(const i2c_msg& msg, const i2c_msg* next)
+    // One message of an I2C_RDWR transfer, on the simulator's copy of its buffer. A write
+    // directly followed by a read (a repeated start) only addresses the register that the
+    // read then returns.
+    long message(const i2c_msg& msg, Bytes& buffer, const i2c_msg* next)
     {
         const bool read = (msg.flags & I2C_M_RD) != 0;
         const bool tenBit = (msg.flags & I2C_M_TEN) != 0;
         const bool addressesRead = !read && next && (next->flags & I2C_M_RD) && msg.len == 1;
-        Transaction t = begin(msg.addr, read || msg.len == 0 ? -1 : msg.buf[0], read);
+        Transaction t = begin(msg.addr, read || buffer.empty() ? -1 : buffer[0], read);
         t.request = I2C_RDWR;
-        if (!read && msg.len > 1)
+        if (!read && buffer.size() > 1)
         {
-            t.out.assign(msg.buf + 1, msg.buf + msg.len);
+            t.out.assign(buffer.begin() + 1, buffer.end());
         }
         if (tenBit && !mAdapter.tenBitCapable())
         {
@@ -409,16 +486,16 @@ class I2cFile : public DeviceFile
             {
                 return finish(std::move(t), -EREMOTEIO);
             }
-            std::memcpy(msg.buf, bytes->data(), msg.len);
+            buffer = *bytes;
             t.in = std::move(*bytes);
             return finish(std::move(t), msg.len);
         }
         if (addressesRead)
         {
-            slave->select(msg.buf[0]);
+            slave->select(buffer[0]);
             return finish(std::move(t), msg.len);
         }
-        bool acknowledged = msg.len == 0 || slave->write(msg.buf[0], t.out);
+        bool acknowledged = buffer.empty() || slave->write(buffer[0], t.out);
         return finish(std::move(t), acknowledged ? msg.len : -EREMOTEIO);
     }
 

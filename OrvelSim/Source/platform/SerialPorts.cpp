@@ -2,6 +2,7 @@
 
 #include "../Inside.hpp"
 #include "../RealCalls.hpp"
+#include "../UserMemory.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -127,34 +128,43 @@ class SerialFile : public DeviceFile
         case TIOCMSET:
         case TIOCMBIS:
         case TIOCMBIC:
+            return lineRequest<int>(request, argument);
         case TIOCSRS485:
         case TIOCGRS485:
-            return mRecorder.configure(path(), request, requestValue(request, argument),
-                                       [&] { return mPort->control(request, argument); });
+            return lineRequest<serial_rs485>(request, argument);
         default:
             return std::nullopt; // termios, FIONREAD, TIOCEXCL... are the terminal's
         }
     }
 
   private:
-    // What the log shows of a request: the modem bits written, or the RS-485 flags.
-    static uint64_t requestValue(unsigned long request, const void* argument)
+    // A request on the modem lines or the RS-485 settings, on the simulator's copy of the
+    // program's value: taken in for a request that sets, handed back for one that gets.
+    template <typename T> long lineRequest(unsigned long request, void* argument)
     {
-        if (argument == nullptr)
-        {
-            return 0;
-        }
-        switch (request)
-        {
-        case TIOCMSET:
-        case TIOCMBIS:
-        case TIOCMBIC:
-            return static_cast<uint32_t>(*static_cast<const int*>(argument));
-        case TIOCSRS485:
-            return static_cast<const serial_rs485*>(argument)->flags;
-        default:
-            return 0;
-        }
+        const bool gets = request == TIOCMGET || request == TIOCGRS485;
+        T value{};
+        const bool taken = gets || user::copyIn(&value, argument, sizeof value);
+        return mRecorder.configure(path(), request, taken ? loggedValue(request, value) : 0,
+                                   [&]() -> long {
+                                       if (!taken)
+                                       {
+                                           return -EFAULT;
+                                       }
+                                       const long result = mPort->control(request, value);
+                                       const bool handedBack = !gets || user::put(argument, value);
+                                       return result == 0 && !handedBack ? -EFAULT : result;
+                                   });
+    }
+
+    // What the log shows of a request: the modem bits written, or the RS-485 flags.
+    static uint64_t loggedValue(unsigned long request, int bits)
+    {
+        return request == TIOCMGET ? 0 : static_cast<uint32_t>(bits);
+    }
+    static uint64_t loggedValue(unsigned long request, const serial_rs485& rs485)
+    {
+        return request == TIOCSRS485 ? rs485.flags : 0;
     }
 
     Answer gate(int op)
@@ -240,32 +250,36 @@ int SerialPort::openForProgram(int flags)
     return fd;
 }
 
-long SerialPort::control(unsigned long request, void* argument)
+long SerialPort::control(unsigned long request, int& bits)
 {
-    if (argument == nullptr)
-    {
-        return -EFAULT;
-    }
-    auto* bits = static_cast<int*>(argument);
     switch (request)
     {
     case TIOCMGET:
-        *bits = mModemLines | (mPeer == Peer::None ? 0 : kModemInputs);
+        bits = mModemLines | (mPeer == Peer::None ? 0 : kModemInputs);
         return 0;
     case TIOCMSET:
-        mModemLines = *bits & kModemOutputs;
+        mModemLines = bits & kModemOutputs;
         return 0;
     case TIOCMBIS:
-        mModemLines |= *bits & kModemOutputs;
+        mModemLines |= bits & kModemOutputs;
         return 0;
     case TIOCMBIC:
-        mModemLines &= ~(*bits & kModemOutputs);
+        mModemLines &= ~(bits & kModemOutputs);
         return 0;
+    default:
+        return -ENOTTY;
+    }
+}
+
+long SerialPort::control(unsigned long request, serial_rs485& rs485)
+{
+    switch (request)
+    {
     case TIOCSRS485:
-        mRs485 = *static_cast<const serial_rs485*>(argument);
+        mRs485 = rs485;
         return 0;
     case TIOCGRS485:
-        *static_cast<serial_rs485*>(argument) = mRs485;
+        rs485 = mRs485;
         return 0;
     default:
         return -ENOTTY;

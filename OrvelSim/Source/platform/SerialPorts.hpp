@@ -57,9 +57,11 @@ class SerialPort
     // program has sent nothing, and a process without the thread pays no more for its
     // other system calls than a single-threaded one.
     int openForProgram(int flags);
-    // TIOCMGET, TIOCMSET, TIOCMBIS, TIOCMBIC, TIOCSRS485 and TIOCGRS485; the others are
-    // the terminal's (kPassToKernel).
-    long control(unsigned long request, void* argument);
+    // TIOCMGET, TIOCMSET, TIOCMBIS and TIOCMBIC on the modem bits, TIOCSRS485 and
+    // TIOCGRS485 on the RS-485 settings (the simulator's copies of the program's); the
+    // other requests are the terminal's.
+    long control(unsigned long request, int& bits);
+    long control(unsigned long request, serial_rs485& rs485);
 
     // Control side, under the simulator's lock: bytes from the far end; a negated errno.
     long inject(const Bytes& bytes);

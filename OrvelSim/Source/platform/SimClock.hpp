@@ -30,6 +30,8 @@ void release();
 // The next `times` reads (-1: all) after `skip` fail with `error`.
 void armFault(int error, int times, int skip);
 void clearFault();
+// No clock held or simulated, no fault; the boards' time starts at zero again, for the
+// next simulated Pi.
 void reset();
 
 // What a read of CLOCK_MONOTONIC gives: -1 when it passes to the system; 0 with *pTime
@@ -43,9 +45,15 @@ bool sleep(int64_t durationNs, bool untilFlg = false);
 // The program's monotonic time in nanoseconds as it reads it, held or simulated or
 // real, with no fault: the time stamp of the transaction log.
 int64_t programNowNs();
-// The time the boards' own timers run on: the simulated clock while there is one, else
-// the real monotonic clock (which runs on while a test holds the program's clock).
+// The time the boards' own timers run on, from zero at the simulated Pi's power-on: it
+// moves with the simulated clock while there is one, else with the real monotonic clock
+// (which runs on while a test holds the program's clock), and goes on unbroken when the
+// program's clock is set, simulated or released: setting the program's clock moves no
+// board's timer.
 int64_t modelNowNs();
+// The real monotonic time at which the boards' time reaches `modelNs`, while they run on
+// the real clock.
+int64_t modelToRealNs(int64_t modelNs);
 // Whether the simulated clock runs: the boards' time then moves only by the program's
 // sleeps.
 bool simulated();

@@ -1,7 +1,9 @@
 #include "Spi.hpp"
 
+#include "../UserMemory.hpp"
+
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <linux/spi/spidev.h>
 
 namespace orvelsim
@@ -28,68 +30,74 @@ class SpidevFile : public DeviceFile
     {
     }
 
+    // spidev's requests: each setting read or written through the program's pointer, which
+    // it must be able to reach, as the kernel's get_user and put_user have it.
     Answer ioctl(unsigned long request, void* argument) override
     {
         if (isMessageRequest(request))
         {
-            return message(request, static_cast<const spi_ioc_transfer*>(argument));
-        }
-        if (argument == nullptr)
-        {
-            return -EFAULT;
+            return message(request, argument);
         }
         switch (request)
         {
         case SPI_IOC_RD_MODE:
-            *static_cast<uint8_t*>(argument) = static_cast<uint8_t>(mMode);
-            return 0;
+            return answer(argument, static_cast<uint8_t>(mMode));
         case SPI_IOC_RD_MODE32:
-            *static_cast<uint32_t*>(argument) = mMode;
-            return 0;
+            return answer(argument, mMode);
         case SPI_IOC_RD_LSB_FIRST:
-            *static_cast<uint8_t*>(argument) = (mMode & SPI_LSB_FIRST) ? 1 : 0;
-            return 0;
+            return answer(argument, static_cast<uint8_t>((mMode & SPI_LSB_FIRST) ? 1 : 0));
         case SPI_IOC_RD_BITS_PER_WORD:
-            *static_cast<uint8_t*>(argument) = mBitsPerWord;
-            return 0;
+            return answer(argument, mBitsPerWord);
         case SPI_IOC_RD_MAX_SPEED_HZ:
-            *static_cast<uint32_t*>(argument) = mSpeedHz;
-            return 0;
+            return answer(argument, mSpeedHz);
         case SPI_IOC_WR_MODE:
-            return setMode(request, (mMode & ~0xFFu) | *static_cast<const uint8_t*>(argument));
+            return setting<uint8_t>(
+                argument, [&](uint8_t mode) { return setMode(request, (mMode & ~0xFFu) | mode); });
         case SPI_IOC_WR_MODE32:
-            return setMode(request, *static_cast<const uint32_t*>(argument));
+            return setting<uint32_t>(argument,
+                                     [&](uint32_t mode) { return setMode(request, mode); });
         case SPI_IOC_WR_LSB_FIRST:
-        {
-            uint8_t lsbFirst = *static_cast<const uint8_t*>(argument);
-            return setMode(request, lsbFirst ? (mMode | SPI_LSB_FIRST) : (mMode & ~SPI_LSB_FIRST));
-        }
+            return setting<uint8_t>(argument, [&](uint8_t lsbFirst) {
+                return setMode(request,
+                               lsbFirst ? (mMode | SPI_LSB_FIRST) : (mMode & ~SPI_LSB_FIRST));
+            });
         case SPI_IOC_WR_BITS_PER_WORD:
-        {
-            uint8_t bits = *static_cast<const uint8_t*>(argument);
-            return mRecorder.configure(path(), request, bits, [&]() -> long {
-                if (bits != 0 && bits != 8)
-                {
-                    return -EINVAL; // the controller moves 8-bit words only
-                }
-                mBitsPerWord = 8;
-                return 0;
+            return setting<uint8_t>(argument, [&](uint8_t bits) {
+                return mRecorder.configure(path(), request, bits, [&]() -> long {
+                    if (bits != 0 && bits != 8)
+                    {
+                        return -EINVAL; // the controller moves 8-bit words only
+                    }
+                    mBitsPerWord = 8;
+                    return 0;
+                });
             });
-        }
         case SPI_IOC_WR_MAX_SPEED_HZ:
-        {
-            uint32_t speed = *static_cast<const uint32_t*>(argument);
-            return mRecorder.configure(path(), request, speed, [&]() -> long {
-                mSpeedHz = speed;
-                return 0;
+            return setting<uint32_t>(argument, [&](uint32_t speed) {
+                return mRecorder.configure(path(), request, speed, [&]() -> long {
+                    mSpeedHz = speed;
+                    return 0;
+                });
             });
-        }
         default:
             return -ENOTTY;
         }
     }
 
   private:
+    // A read request: the setting stored where the program points.
+    template <typename T> static long answer(void* argument, T value)
+    {
+        return user::put(argument, value) ? 0 : -EFAULT;
+    }
+
+    // A write request: the setting the program points to, applied by `apply`.
+    template <typename T, typename Apply> static long setting(const void* argument, Apply&& apply)
+    {
+        const std::optional<T> value = user::get<T>(argument);
+        return value ? apply(*value) : -EFAULT;
+    }
+
     long setMode(unsigned long request, uint32_t mode)
     {
         return mRecorder.configure(path(), request, mode, [&]() -> long {
@@ -102,13 +110,10 @@ class SpidevFile : public DeviceFile
         });
     }
 
-    struct Segment
-    {
-        Bytes mosi;
-        std::vector<const spi_ioc_transfer*> transfers;
-    };
-
-    long message(unsigned long request, const spi_ioc_transfer* transfers)
+    // An SPI_IOC_MESSAGE request, as spidev runs it: the transfers and what they send are
+    // copied in first, the message moves its bytes, and what it received is copied out
+    // to the transfers' receive buffers once the whole message is done.
+    long message(unsigned long request, const void* argument)
     {
         const size_t size = _IOC_SIZE(request);
         if (size % sizeof(spi_ioc_transfer) != 0)
@@ -120,15 +125,16 @@ class SpidevFile : public DeviceFile
         {
             return 0;
         }
-        if (transfers == nullptr)
+        std::vector<spi_ioc_transfer> transfers(count);
+        if (!user::copyIn(transfers.data(), argument, size))
         {
             return -EFAULT;
         }
         size_t total = 0;
-        for (size_t i = 0; i < count; ++i)
+        for (const spi_ioc_transfer& transfer : transfers)
         {
-            total += transfers[i].len;
-            if (transfers[i].bits_per_word != 0 && transfers[i].bits_per_word != 8)
+            total += transfer.len;
+            if (transfer.bits_per_word != 0 && transfer.bits_per_word != 8)
             {
                 return -EINVAL;
             }
@@ -136,6 +142,18 @@ class SpidevFile : public DeviceFile
         if (total > kSpidevBufferSize)
         {
             return -EMSGSIZE;
+        }
+        // The message's bytes out, transfer after transfer (zeros where one sends none).
+        Bytes mosi(total, 0);
+        size_t at = 0;
+        for (const spi_ioc_transfer& transfer : transfers)
+        {
+            const void* tx = reinterpret_cast<const void*>(transfer.tx_buf);
+            if (tx != nullptr && !user::copyIn(mosi.data() + at, tx, transfer.len))
+            {
+                return -EFAULT;
+            }
+            at += transfer.len;
         }
 
         // The sub-address lines are read once, as the chip select falls.
@@ -155,42 +173,55 @@ class SpidevFile : public DeviceFile
         // released after it (cs_change); each assertion is one frame for the chip.
         SpiChip* chip = mBuses.route(mBus, mChipSelect, subAddress);
         const SpiFrameContext context{mBus, mChipSelect, subAddress, mMode, mSpeedHz};
-        Segment segment;
+        Bytes miso(total);
+        size_t frameStart = 0;
+        at = 0;
         for (size_t i = 0; i < count; ++i)
         {
-            const spi_ioc_transfer& transfer = transfers[i];
-            const auto* tx = reinterpret_cast<const uint8_t*>(transfer.tx_buf);
-            Bytes mosi = tx ? Bytes(tx, tx + transfer.len) : Bytes(transfer.len, 0);
-            segment.mosi.insert(segment.mosi.end(), mosi.begin(), mosi.end());
-            segment.transfers.push_back(&transfer);
-            if (transfer.cs_change || i + 1 == count)
+            at += transfers[i].len;
+            if (transfers[i].cs_change || i + 1 == count)
             {
-                deliver(segment, chip, context, subAddress);
-                segment = Segment{};
+                exchange(chip, context, mosi, miso, frameStart, at);
+                frameStart = at;
             }
+        }
+        // Every transfer crossed the bus; the copies stop at the first receive buffer the
+        // program cannot write.
+        bool handedBack = true;
+        at = 0;
+        for (const spi_ioc_transfer& transfer : transfers)
+        {
+            void* rx = reinterpret_cast<void*>(transfer.rx_buf);
+            handedBack =
+                handedBack && (rx == nullptr || user::copyOut(rx, miso.data() + at, transfer.len));
+            const auto sent = mosi.begin() + static_cast<long>(at);
+            const auto received = miso.begin() + static_cast<long>(at);
+            logTransfer(transfer, subAddress, Bytes(sent, sent + transfer.len),
+                        Bytes(received, received + transfer.len), static_cast<long>(transfer.len));
+            at += transfer.len;
+        }
+        if (!handedBack)
+        {
+            return -EFAULT;
         }
         return kind == ORVELSIM_FAULT_COUNT ? value : static_cast<long>(total);
     }
 
-    void deliver(const Segment& segment, SpiChip* chip, const SpiFrameContext& context,
-                 int subAddress)
+    // One frame: the chip select asserted over the bytes [first, end) of the message, and
+    // what the chip (or the floating MISO line of a chip select with none) answers there.
+    static void exchange(SpiChip* chip, const SpiFrameContext& context, const Bytes& mosi,
+                         Bytes& miso, size_t first, size_t end)
     {
-        Bytes miso =
-            chip ? chip->frame(segment.mosi, context) : Bytes(segment.mosi.size(), kFloatingMiso);
-        miso.resize(segment.mosi.size(), kFloatingMiso);
-        size_t at = 0;
-        for (const spi_ioc_transfer* transfer : segment.transfers)
+        Bytes part;
+        const bool whole = first == 0 && end == mosi.size();
+        if (!whole)
         {
-            Bytes out(segment.mosi.begin() + at, segment.mosi.begin() + at + transfer->len);
-            Bytes in(miso.begin() + at, miso.begin() + at + transfer->len);
-            if (transfer->rx_buf != 0 && transfer->len != 0)
-            {
-                std::memcpy(reinterpret_cast<void*>(transfer->rx_buf), in.data(), in.size());
-            }
-            logTransfer(*transfer, subAddress, std::move(out), std::move(in),
-                        static_cast<long>(transfer->len));
-            at += transfer->len;
+            part.assign(mosi.begin() + first, mosi.begin() + end);
         }
+        const Bytes& out = whole ? mosi : part;
+        Bytes in = chip ? chip->frame(out, context) : Bytes();
+        in.resize(out.size(), kFloatingMiso);
+        std::copy(in.begin(), in.end(), miso.begin() + first);
     }
 
     void logTransfer(const spi_ioc_transfer& transfer, int subAddress, Bytes out, Bytes in,

@@ -1,6 +1,7 @@
 #include "StoreTrap.hpp"
 
 #include "../RealCalls.hpp"
+#include "../UserMemory.hpp"
 #include "X86StoreDecoder.hpp"
 
 #include <atomic>
@@ -26,8 +27,8 @@ struct Watch
 constexpr int kWatches = 64;
 Watch gWatches[kWatches];
 std::mutex gInstallLock;
-bool gInstalled = false;
-struct sigaction gChained; // the program's own disposition of SIGSEGV
+std::atomic<bool> gInstalled{false}; // set under gInstallLock
+struct sigaction gChained;           // the program's own disposition of SIGSEGV
 
 const Watch* watchAt(uintptr_t address)
 {
@@ -97,6 +98,7 @@ void emulate(const Watch& watch, uintptr_t address, ucontext_t* pContext, const 
 
 void onFault(int signal, siginfo_t* pInfo, void* pContext)
 {
+    user::resumeFaultedCopy(pInfo);
 #if defined(__x86_64__)
     const auto address = reinterpret_cast<uintptr_t>(pInfo->si_addr);
     const Watch* watch = pInfo->si_code == SEGV_ACCERR ? watchAt(address) : nullptr;
@@ -124,12 +126,27 @@ void install()
     {
     };
     action.sa_sigaction = onFault;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    // On the program's alternate signal stack where it has one: a fault of a stack run
+    // out reaches the handler it chained (Python's faulthandler, a sanitizer's) intact.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     real::sigaction(SIGSEGV, &action, &gChained);
-    gInstalled = true;
+    gInstalled.store(true, std::memory_order_release);
 }
 } // namespace
+
+void StoreTrap::installHandler()
+{
+    if (gInstalled.load(std::memory_order_acquire))
+    {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(gInstallLock);
+    if (!gInstalled.load(std::memory_order_relaxed))
+    {
+        install();
+    }
+}
 
 bool StoreTrap::supported()
 {
@@ -142,11 +159,8 @@ bool StoreTrap::supported()
 
 void StoreTrap::watch(void* start, size_t length, Receiver receiver, void* owner)
 {
+    installHandler();
     std::lock_guard<std::mutex> guard(gInstallLock);
-    if (!gInstalled)
-    {
-        install();
-    }
     for (Watch& watch : gWatches)
     {
         if (watch.start.load() == 0)

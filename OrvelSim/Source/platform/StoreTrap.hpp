@@ -7,9 +7,10 @@
 // read-modify-write forms compilers emit), hands the 32-bit words written to the page's
 // owner, and resumes the program after the instruction. Reads cost nothing.
 //
-// The handler stays first in line for SIGSEGV: a handler that the program (or a
-// sanitizer, or Python's faulthandler) installs later is kept and called for every fault
-// that is not a store into a trapped page.
+// The same handler ends a copy of the program's memory that faults (UserMemory), so that
+// the call fails with EFAULT as in the kernel. It stays first in line for SIGSEGV: a
+// handler that the program (or a sanitizer, or Python's faulthandler) installs later is
+// kept and called for every fault that is not the simulator's.
 #pragma once
 
 #include <csignal>
@@ -27,6 +28,8 @@ class StoreTrap
     // Whether stores can be trapped on this machine (x86-64); elsewhere pages are mapped
     // writable and their owner applies stores as it finds them.
     static bool supported();
+    // Installs the handler, once.
+    static void installHandler();
     // Traps stores into [start, start + length); installs the handler on first use.
     static void watch(void* start, size_t length, Receiver receiver, void* owner);
     static void unwatch(void* start);

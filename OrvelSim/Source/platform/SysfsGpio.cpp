@@ -2,6 +2,7 @@
 
 #include "../Common.hpp"
 #include "../RealCalls.hpp"
+#include "../UserMemory.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -158,7 +159,10 @@ class SysfsFile : public DeviceFile
         const std::string text = mShow();
         const size_t at = static_cast<size_t>(std::min<int64_t>(mPosition, text.size()));
         const size_t length = std::min(count, text.size() - at);
-        std::memcpy(buffer, text.data() + at, length);
+        if (!user::copyOut(buffer, text.data() + at, length))
+        {
+            return finish(std::move(transaction), -EFAULT);
+        }
         mPosition += static_cast<int64_t>(length);
         transaction.in.assign(text.begin() + at, text.begin() + at + length);
         return finish(std::move(transaction), static_cast<long>(length));
@@ -167,12 +171,18 @@ class SysfsFile : public DeviceFile
     Answer write(const void* buffer, size_t count) override
     {
         Transaction transaction = logged(false);
-        const auto* bytes = static_cast<const uint8_t*>(buffer);
-        transaction.out.assign(bytes, bytes + count);
         if (!writable(mFlags))
         {
             return finish(std::move(transaction), -EBADF);
         }
+        // The kernel takes at most a page of the program's text, the most that an
+        // attribute holds.
+        std::optional<Bytes> text = user::bytes(buffer, std::min(count, kPageSize));
+        if (!text)
+        {
+            return finish(std::move(transaction), -EFAULT);
+        }
+        transaction.out = *text;
         std::optional<Fault> fault = mRecorder.faults.takeForTransfer({path(), ORVELSIM_OP_SEND});
         if (fault && fault->failure() != 0)
         {
@@ -190,7 +200,7 @@ class SysfsFile : public DeviceFile
         {
             return finish(std::move(transaction), static_cast<long>(count));
         }
-        if (int error = mStore(std::string(bytes, bytes + count)))
+        if (int error = mStore(std::string(text->begin(), text->end())))
         {
             return finish(std::move(transaction), -error);
         }
