@@ -16,10 +16,17 @@ struct PiKind
 {
     const char* name;     // in the test's name
     const char* revision; // the revision code /proc/cpuinfo shows
-    const char* kernel;   // the scenario's GPIO kernel members
     int model;            // the model code the revision decodes to
+    int sysfsBase;        // the sysfs number of the SoC's line 0; -1: no sysfs GPIO
     bool rp1;             // the GPIO registers are RP1's window
-    bool sysfs;           // the kernel has sysfs GPIO
+
+    bool sysfs() const { return sysfsBase >= 0; }
+    // The scenario's member that says how the kernel offers sysfs GPIO.
+    std::string kernel() const
+    {
+        return sysfs() ? R"("gpio_sysfs": {"base": )" + std::to_string(sysfsBase) + "}"
+                       : R"("gpio_sysfs": null)";
+    }
 };
 
 inline void PrintTo(const PiKind& pi, std::ostream* pOut)
@@ -27,9 +34,9 @@ inline void PrintTo(const PiKind& pi, std::ostream* pOut)
     *pOut << pi.name;
 }
 
-inline const PiKind kPi4{"Pi4", "c03111", R"("gpio_sysfs": {"base": 512})", 17, false, true};
-inline const PiKind kPi5{"Pi5", "d04170", R"("gpio_sysfs": {"base": 571})", 23, true, true};
-inline const PiKind kPi4NoSysfs{"Pi4NoSysfs", "c03111", R"("gpio_sysfs": null)", 17, false, false};
+inline const PiKind kPi4{"Pi4", "c03111", 17, 512, false};
+inline const PiKind kPi5{"Pi5", "d04170", 23, 571, true};
+inline const PiKind kPi4NoSysfs{"Pi4NoSysfs", "c03111", 17, -1, false};
 
 inline const auto kPis = ::testing::Values(kPi4, kPi5, kPi4NoSysfs);
 
@@ -43,7 +50,7 @@ inline std::string PiName(const ::testing::TestParamInfo<PiKind>& info)
 inline std::string piScenario(const PiKind& pi, const std::string& boards,
                               const std::string& extra = "")
 {
-    return std::string(R"({"pi": {"revision": ")") + pi.revision + R"("}, )" + pi.kernel +
+    return std::string(R"({"pi": {"revision": ")") + pi.revision + R"("}, )" + pi.kernel() +
            R"(, "boards": [)" + boards + "]" + (extra.empty() ? "" : ", " + extra) + "}";
 }
 } // namespace orveltest
