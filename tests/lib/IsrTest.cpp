@@ -1,12 +1,15 @@
 // GPIO edge interrupts: handlers called on their own threads through the simulated sysfs
 // GPIO interface or, on a kernel without it, the GPIO character device, with the level
 // read from the simulated GPIO registers (GPLEV0, RP1's SYNC_IN on a Pi 5).
+#include "DigitalPowerBoards.hpp"
 #include "PiKinds.hpp"
 #include "SimTest.hpp"
 
 #include "OrvelAin8Aout2.h"
 #include "OrvelGpio.h"
 #include "OrvelIsr.h"
+#include "OrvelLogic16_24V.h"
+#include "OrvelSpi.h"
 
 #include <algorithm>
 #include <atomic>
@@ -507,6 +510,56 @@ TEST_P(IsrPiTest, AnAin8Aout2ConversionCallsTheHandlerOfItsReadyLine)
     EXPECT_EQ(24, calls[0].pin);
     EXPECT_EQ(1, calls[0].state);
     EXPECT_EQ(1, BoardValue(1, 0x20, "conversions"));
+}
+
+TEST_P(IsrPiTest, TimedSamplingCallsTheHandlerOfTheReadyLineEverySample)
+{
+    OrvelAin8Aout2Ctrl_t board{};
+    ASSERT_EQ(0, OrvelAin8Aout2Construct(&board, 1, 0x20));
+    ASSERT_EQ(0, Install(24, ORVEL_ISR_RISE));
+    ASSERT_EQ(0, OrvelAin8Aout2SetTimedAdc(&board, 2000, ORVEL_GPIO_PIN_NONE));
+    ASSERT_EQ(0, OrvelAin8Aout2SetSamplingMode(&board, OVAD_ADC_START, nullptr, ORVEL_GPIO_PIN_0));
+    const std::vector<HandlerCall> calls = gCalls.WaitFor(3);
+    ASSERT_EQ(0, OrvelAin8Aout2SetSamplingMode(&board, OVAD_ADC_STOP, nullptr, ORVEL_GPIO_PIN_0));
+    ASSERT_GE(calls.size(), 3u);
+    // Each call's state is the level after the wake-up: a late thread may meet the line
+    // low already for the next sample, so only who was called is checked.
+    for (const HandlerCall& call : calls)
+    {
+        EXPECT_EQ(24, call.pin);
+    }
+    EXPECT_GE(BoardValue(1, 0x20, "conversions"), 3);
+}
+
+// The LOGIC16-24V's interrupt on change pulls its IRQ line on GPIO 25 low until its inputs
+// are read.
+TEST_P(IsrPiTest, ALogic16_24vInputChangeCallsTheHandlerOfItsIrqLine)
+{
+    Restart(piScenario(GetParam(), logic16Json(0x24)), GetParam().model);
+    OrvelSpiCtrl_t spi{};
+    ASSERT_EQ(0, OrvelSpiConstruct(&spi, ORVEL_SPI_BUS_0, 0, nullptr));
+    ASSERT_EQ(0, OrvelSpiOpen(&spi, 2, 10000000, 0));
+    OrvelLogic16_24vCtrl_t board{};
+    ASSERT_EQ(0, OrvelLogic16_24vConstruct(&board, 1, 0x24));
+    ASSERT_EQ(0, OrvelLogic16_24vInitialise(&board, &spi));
+    ASSERT_EQ(0, OrvelLogic16_24vSetIntOnChange(&board, 0x0000, 0x0000));
+    ASSERT_EQ(0, OrvelLogic16_24vSetInterruptEnable(&board, 0x0001));
+    ASSERT_EQ(0, Install(25, ORVEL_ISR_FALL));
+
+    uint16_t inputs = 0;
+    for (int level : {1, 0})
+    {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(0, OrvelSimBoardSetValue(1, 0x24, "input.0.level", level));
+        const std::vector<HandlerCall> calls = gCalls.WaitFor(level == 1 ? 1 : 2);
+        ASSERT_EQ(level == 1 ? 1u : 2u, calls.size());
+        EXPECT_EQ(25, calls.back().pin);
+        EXPECT_EQ(0, calls.back().state) << "the line is held low";
+        ASSERT_EQ(0, OrvelLogic16_24vGetInputs(&board, &inputs)); // lets the line go
+        EXPECT_EQ(1, Level(25));
+    }
+    EXPECT_EQ(0x3C5A, inputs);
+    EXPECT_EQ(0, OrvelSpiDestroy(&spi));
 }
 
 TEST_P(IsrPiTest, TimeOutsCallWithState2UntilAnEdgeComes)

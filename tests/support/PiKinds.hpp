@@ -2,8 +2,11 @@
 // whose kernel numbers the SoC's lines from 512 in sysfs, a Pi 5 (its header pins behind
 // RP1, sysfs from 571), and a Pi 4 whose kernel has no sysfs GPIO at all (interrupts
 // through the GPIO character device). A parametrised fixture walks them with
-// INSTANTIATE_TEST_SUITE_P(Pis, Fixture, kPis, PiName).
+// INSTANTIATE_TEST_SUITE_P(Pis, Fixture, kPis, PiName). Below, what a test sees of a pin in
+// either register layout.
 #pragma once
+
+#include "SimTest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,5 +55,56 @@ inline std::string piScenario(const PiKind& pi, const std::string& boards,
 {
     return std::string(R"({"pi": {"revision": ")") + pi.revision + R"("}, )" + pi.kernel() +
            R"(, "boards": [)" + boards + "]" + (extra.empty() ? "" : ", " + extra) + "}";
+}
+
+// Pins as the package's GPIO module sets them up: an output or an input has function-select
+// code 1 or 0 on a Pi 1 to 4, and on a Pi 5 RP1's FUNCSEL 5 ("GPIO") with its output
+// enable set or clear; a pin nobody set up is an input (0) there, without a function
+// (0x1f) on a Pi 5.
+inline void ExpectOutput(const PiKind& pi, int pin)
+{
+    EXPECT_EQ(pi.rp1 ? 5 : 1, Mode(pin)) << "GPIO " << pin;
+    int output = -1;
+    EXPECT_EQ(0, OrvelSimGpioIsOutput(pin, &output));
+    EXPECT_EQ(1, output) << "GPIO " << pin;
+}
+
+inline void ExpectInput(const PiKind& pi, int pin)
+{
+    EXPECT_EQ(pi.rp1 ? 5 : 0, Mode(pin)) << "GPIO " << pin;
+    int output = -1;
+    EXPECT_EQ(0, OrvelSimGpioIsOutput(pin, &output));
+    EXPECT_EQ(0, output) << "GPIO " << pin;
+}
+
+inline void ExpectUntouched(const PiKind& pi, int pin)
+{
+    EXPECT_EQ(pi.rp1 ? 0x1f : 0, Mode(pin)) << "GPIO " << pin;
+}
+
+// Sets the output latches of the pins of `bits` high, whatever their functions, by
+// writing the set register (on RP1 the SET alias of SYS_RIO0's OUT) directly.
+inline void SetLatchesHigh(const PiKind& pi, uint32_t bits)
+{
+    ASSERT_EQ(0, OrvelSimRegisterWrite("gpio", pi.rp1 ? 0x12000 : 0x1C, bits));
+}
+
+// Makes a pin an output at the given level by writing the registers directly, as another
+// program on the Pi would.
+inline void DriveDirectly(const PiKind& pi, int pin, int level)
+{
+    const uint32_t bit = 1u << pin;
+    if (pi.rp1)
+    {
+        ASSERT_EQ(0, OrvelSimRegisterWrite("gpio", 8u * static_cast<uint32_t>(pin) + 4u, 5));
+        ASSERT_EQ(0, OrvelSimRegisterWrite("gpio", 0x12004, bit)); // OE SET
+        ASSERT_EQ(0, OrvelSimRegisterWrite("gpio", level ? 0x12000 : 0x13000, bit));
+        return;
+    }
+    uint32_t select = 0;
+    ASSERT_EQ(0, OrvelSimRegisterRead("gpio", (pin / 10) * 4, &select));
+    select = (select & ~(7u << (3 * (pin % 10)))) | (1u << (3 * (pin % 10)));
+    ASSERT_EQ(0, OrvelSimRegisterWrite("gpio", (pin / 10) * 4, select));
+    ASSERT_EQ(0, OrvelSimRegisterWrite("gpio", level ? 0x1C : 0x28, bit));
 }
 } // namespace orveltest
