@@ -167,10 +167,10 @@ def test_calibrations_default_to_the_inputs_and_outputs_full_scale(board, model)
     assert board.GetCalibration(3) == (0, 0.0, pytest.approx(10 / 65536))
 
 
-def test_sampling_mode_pulses_the_convst_line(board, sim, model):
+def test_sampling_mode_pulses_the_convst_line(board, sim, model, pi):
     # The board's CONVST input is wired to GPIO 23; the lines must be outputs first.
-    sim.set_register("gpio", 8, 1 << 9)
-    sim.set_register("gpio", 0, 1)
+    gpio = OrvelPy.PyOrvelPiGpio()
+    assert gpio.SetPinMode(23, 1) == 0 and gpio.SetPinMode(0, 1) == 0
     before = model.get("conversions")
     assert board.SetSamplingMode(action=1, gpioPin=23) == 0
     assert sim.edges(23)[0] == 1
@@ -180,7 +180,7 @@ def test_sampling_mode_pulses_the_convst_line(board, sim, model):
     assert board.SetSamplingMode(3) == 22
 
 
-def test_ready_from_the_board_and_from_its_ready_line(board, sim):
+def test_ready_from_the_board_and_from_its_ready_line(board, sim, pi):
     assert board.IsAdcReady() == (0, 1)
     assert board.IsAdcReadyGpio(24) == (0, 1)   # the board's ready line
     sim.board(1, BOARD_ADDRESS).set_busy(True)
