@@ -129,6 +129,16 @@ static OrvelGpioLayout_t orvelGpioChooseLayout(int_t piModel, uint32_t* pBase, u
     switch (piModel)
     {
     case ORVEL_PI_MODEL_A:
+        /* Code 0 is also what a Pi whose revision could not be read (or that reports an
+         * old-style code) is given: on a BCM2712 board the BCM2835 base is ordinary RAM,
+         * which the ARM timer's set-up would write into, so the device tree decides. */
+        if (orvelGpioDeviceTreeNamesBcm2712() == 1)
+        {
+            return ORVEL_GPIO_LAYOUT_RP1;
+        }
+        *pBase = ORVEL_GPIO_BASE_BCM2835;
+        *pPullUpDn = ORVEL_GPIO_PUD_WORD_BCM2835;
+        return ORVEL_GPIO_LAYOUT_BCM;
     case ORVEL_PI_MODEL_B:
     case ORVEL_PI_MODEL_AP:
     case ORVEL_PI_MODEL_BP:

@@ -202,6 +202,9 @@ TEST_F(GpioTest, AModelCodeNobodyListedFollowsTheRunningPisSoc)
         {"no /proc/cpuinfo: the device tree tells", piJson("d04170", R"("cpuinfo": null)"), 27},
         {"no revision line: the device tree tells",
          piJson("d04170", R"("cpuinfo": "Hardware\t: BCM2835\n")"), 15},
+        // What the object layer passes when the revision cannot be read: at the Model A's
+        // base, /dev/mem of a BCM2712 board is RAM that the ARM timer's set-up would write.
+        {"code 0 on a BCM2712 board", piJson("d04170", R"("cpuinfo": null)"), 0},
     };
     for (const auto& c : cases)
     {
