@@ -266,6 +266,9 @@ class Broker
         EXPECT_TRUE(running()) << mProcess->err();
     }
     void stop() { mProcess.reset(); }
+    // Holds the broker still (SIGSTOP): it reads and answers nothing until resumed.
+    void pause() const { mProcess->signal(SIGSTOP); }
+    void resume() const { mProcess->signal(SIGCONT); }
 
     unsigned port() const { return mPort; }
     std::string endpoint() const { return "127.0.0.1:" + std::to_string(mPort); }
@@ -335,6 +338,16 @@ class Subscriber
             }
         }
         return payloads;
+    }
+
+    // The values a retained status topic went through, in order: a value said again is
+    // no news (the broker may pass on both a goodbye that arrives late and the last will
+    // the closed connection set off).
+    std::vector<std::string> changes(const std::string& topic) const
+    {
+        std::vector<std::string> values = messages(topic);
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        return values;
     }
 
     // Waits for a message on `topic` that `accept` takes; the last one it took, or null.
