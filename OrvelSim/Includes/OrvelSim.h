@@ -175,7 +175,8 @@ typedef enum OrvelSimFaultKind
  *   (the CAN_ERR_* class bits of <linux/can/error.h>), length CAN_ERR_DLC, data bytes
  *   `data` (the rest 0): data[0] the bit of lost arbitration, data[1] the controller status
  *   CAN_ERR_CRTL_*, data[2] and data[3] the protocol violation CAN_ERR_PROT_* and its
- *   location, data[4] the transceiver status, data[6] and data[7] the error counters.
+ *   location, data[4] the transceiver status, data[5] the controller's own, data[6] and
+ *   data[7] the transmit and receive error counters.
  *
  * Serial ports and CAN sockets: the requests that the pseudo-terminal answers (see the
  * serial section), and the SOL_SOCKET options of a CAN socket that act on its real socket
@@ -283,7 +284,8 @@ int OrvelSimBoardSetBytes(int adapter, int address, const char* name, const uint
  * unlogged: those a program makes with ioctl() (FIONREAD, TCGETS, ...) and those that the
  * C library makes inside tcgetattr() (TCGETS), tcsetattr() (TCSETS for TCSANOW, TCSETSW for
  * TCSADRAIN, TCSETSF for TCSAFLUSH) and tcflush() (TCFLSH). An ORVELSIM_OP_IOCTL fault with
- * the request refuses any of them; the refusal is logged (argument = tcflush's queue). */
+ * the request refuses any of them; the refusal is logged, with argument = the value of a
+ * request that takes one rather than a pointer (tcflush's queue). */
 
 typedef struct OrvelSimSerialLine
 {

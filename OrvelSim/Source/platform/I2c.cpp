@@ -190,11 +190,11 @@ class I2cFile : public DeviceFile
     }
 
     // What a write cut short by `fault` reports: the Pi's controller fails the transfer
-    // on the byte that is not acknowledged (EREMOTEIO); an adapter that counts its
-    // messages reports `done`, those completed before the cut one.
-    static long shortWriteResult(const Fault& fault, long done)
+    // on the byte that is not acknowledged (EREMOTEIO); with an adapter that counts the
+    // messages it completed, the call gives `counted`, what it makes of that count.
+    static long shortWriteResult(const Fault& fault, long counted)
     {
-        return fault.kind == ORVELSIM_FAULT_SHORT ? -EREMOTEIO : done;
+        return fault.kind == ORVELSIM_FAULT_SHORT ? -EREMOTEIO : counted;
     }
 
     long finish(Transaction t, long result)
