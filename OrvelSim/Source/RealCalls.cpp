@@ -446,4 +446,21 @@ int pthread_create(pthread_t* pThread, const pthread_attr_t* pAttributes, void* 
                   "pthread_create");
     return function(pThread, pAttributes, start, pArgument);
 }
+int tcgetattr(int fd, struct termios* pSettings)
+{
+    ORVELSIM_NEXT(int (*)(int, struct termios*), "tcgetattr");
+    return function(fd, pSettings);
+}
+
+int tcsetattr(int fd, int action, const struct termios* pSettings)
+{
+    ORVELSIM_NEXT(int (*)(int, int, const struct termios*), "tcsetattr");
+    return function(fd, action, pSettings);
+}
+
+int tcflush(int fd, int queue)
+{
+    ORVELSIM_NEXT(int (*)(int, int), "tcflush");
+    return function(fd, queue);
+}
 } // namespace orvelsim::real

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <termios.h>
 
 namespace orvelsim::real
 {
@@ -94,4 +95,7 @@ int access(const char* path, int mode);
 int faccessat(int dirfd, const char* path, int mode, int flags);
 int pthread_create(pthread_t* pThread, const pthread_attr_t* pAttributes, void* (*start)(void*),
                    void* pArgument);
+int tcgetattr(int fd, struct termios* pSettings);
+int tcsetattr(int fd, int action, const struct termios* pSettings);
+int tcflush(int fd, int queue);
 } // namespace orvelsim::real
