@@ -105,7 +105,7 @@ def test_can_frames_with_a_long_length_byte_or_lost_to_an_error(sim):
         frame = orvelsim.can_frame(0x42, bytes(range(1, 9)))
         sim.fault(device="can1", op=orvelsim.OP_RECEIVE, length=12)
         sim.can_inject("can1", frame)
-        assert receiver.Read(1000) == (0, list(range(1, 9)), 0x42, 0, 0, 0)
+        assert receiver.Read(1000) == (errno.EIO, 0, 0, 0, 0, 0)  # no classic frame
         message = bus.recv(1.0)
         assert not message.is_error_frame and bytes(message.data) == bytes(range(1, 9))
 

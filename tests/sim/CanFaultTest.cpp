@@ -179,7 +179,7 @@ TEST_F(CanFaultTest, SocketLevelOptionsCanBeRefusedAndLeaveTheSocketAsItWas)
     EXPECT_EQ(1u, Received(fd).size());
 }
 
-TEST_F(CanFaultTest, ReadHandsOnALengthBeyondEightButCopiesOnlyTheDataField)
+TEST_F(CanFaultTest, ReadRefusesALengthBeyondEightAndLeavesTheMessage)
 {
     ASSERT_EQ(0, OrvelCanOpen(&mCan, 1));
     Arm("can1", ORVELSIM_OP_RECEIVE, ORVELSIM_FAULT_LENGTH, 15);
@@ -190,12 +190,14 @@ TEST_F(CanFaultTest, ReadHandsOnALengthBeyondEightButCopiesOnlyTheDataField)
         uint8_t guard[16];
     } target;
     std::memset(&target, 0x55, sizeof target);
-    ASSERT_EQ(0, OrvelCanRead(&mCan, &target.message, 1000));
-    EXPECT_EQ(15, target.message.length) << "the length byte as the socket gave it";
-    EXPECT_EQ(0x42u, target.message.identifier);
-    EXPECT_EQ((Bytes{1, 2, 3, 4, 5, 6, 7, 8}),
-              Bytes(target.message.data8, target.message.data8 + 8));
-    EXPECT_EQ(Bytes(16, 0x55), Bytes(target.guard, target.guard + 16));
+    EXPECT_EQ(EIO, OrvelCanRead(&mCan, &target.message, 1000));
+    EXPECT_EQ(Bytes(sizeof target, 0x55),
+              Bytes(reinterpret_cast<uint8_t*>(&target),
+                    reinterpret_cast<uint8_t*>(&target) + sizeof target))
+        << "neither the message nor what follows it is touched";
+    injectFrame("can1", kFrame);
+    ASSERT_EQ(0, OrvelCanRead(&mCan, &target.message, 1000)) << "the next frame reads";
+    EXPECT_EQ(8, target.message.length);
 }
 
 TEST_F(CanFaultTest, ReadReceivesAnErrorFrameOnlyThroughAnErrorFilter)
