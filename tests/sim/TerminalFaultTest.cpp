@@ -180,17 +180,17 @@ TEST_F(TerminalFaultTest, OpenGivesTheErrnoOfARefusedLineSetUpAndClosesThePort)
 
 TEST_F(TerminalFaultTest, OpenGoesOnWithoutTheModemLinesItCouldNotRead)
 {
-    // The module writes DTR back whatever TIOCMGET said: with the read refused, RTS, which
-    // the port raised when it was opened, goes low.
+    // With the lines unread, the module raises DTR alone: RTS, which the port raised when
+    // it was opened, stays up.
     Refuse(TIOCMGET, EIO);
     ASSERT_EQ(0, OrvelSerialUartOpen(&mUart, 0, 9600, 0, 0));
     const std::vector<Logged> requests = Log(kPort, ORVELSIM_OP_IOCTL);
     ASSERT_EQ(2u, requests.size());
     EXPECT_EQ(static_cast<unsigned long>(TIOCMGET), requests[0].request);
     EXPECT_EQ(-EIO, requests[0].result);
-    EXPECT_EQ(static_cast<unsigned long>(TIOCMSET), requests[1].request);
+    EXPECT_EQ(static_cast<unsigned long>(TIOCMBIS), requests[1].request);
     EXPECT_EQ(static_cast<uint64_t>(TIOCM_DTR), requests[1].argument);
-    EXPECT_EQ(TIOCM_DTR, serialLine(0).modemLines & (TIOCM_DTR | TIOCM_RTS));
+    EXPECT_EQ(TIOCM_DTR | TIOCM_RTS, serialLine(0).modemLines & (TIOCM_DTR | TIOCM_RTS));
 }
 
 TEST_F(TerminalFaultTest, TheCountAndTheFlushGiveTheRefusal)
