@@ -19,7 +19,36 @@ std::string padded(const std::string& text, size_t width, bool right)
     const std::string pad(width - std::min(width, columns(text)), ' ');
     return right ? pad + text : text + pad;
 }
+
+class HelpFormatter : public CLI::Formatter
+{
+  public:
+    HelpFormatter() { label("SUBCOMMAND", "COMMAND"); }
+
+    std::string make_option_opts(const CLI::Option* option) const override
+    {
+        if (option->get_positional() || option->get_option_text().empty())
+        {
+            return "";
+        }
+        return " " + option->get_option_text();
+    }
+};
 } // namespace
+
+std::shared_ptr<CLI::Formatter> makeHelpFormatter()
+{
+    return std::make_shared<HelpFormatter>();
+}
+
+void nameCommandGroups(CLI::App& app)
+{
+    for (CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+    {
+        command->group("Commands");
+        nameCommandGroups(*command);
+    }
+}
 
 void addHelpText(CLI::App& app, const std::string& text)
 {

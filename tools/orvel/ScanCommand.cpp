@@ -21,9 +21,6 @@ namespace orvel
 {
 namespace
 {
-constexpr uint16_t kFirstAddress = 0x03;
-constexpr uint16_t kLastAddress = 0x77;
-
 struct Options
 {
     std::optional<unsigned> bus;
@@ -78,7 +75,7 @@ class Scan
 
     void scanAdapter(unsigned bus)
     {
-        for (uint16_t address = kFirstAddress; address <= kLastAddress; ++address)
+        for (uint16_t address = kFirstBoardAddress; address <= kLastBoardAddress; ++address)
         {
             const BoardTarget target{bus, address};
             Found found{target, {}, std::nullopt};

@@ -11,6 +11,15 @@ std::string hexText(uint64_t value, int digits)
     return text;
 }
 
+std::string rangeText(uint64_t min, uint64_t max, int hexDigits)
+{
+    if (hexDigits > 0)
+    {
+        return hexText(min, hexDigits) + " to " + hexText(max, hexDigits);
+    }
+    return std::to_string(min) + " to " + std::to_string(max);
+}
+
 std::string fixedText(double value, int decimals)
 {
     char text[64];

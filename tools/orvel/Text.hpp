@@ -8,6 +8,8 @@ namespace orvel
 {
 // "0x0104" for (0x104, 4); at least `digits` hex digits after 0x.
 std::string hexText(uint64_t value, int digits = 4);
+// "0 to 5" for (0, 5); "0x0000 to 0xffff" for (0, 0xffff, 4): hex with `hexDigits`.
+std::string rangeText(uint64_t min, uint64_t max, int hexDigits = 0);
 // "-4.5000" for (-4.5, 4).
 std::string fixedText(double value, int decimals);
 // The shortest text that reads back as the same single-precision value: "0.000152587891".
