@@ -25,6 +25,26 @@ class HelpFormatter : public CLI::Formatter
   public:
     HelpFormatter() { label("SUBCOMMAND", "COMMAND"); }
 
+    // A command of a command comes after its parent's arguments: "orvel settings ADDR ce0".
+    std::string make_usage(const CLI::App* app, std::string name) const override
+    {
+        const CLI::App* parent = app->get_parent();
+        const size_t last = name.rfind(' ');
+        if (parent != nullptr && parent->get_parent() != nullptr && last != std::string::npos)
+        {
+            std::string arguments;
+            for (const CLI::Option* positional :
+                 parent->get_options([](const CLI::Option* option) {
+                     return option->get_positional();
+                 }))
+            {
+                arguments += " " + positional->get_name(true);
+            }
+            name.insert(last, arguments);
+        }
+        return CLI::Formatter::make_usage(app, name);
+    }
+
     std::string make_option_opts(const CLI::Option* option) const override
     {
         if (option->get_positional() || option->get_option_text().empty())
