@@ -101,7 +101,8 @@ class HelpExamplesTest : public OrvelCommandTest
         std::ofstream(mDirectory / "probe8-0204.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(probe8.data()),
                    static_cast<std::streamsize>(probe8.size()));
-        WriteFile(mDirectory / "can_uart_slave-0101.hex", IntelHex(0x0400, Image(4, 1, 0x0101, 1024)));
+        WriteFile(mDirectory / "can_uart_slave-0101.hex",
+                  IntelHex(0x0400, Image(4, 1, 0x0101, 1024)));
         Bytes untyped = Image(3, 0, 0x0106, 1024);
         std::memcpy(&untyped[0], "\x06\x01Jul 01 2024", 13); // version and date alone
         WriteFile(mDirectory / "image-without-a-board-type.hex", IntelHex(0x1000, untyped));

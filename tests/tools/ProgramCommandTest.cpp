@@ -154,7 +154,7 @@ class ProgramCommandTest : public BootloaderTest
         {
             if (t.reg == kActUnlock)
             {
-                records += t.out == kFactoryKey     ? "unlock "
+                records += t.out == kFactoryKey    ? "unlock "
                            : t.out == Bytes(10, 0) ? "lock "
                                                    : "key ";
             }
@@ -598,7 +598,10 @@ TEST_F(ProgramCommandTest, ExitStatusesTellArgumentsFromBoardErrors)
          {"program", "-a", "0x20", "--read", "x.bin", "--force"},
          2,
          "--read takes no IMAGE, --verify-only, --dry-run or --force"},
-        {"no command", {}, 2, "orvel: no command given\nTry 'orvel --help' for more information.\n"},
+        {"no command",
+         {},
+         2,
+         "orvel: no command given\nTry 'orvel --help' for more information.\n"},
         {"nobody at the address",
          {"program", "-a", "0x30", path},
          1,

@@ -5,11 +5,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <optional>
-#include <sstream>
-#include <ctime>
 #include <regex>
+#include <sstream>
 
 using namespace orveltest;
 
@@ -49,7 +49,8 @@ std::time_t EpochOf(const std::string& stamp)
     std::tm fields{};
     strptime(stamp.substr(0, 19).c_str(), "%Y-%m-%dT%H:%M:%S", &fields);
     const int sign = stamp[23] == '-' ? -1 : 1;
-    const int offset = sign * (std::stoi(stamp.substr(24, 2)) * 3600 + std::stoi(stamp.substr(27, 2)) * 60);
+    const int offset =
+        sign * (std::stoi(stamp.substr(24, 2)) * 3600 + std::stoi(stamp.substr(27, 2)) * 60);
     return timegm(&fields) - offset;
 }
 
@@ -318,8 +319,8 @@ TEST_F(ReadCommandTest, StampsEachReadingWithTheWallClockInLocalTime)
 TEST_F(ReadCommandTest, CsvIsAHeaderThenALinePerReading)
 {
     ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
-    ASSERT_EQ(0, Orvel({"read", "0x21", "--sensor", "0=K", "--watch", "2", "--count", "3",
-                        "--csv"}))
+    ASSERT_EQ(0,
+              Orvel({"read", "0x21", "--sensor", "0=K", "--watch", "2", "--count", "3", "--csv"}))
         << mErr;
     std::istringstream lines(mOut);
     std::string line;

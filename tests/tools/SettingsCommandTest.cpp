@@ -64,7 +64,8 @@ TEST_F(SettingsCommandTest, WithoutARecordShowsEveryRecord)
     const nlohmann::json records = Json();
     EXPECT_EQ((nlohmann::json{{"adapter", 1}, {"address", 0x24}, {"type", "LOGIC16-24V"}}),
               records["board"]);
-    EXPECT_EQ((nlohmann::json{{"used", 0}, {"polarity", 0}, {"ids", {5, 6, 7, 8}}}), records["ce1"]);
+    EXPECT_EQ((nlohmann::json{{"used", 0}, {"polarity", 0}, {"ids", {5, 6, 7, 8}}}),
+              records["ce1"]);
     EXPECT_EQ(0x0102, records["irq"]["irq1_used"]);
     EXPECT_EQ((nlohmann::json{1, 2, 3, 4, 0xA5, 0, 0, 0xFF}), records["board-specific"]);
     EXPECT_EQ(0x24, records["base-address"]);

@@ -183,8 +183,8 @@ constexpr uint32_t kGp32Enable = 0x20;
 // inputs.
 unsigned rtdPins(uint32_t gpocon)
 {
-    const uint32_t enabled = ((gpocon & kGp10Enable) != 0 ? 0x3u : 0u) |
-                             ((gpocon & kGp32Enable) != 0 ? 0xCu : 0u);
+    const uint32_t enabled =
+        ((gpocon & kGp10Enable) != 0 ? 0x3u : 0u) | ((gpocon & kGp32Enable) != 0 ? 0xCu : 0u);
     return gpocon & enabled;
 }
 
@@ -239,9 +239,9 @@ class ProbeAccess : public Ad7193InputsAccess<Object, kInputs, kConverters>
             const std::string what = "reading the RTD selection on /dev/spidev" +
                                      std::to_string(spi.bus) + "." + std::to_string(chipSelect);
             OrvelSpiInterface channel(static_cast<uint8_t>(spi.bus), 1);
-            checkResult(channel.Open(static_cast<uint8_t>(chipSelect), kSpiSpeedHz,
-                                     kOrvelConverterSpiMode),
-                        what);
+            checkResult(
+                channel.Open(static_cast<uint8_t>(chipSelect), kSpiSpeedHz, kOrvelConverterSpiMode),
+                what);
             uint32_t gpocon = 0;
             checkResult(
                 OrvelAd7193WriteReadRegister(channel.GetControl(), kReadGpocon, 0, &gpocon, 1),

@@ -36,9 +36,9 @@ BoardTarget parseBoardAddress(const std::string& text)
         target.bus = static_cast<unsigned>(
             wholeArgument("ADDR", text.substr(0, colon), 0, ORVEL_I2C_CHAN_MAX - 1));
     }
-    target.address = static_cast<uint16_t>(wholeArgument(
-        "ADDR", colon == std::string::npos ? text : text.substr(colon + 1), kFirstBoardAddress,
-        kLastBoardAddress));
+    target.address = static_cast<uint16_t>(
+        wholeArgument("ADDR", colon == std::string::npos ? text : text.substr(colon + 1),
+                      kFirstBoardAddress, kLastBoardAddress));
     return target;
 }
 

@@ -1,4 +1,5 @@
-// What the commands share about a board: which one (ADDR), what it says about itself, and how results and versions read to a person.
+// What the commands share about a board: which one (ADDR), what it says about itself, and how
+// results and versions read to a person.
 #pragma once
 
 #include "OrvelBoardCommon.h"

@@ -33,7 +33,7 @@ constexpr unsigned kGpioB = 0x13;
 constexpr unsigned kOlatB = 0x15;
 constexpr uint32_t kIoconHaen = 0x08; // hardware addresses enabled
 
-const SpiPlace kDefaultSpi{0, {2}}; // the default stack's /dev/spidev0.2
+const SpiPlace kDefaultSpi{0, {2}};        // the default stack's /dev/spidev0.2
 const char* const kAllOutputs = "outputs"; // the word of all 16, bit n for output n
 
 class Logic16_24VAccess : public ObjectAccess<OrvelBoardLogic16_24V>

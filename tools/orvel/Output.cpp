@@ -33,10 +33,8 @@ class HelpFormatter : public CLI::Formatter
         if (parent != nullptr && parent->get_parent() != nullptr && last != std::string::npos)
         {
             std::string arguments;
-            for (const CLI::Option* positional :
-                 parent->get_options([](const CLI::Option* option) {
-                     return option->get_positional();
-                 }))
+            for (const CLI::Option* positional : parent->get_options(
+                     [](const CLI::Option* option) { return option->get_positional(); }))
             {
                 arguments += " " + positional->get_name(true);
             }

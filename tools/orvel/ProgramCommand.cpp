@@ -154,33 +154,33 @@ class ProgramJob
     {
         chooseBoard();
         checkArguments();
-            setUnlockKey();
-            if (!mOptions.readFile.empty())
-            {
-                mDump = std::make_unique<OutputFile>(mOptions.readFile);
-            }
-            else
-            {
-                loadImage();
-            }
-            identify();
-            chooseArea();
-            if (mDump)
-            {
-                return readFlash();
-            }
-            checkFit();
-            if (!mOptions.verifyOnly)
-            {
-                checkImageTarget();
-            }
-            describeSlave();
-            if (mOptions.dryRun)
-            {
-                mConsole.say("dry run: nothing was written");
-                return kExitOk;
-            }
-            return mOptions.verifyOnly ? verify() : program();
+        setUnlockKey();
+        if (!mOptions.readFile.empty())
+        {
+            mDump = std::make_unique<OutputFile>(mOptions.readFile);
+        }
+        else
+        {
+            loadImage();
+        }
+        identify();
+        chooseArea();
+        if (mDump)
+        {
+            return readFlash();
+        }
+        checkFit();
+        if (!mOptions.verifyOnly)
+        {
+            checkImageTarget();
+        }
+        describeSlave();
+        if (mOptions.dryRun)
+        {
+            mConsole.say("dry run: nothing was written");
+            return kExitOk;
+        }
+        return mOptions.verifyOnly ? verify() : program();
     }
 
     [[noreturn]] static void usage(const std::string& message) { failUsage(message); }
@@ -243,14 +243,24 @@ class ProgramJob
         report({{"event", "slave"}, {"when", when}, {"slave", slaveJson(info)}});
     }
 
-    void reportBlock(size_t index, size_t blocks, uint32_t address, const char* done) const
+    // What became of a block: written and read back, compared with the image, or read.
+    enum class BlockDone
     {
-        Json block = {{"event", "block"},   {"number", index},   {"blocks", blocks},
-                      {"address", address}, {"bytes", FirmwareImage::kBlockSize}};
-        const std::string job = done;
-        block["written"] = job == "written";
-        block["verified"] = job != "read";
-        if (job == "read")
+        written,
+        verified,
+        read
+    };
+
+    void reportBlock(size_t index, size_t blocks, uint32_t address, BlockDone done) const
+    {
+        Json block = {{"event", "block"},
+                      {"number", index},
+                      {"blocks", blocks},
+                      {"address", address},
+                      {"bytes", FirmwareImage::kBlockSize},
+                      {"written", done == BlockDone::written},
+                      {"verified", done != BlockDone::read}};
+        if (done == BlockDone::read)
         {
             block["read"] = true;
         }
@@ -268,8 +278,7 @@ class ProgramJob
     {
         if (!mOptions.readFile.empty())
         {
-            if (!mImagePath.empty() || mOptions.verifyOnly || mOptions.dryRun ||
-                mOptions.force)
+            if (!mImagePath.empty() || mOptions.verifyOnly || mOptions.dryRun || mOptions.force)
             {
                 usage("--read takes no IMAGE, --verify-only, --dry-run or --force");
             }
@@ -344,9 +353,8 @@ class ProgramJob
             retrying(mOptions.retry, [&] { return identifyBoard(mTarget, mIdentity); });
         if (result != 0)
         {
-            throw CommandFailure{kExitBoard,
-                                 target() + " does not answer: result " + resultText(result),
-                                 result};
+            throw CommandFailure{
+                kExitBoard, target() + " does not answer: result " + resultText(result), result};
         }
         mConsole.say(target() + ": " + describeIdentity(mIdentity));
         reportIdentity("before", mIdentity);
@@ -411,9 +419,9 @@ class ProgramJob
         const ImageIdentity identity = mImage.identity();
         const std::string date = identity.date.empty() ? "" : " (" + identity.date + ")";
         const std::string firmware = hexText(identity.firmware, 4) + date;
-        mConsole.say(identity.typed ? "image built for " + builtFor(identity) + ", firmware " +
-                                          firmware
-                                    : "image without a board type, firmware " + firmware);
+        mConsole.say(identity.typed
+                         ? "image built for " + builtFor(identity) + ", firmware " + firmware
+                         : "image without a board type, firmware " + firmware);
         Json built = {{"typed", identity.typed},
                       {"type", nullptr},
                       {"type_code", nullptr},
@@ -422,8 +430,8 @@ class ProgramJob
                       {"firmware_date", identity.date}};
         if (identity.typed)
         {
-            built["type"] = identity.typeCode <= 0x7F ? Json(boardTypeName(identity.typeCode))
-                                                      : Json();
+            built["type"] =
+                identity.typeCode <= 0x7F ? Json(boardTypeName(identity.typeCode)) : Json();
             built["type_code"] = identity.typeCode;
             built["microcontroller"] = identity.microcontroller;
         }
@@ -506,8 +514,7 @@ class ProgramJob
         uint8_t status = 0;
         step(what, [&] {
             OrvelProgramCtrl_t ctrl{};
-            int result =
-                OrvelProgramInitialise(&ctrl, mTarget.bus, mTarget.address);
+            int result = OrvelProgramInitialise(&ctrl, mTarget.bus, mTarget.address);
             if (result == 0)
             {
                 result = OrvelProgramWaitBusy(&ctrl, mOptions.waitMs);
@@ -667,7 +674,7 @@ class ProgramJob
                 expectDone(what);
                 compareBlock(address, data, readBlock(address, what), what);
                 progress.advance(data.size(), what + " written and verified");
-                reportBlock(index, mImage.blocks().size(), address, "written");
+                reportBlock(index, mImage.blocks().size(), address, BlockDone::written);
             }
         }
 
@@ -757,7 +764,7 @@ class ProgramJob
                 const std::string what = blockName(++index, address);
                 compareBlock(address, data, readBlock(address, what), what);
                 progress.advance(data.size(), what + " verified");
-                reportBlock(index, mImage.blocks().size(), address, "verified");
+                reportBlock(index, mImage.blocks().size(), address, BlockDone::verified);
             }
         }
         checkHeader("checking the application header");
@@ -784,7 +791,7 @@ class ProgramJob
                 const Bytes block = readBlock(address, what);
                 flash.insert(flash.end(), block.begin(), block.end());
                 progress.advance(block.size(), what + " read");
-                reportBlock(index + 1, blocks, address, "read");
+                reportBlock(index + 1, blocks, address, BlockDone::read);
             }
         }
         leaveBootloader();
@@ -857,8 +864,7 @@ class ProgramJob
 
     std::string foundInBootloader() const
     {
-        return "; the board stays in its bootloader, as it was found: orvel program " +
-               addrText() +
+        return "; the board stays in its bootloader, as it was found: orvel program " + addrText() +
                " IMAGE gives it an application (a power cycle starts one that it still holds)";
     }
 
@@ -928,8 +934,9 @@ class ProgramJob
         case Stage::updating:
             return text + finish;
         case Stage::updated:
-            return text + "; the new firmware is written and checked, but the board does not "
-                          "run it: a power cycle starts it, or run: " +
+            return text +
+                   "; the new firmware is written and checked, but the board does not "
+                   "run it: a power cycle starts it, or run: " +
                    commandAgain();
         }
         return text;
@@ -948,8 +955,8 @@ class ProgramJob
     std::string mAreaName;
     bool mWasRunning = false;
     bool mInBootloader = false; // the board runs its bootloader, found so or restarted into it
-    bool mUnlockSent = false;        // the bootloader may be open for programming
-    bool mStarting = false;          // the failure is the application's start
+    bool mUnlockSent = false;   // the bootloader may be open for programming
+    bool mStarting = false;     // the failure is the application's start
     Stage mStage = Stage::untouched;
 };
 
@@ -960,8 +967,7 @@ CommandRun attachProgram(CLI::App& app, Console& console)
     app.add_option("IMAGE", options->image,
                    "The firmware image, a file: Intel HEX, or a raw binary (.bin, or --format "
                    "bin) with --start");
-    app.add_option("--format", options->format,
-                   "Format of IMAGE: auto (by its name), hex or bin")
+    app.add_option("--format", options->format, "Format of IMAGE: auto (by its name), hex or bin")
         ->check(CLI::IsMember({"auto", "hex", "bin"}))
         ->option_text("FORMAT");
     addWhole(app, "--start", options->start, 0, UINT32_MAX,
@@ -993,8 +999,7 @@ CommandRun attachProgram(CLI::App& app, Console& console)
              "from " +
                  rangeText(1, kMostAttempts) + " (default 3)");
     addJsonFlag(app, options->json);
-    app.footer(
-        std::string(R"(Steps: identify the board; check that IMAGE's identity block names the
+    app.footer(std::string(R"(Steps: identify the board; check that IMAGE's identity block names the
 board's type and the microcontroller to program (--force: program it all the same);
 enter the bootloader; unlock it; invalidate the application; write every 256-byte block
 that holds data and read it back; write the application header and check the board's
@@ -1019,7 +1024,7 @@ writes such an image.
 
 Environment:
   )") + kKeyVariable +
-        R"(  the unlock key when --unlock-key is not given
+               R"(  the unlock key when --unlock-key is not given
 
 Examples:
   orvel program 0x20 examples/firmware/ain8_aout2-0105.hex

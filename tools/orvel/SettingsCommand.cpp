@@ -179,9 +179,9 @@ class Settings
     {
         if (mOptions.json)
         {
-            Json document = {{"board", boardJson(mOptions.target,
-                                                 boardTypeName(static_cast<uint8_t>(
-                                                     typeCode(mIdentity.info.boardType))))}};
+            Json document = {
+                {"board", boardJson(mOptions.target, boardTypeName(static_cast<uint8_t>(
+                                                         typeCode(mIdentity.info.boardType))))}};
             for (const Record& record : records)
             {
                 document[record.name] = record.value;
@@ -224,8 +224,7 @@ void attachChipEnable(CLI::App& app, Options& options, unsigned chipEnable)
             [&changes](const std::string& text) {
                 changes.ids = wholeList("--ids", text, 0, 0xFF, 4);
             },
-            "The four sub-address identifiers, comma-separated bytes from " +
-                rangeText(0, 0xFF))
+            "The four sub-address identifiers, comma-separated bytes from " + rangeText(0, 0xFF))
         ->option_text("A,B,C,D");
     options.ceCommand[chipEnable] = command;
 }
@@ -260,8 +259,8 @@ CommandRun attachSettings(CLI::App& app, Console& console)
     addWhole(*base, "ADDRESS", options->baseAddress, 0, 0xFFFF,
              "The new base address, a number from " + rangeText(0, 0xFFFF, 4));
     options->baseCommand = base;
-    addHelpText(
-        app, R"(Without a record, every record is shown: CE0, CE1, the interrupt routing, the
+    addHelpText(app,
+                R"(Without a record, every record is shown: CE0, CE1, the interrupt routing, the
 board-specific record and the base address. A record without a new value is shown as
 the board holds it. With one, only the fields given change: the board's record is read,
 changed, written and read back. The board keeps the records until power-off unless it
