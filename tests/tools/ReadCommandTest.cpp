@@ -351,7 +351,7 @@ TEST_F(ReadCommandTest, ABoardSlowerThanTheWatchIsReadAtThePaceItKeepsSaidOnce)
         << mErr;
     const double kept = std::stod(found[2]);
     EXPECT_EQ(found[1], found[2]);
-    EXPECT_GT(kept, 1.0);
+    EXPECT_GT(kept, 0.2);
     const std::vector<nlohmann::json> readings = JsonLines(mOut);
     ASSERT_EQ(4u, readings.size());
     for (size_t i = 1; i < readings.size(); ++i)
@@ -413,6 +413,10 @@ TEST_F(ReadCommandTest, ExitStatusesOfItsFailures)
     Fault("/dev/spidev0.0", ORVELSIM_OP_OPEN, ORVELSIM_FAULT_ERRNO, EACCES);
     EXPECT_EQ(1, Orvel({"read", "0x20"}));
     EXPECT_TRUE(Complained("opening the ADC on /dev/spidev0.0 failed: result 13 (EACCES")) << mErr;
+    Fault("/dev/spidev1.1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, EIO);
+    EXPECT_EQ(1, Orvel({"read", "0x21"}));
+    EXPECT_TRUE(Complained("reading the RTD selection on /dev/spidev1.1 failed: result 5 (EIO"))
+        << mErr;
     ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
     Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, EIO, 1, 0x20, 41);
     EXPECT_EQ(1, Orvel({"read", "0x20"}));

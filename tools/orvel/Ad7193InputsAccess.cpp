@@ -217,10 +217,11 @@ class ProbeAccess : public Ad7193InputsAccess<Object, kInputs, kConverters>
                 given[input] = sensor;
             }
         }
-        const unsigned rtds = std::all_of(std::begin(given), std::end(given),
-                                          [](const std::optional<Sensor>& s) { return s; })
-                                  ? 0u
-                                  : boardRtds();
+        const unsigned rtds =
+            std::all_of(std::begin(given), std::end(given),
+                        [](const std::optional<Sensor>& s) { return s.has_value(); })
+                ? 0u
+                : boardRtds();
         for (unsigned input = 0; input < kInputs; ++input)
         {
             const bool rtd = ((rtds >> input) & 1u) != 0;
