@@ -5,8 +5,8 @@
 
 #include "OrvelInfo.h"
 
+#include <cctype>
 #include <functional>
-#include <regex>
 
 using namespace orveltest;
 
@@ -24,6 +24,32 @@ void ForEachCommand(const CLI::App& app, const std::function<void(const CLI::App
     {
         ForEachCommand(*command, visit);
     }
+}
+
+// Whether a help shows one of CLI11's own names of types and checks: "TEXT",
+// "UINT:UINT in [0 - 5]", "TEXT:{auto,hex,bin}", "REQUIRED".
+bool ShowsTypeStrings(const std::string& help)
+{
+    if (help.find("in [") != std::string::npos || help.find(":{") != std::string::npos)
+    {
+        return true;
+    }
+    std::string word;
+    for (const char c : help + " ")
+    {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0)
+        {
+            word += c;
+            continue;
+        }
+        if (word == "TEXT" || word == "INT" || word == "UINT" || word == "FLOAT" ||
+            word == "REQUIRED")
+        {
+            return true;
+        }
+        word.clear();
+    }
+    return false;
 }
 
 TEST_F(CommandLineTest, EveryCommandIsListedAndExplainsItself)
@@ -53,11 +79,9 @@ TEST_F(CommandLineTest, HelpSaysWhatEachValueIsInWords)
     CLI::App app;
     bool quiet = false;
     orvel::defineOrvel(app, console, quiet);
-    // CLI11's own names of types and checks: "TEXT", "UINT:UINT in [0 - 5]", "REQUIRED".
-    const std::regex typeStrings(R"(\b(TEXT|INT|UINT|FLOAT|REQUIRED)\b|in \[|:\{)");
     ForEachCommand(app, [&](const CLI::App& command) {
         const std::string help = command.help();
-        EXPECT_FALSE(std::regex_search(help, typeStrings)) << help;
+        EXPECT_FALSE(ShowsTypeStrings(help)) << help;
         for (const CLI::Option* option : command.get_options())
         {
             if (option->nonpositional() && option->get_items_expected_max() > 0)

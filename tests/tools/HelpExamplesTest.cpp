@@ -6,7 +6,6 @@
 #include "FirmwareImage.hpp"
 
 #include <cstring>
-#include <regex>
 
 using namespace orveltest;
 
@@ -69,6 +68,14 @@ std::string IntelHex(uint32_t start, const Bytes& bytes)
     return text.str();
 }
 
+// `text` with its one `from` as `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(std::string::npos, at) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 // Serving runs until SIGTERM: the gateway's examples without --check or --map.
 bool Serves(const std::vector<std::string>& example)
 {
@@ -91,10 +98,8 @@ class HelpExamplesTest : public OrvelCommandTest
                       mDirectory / "examples/firmware/ain8_aout2-0105.hex");
         // The gateway's example file, on ports that nothing else here uses.
         std::string gateway = ReadFile(source / "gateway/default-stack.toml");
-        gateway = std::regex_replace(gateway, std::regex("port = 1883"),
-                                     "port = " + std::to_string(FreePort()));
-        gateway = std::regex_replace(gateway, std::regex("port = 1502"),
-                                     "port = " + std::to_string(mModbusPort));
+        gateway = Replaced(gateway, "port = 1883", "port = " + std::to_string(FreePort()));
+        gateway = Replaced(gateway, "port = 1502", "port = " + std::to_string(mModbusPort));
         WriteFile(mDirectory / "examples/gateway/default-stack.toml", gateway);
 
         const Bytes probe8 = Image(12, 0, 0x0204, 2048);

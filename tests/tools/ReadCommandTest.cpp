@@ -3,12 +3,12 @@
 // the wire, and the exit status of every way it can fail.
 #include "OrvelRun.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 
 using namespace orveltest;
@@ -42,6 +42,25 @@ class ReadCommandTest : public OrvelCommandTest
         return reads;
     }
 };
+
+// Whether `stamp` is ISO 8601 local time to the millisecond with the UTC offset `offset`.
+bool IsLocalTime(const std::string& stamp, const std::string& offset)
+{
+    const std::string form = "dddd-dd-ddTdd:dd:dd.ddd";
+    if (stamp.size() != form.size() + offset.size() || stamp.substr(form.size()) != offset)
+    {
+        return false;
+    }
+    for (size_t at = 0; at < form.size(); ++at)
+    {
+        if (form[at] == 'd' ? std::isdigit(static_cast<unsigned char>(stamp[at])) == 0
+                            : stamp[at] != form[at])
+        {
+            return false;
+        }
+    }
+    return true;
+}
 
 // The seconds since the epoch of an ISO 8601 time with its offset, to the second.
 std::time_t EpochOf(const std::string& stamp)
@@ -297,28 +316,28 @@ TEST_F(ReadCommandTest, StampsEachReadingWithTheWallClockInLocalTime)
 {
     ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
     const TimeZone india("<+0530>-5:30");
-    const std::regex iso(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}\+05:30)");
     const std::time_t before = std::time(nullptr);
     ASSERT_EQ(0, Orvel({"read", "0x24", "--watch", "1", "--count", "2", "--json"})) << mErr;
     const std::time_t after = std::time(nullptr);
     for (const nlohmann::json& reading : JsonLines(mOut))
     {
         const std::string stamp = reading["time"];
-        ASSERT_TRUE(std::regex_match(stamp, iso)) << stamp;
+        ASSERT_TRUE(IsLocalTime(stamp, "+05:30")) << stamp;
         EXPECT_LE(before, EpochOf(stamp)) << stamp;
         EXPECT_GE(after, EpochOf(stamp)) << stamp << ": the offset is the local time's";
     }
 
     ASSERT_EQ(0, Orvel({"read", "0x24", "--count", "2"})) << mErr;
-    std::smatch found;
-    const std::string text = mOut;
-    ASSERT_TRUE(std::regex_search(text, found, std::regex("reading 2 at (\\S+)\n"))) << mOut;
-    EXPECT_TRUE(std::regex_match(found[1].str(), iso)) << found[1];
+    const size_t at = mOut.find("reading 2 at ");
+    ASSERT_NE(std::string::npos, at) << mOut;
+    const std::string stamp = mOut.substr(at + 13, mOut.find('\n', at) - at - 13);
+    EXPECT_TRUE(IsLocalTime(stamp, "+05:30")) << stamp;
 }
 
 TEST_F(ReadCommandTest, CsvIsAHeaderThenALinePerReading)
 {
     ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
+    const TimeZone utc("UTC0");
     ASSERT_EQ(0,
               Orvel({"read", "0x21", "--sensor", "0=K", "--watch", "2", "--count", "3", "--csv"}))
         << mErr;
@@ -327,10 +346,22 @@ TEST_F(ReadCommandTest, CsvIsAHeaderThenALinePerReading)
     std::getline(lines, line);
     EXPECT_EQ("time,0 (°C),1 (mV),2 (mV),3 (mV),4 (mV),5 (mV),6 (mV),7 (mV)", line);
     size_t rows = 0;
-    const std::regex row(R"([-0-9T:.+]{29},-?\d+\.\d\d(,-?\d+\.\d{4}){7})");
     while (std::getline(lines, line))
     {
-        EXPECT_TRUE(std::regex_match(line, row)) << line;
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+        {
+            fields.push_back(cell);
+        }
+        ASSERT_EQ(9u, fields.size()) << line;
+        EXPECT_TRUE(IsLocalTime(fields[0], "+00:00")) << line;
+        EXPECT_EQ(2u, fields[1].size() - fields[1].find('.') - 1) << "°C to 0.01: " << line;
+        EXPECT_NEAR(100.0, std::stod(fields[1]), 0.1) << line;
+        for (size_t field = 2; field < fields.size(); ++field)
+        {
+            EXPECT_EQ(4u, fields[field].size() - fields[field].find('.') - 1) << line;
+        }
         ++rows;
     }
     EXPECT_EQ(3u, rows);
@@ -342,21 +373,22 @@ TEST_F(ReadCommandTest, ABoardSlowerThanTheWatchIsReadAtThePaceItKeepsSaidOnce)
     ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
     // Sixteen conversions of 50 Hz sinc4 converters take the LOOP-IN16 over a second.
     ASSERT_EQ(0, Orvel({"read", "0x22", "--watch", "0.2", "--count", "4", "--json"})) << mErr;
-    std::smatch found;
-    const std::string err = mErr;
-    ASSERT_TRUE(std::regex_match(
-        err, found,
-        std::regex("orvel read: board 0x22 on /dev/i2c-1: a reading takes ([0-9.]+) s, longer "
-                   "than the 0\\.2 s of --watch: reading every ([0-9.]+) s\n")))
-        << mErr;
-    const double kept = std::stod(found[2]);
-    EXPECT_EQ(found[1], found[2]);
-    EXPECT_GT(kept, 0.2);
+    const std::string every = "reading every ";
+    const size_t at = mErr.find(every);
+    ASSERT_NE(std::string::npos, at) << mErr;
+    const std::string kept =
+        mErr.substr(at + every.size(), mErr.find(' ', at + every.size()) - at - every.size());
+    EXPECT_EQ("orvel read: board 0x22 on /dev/i2c-1: a reading takes " + kept +
+                  " s, longer than the 0.2 s of --watch: reading every " + kept + " s\n",
+              mErr)
+        << "said once";
+    const double seconds = std::stod(kept);
+    EXPECT_GT(seconds, 0.2);
     const std::vector<nlohmann::json> readings = JsonLines(mOut);
     ASSERT_EQ(4u, readings.size());
     for (size_t i = 1; i < readings.size(); ++i)
     {
-        EXPECT_NEAR(kept * static_cast<double>(i), readings[i]["time_s"].get<double>(), 1e-6)
+        EXPECT_NEAR(seconds * static_cast<double>(i), readings[i]["time_s"].get<double>(), 1e-6)
             << "reading " << i + 1 << " at the pace kept";
     }
 
