@@ -218,7 +218,8 @@ TEST_F(ReadCommandTest, ReadsTheProbeInputsAsTheBoardSelectsTheirSensors)
     ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
     // A board fresh from power-on selects no RTD: every input reads raw, in mV.
     ASSERT_EQ(0, Orvel({"read", "0x21", "--json"})) << mErr;
-    for (const nlohmann::json& input : Json()["inputs"])
+    const nlohmann::json fresh = Json();
+    for (const nlohmann::json& input : fresh["inputs"])
     {
         EXPECT_EQ("mV", input["unit"]) << input["name"];
     }
