@@ -74,14 +74,43 @@ TEST_F(WriteCommandTest, SwitchesThePowerBoardsV2AndFan)
     ASSERT_EQ(0, Orvel({"write", "0x25", "v2", "off", "--json"})) << mErr;
     EXPECT_EQ(false, Json()["value"]);
     EXPECT_EQ(0, BoardValue(1, 0x25, "v2.on"));
-    ASSERT_EQ(0, Orvel({"write", "0x25", "fan", "on"})) << mErr;
-    EXPECT_EQ("ETH-POWER board 0x25 on /dev/i2c-1: output fan on\n", mOut);
+    ASSERT_EQ(0, Orvel({"write", "0x25", "cpu-fan", "on"})) << mErr;
+    EXPECT_EQ("ETH-POWER board 0x25 on /dev/i2c-1: output cpu-fan on\n", mOut);
     EXPECT_EQ(1, BoardValue(1, 0x25, "fan.cpu"));
+    ASSERT_EQ(0, Orvel({"write", "0x25", "fan", "off"})) << mErr << "the first releases' name";
+    EXPECT_EQ("ETH-POWER board 0x25 on /dev/i2c-1: output cpu-fan off\n", mOut);
+    EXPECT_EQ(0, BoardValue(1, 0x25, "fan.cpu"));
     ASSERT_EQ(0, Orvel({"write", "0x25", "v2", "auto"})) << mErr;
     // V2 switch record: bit 1, on while V1 is above V2.
     const std::vector<Logged> transfers = Transfers("/dev/i2c-1");
     EXPECT_EQ(Bytes{0x02}, transfers.back().out);
     EXPECT_EQ(35, transfers.back().reg);
+}
+
+TEST_F(WriteCommandTest, TakesTheNamesThatReadShows)
+{
+    // What a reading shows of the outputs, written back under the same names.
+    ASSERT_EQ(0, Orvel({"write", "0x24", "outputs", "0x0102"})) << mErr;
+    EXPECT_EQ("LOGIC16-24V board 0x24 on /dev/i2c-1: outputs 0x0102\n", mOut);
+    ASSERT_EQ(0, Orvel({"read", "0x24", "--json"})) << mErr;
+    const nlohmann::json logic = Json()["settings"];
+    ASSERT_EQ(0, Orvel({"write", "0x24", "all", "0"})) << mErr << "the first releases' name";
+    ASSERT_EQ(0, Orvel({"write", "0x24", "outputs", std::to_string(logic["outputs"].get<int>()),
+                        "--json"}))
+        << mErr;
+    EXPECT_EQ("outputs", Json()["output"]);
+    EXPECT_EQ(0x0102, BoardValue(1, 0x24, "outputs"));
+
+    ASSERT_EQ(0, Orvel({"write", "0x25", "cpu-fan", "on", "--json"})) << mErr;
+    const std::string written = Json()["output"];
+    ASSERT_EQ(0, Orvel({"read", "0x25", "--json"})) << mErr;
+    EXPECT_EQ(true, Json()["settings"][written]);
+
+    // The AIN8-AOUT2's outputs by number, as its help says.
+    ASSERT_EQ(0, Orvel({"write", "0x20", "0", "2.5"})) << mErr;
+    ASSERT_EQ(0, Orvel({"write", "0x20", "1", "1000", "--code"})) << mErr;
+    EXPECT_EQ(32767, BoardValue(1, 0x20, "output.a.code"));
+    EXPECT_EQ(1000, BoardValue(1, 0x20, "output.b.code"));
 }
 
 TEST_F(WriteCommandTest, ExitStatusesOfItsFailures)
@@ -123,7 +152,10 @@ TEST_F(WriteCommandTest, ExitStatusesOfItsFailures)
          {"write", "0x24", "3", "on", "--code"},
          2,
          "--code does not apply to a LOGIC16-24V"},
-        {"no such switch", {"write", "0x25", "v3", "on"}, 2, "OUTPUT: 'v3' is not an output"},
+        {"no such switch",
+         {"write", "0x25", "v3", "on"},
+         2,
+         "OUTPUT: 'v3' is not an output of an ETH-POWER (v2 or cpu-fan)"},
         {"a board without outputs",
          {"write", "0x26", "0", "1"},
          2,

@@ -1,5 +1,10 @@
 // AIN8-AOUT2: eight bipolar inputs on the board's ADC, outputs A and B on its DAC, and
 // the converters' settings in its management microcontroller.
+//
+// The factory calibration of an input reads the ±5 V range (10 V over the 65536 codes);
+// on the ±10 V range each code stands for twice that, so an input read through its
+// factory entry is scaled to the board's range. A user calibration is taken as it is: it
+// was made on the range its user reads.
 #include "BoardAccess.hpp"
 #include "Failure.hpp"
 #include "Text.hpp"
@@ -18,6 +23,7 @@ constexpr unsigned kFirstOutputEntry = 8; // calibration entries 8 and 9: output
 constexpr uint8_t kNoChipSelect = 255;    // a converter that Initialise leaves closed
 const SpiPlace kDefaultSpi{0, {0, 1}};    // ADC, DAC
 constexpr int kVoltDecimals = 4;
+constexpr double kFactoryRangeVolts = 5.0; // the range that the factory input entries read
 
 OrvelBcRange_t rangeOf(unsigned volts)
 {
@@ -98,6 +104,7 @@ class Ain8Aout2Access : public ObjectAccess<OrvelBoardAin8Aout2>
                         "setting the oversampling");
         }
         mContext = inputSettings();
+        mRangeScale = static_cast<double>(mContext[0].value.get<unsigned>()) / kFactoryRangeVolts;
         checkResult(mBoard.Initialise(static_cast<uint8_t>(mSpi.chipSelects[0]), kNoChipSelect,
                                       kSpiSpeedHz),
                     "opening the ADC on /dev/spidev" + std::to_string(mSpi.bus) + "." +
@@ -113,11 +120,14 @@ class Ain8Aout2Access : public ObjectAccess<OrvelBoardAin8Aout2>
         int32_t codes[kInputs] = {};
         double_t volts[kInputs] = {};
         checkResult(mBoard.AdcRead(codes, volts), "reading the ADC");
+        const OrvelAnlCalibs_t& table = *mBoard.GetCalibrationsPtr();
         Reading reading{mContext, {}};
         for (unsigned input = 0; input < kInputs; ++input)
         {
-            reading.inputs.push_back(
-                {std::to_string(input), volts[input], "V", kVoltDecimals, codes[input]});
+            const bool factory = table.calibration[input].setFlg != 1;
+            reading.inputs.push_back({std::to_string(input),
+                                      volts[input] * (factory ? mRangeScale : 1.0), "V",
+                                      kVoltDecimals, codes[input]});
         }
         return reading;
     }
@@ -146,7 +156,7 @@ class Ain8Aout2Access : public ObjectAccess<OrvelBoardAin8Aout2>
     void save() override { checkResult(mBoard.SaveSettings(), "saving the settings"); }
 
   private:
-    // The settings an input reading depends on.
+    // The settings an input reading depends on: the range first.
     std::vector<Setting> inputSettings()
     {
         OrvelBcRange_t range = OVBC_RNG_5V;
@@ -177,6 +187,7 @@ class Ain8Aout2Access : public ObjectAccess<OrvelBoardAin8Aout2>
 
     SpiPlace mSpi;
     std::vector<Setting> mContext;
+    double mRangeScale = 1.0; // the input range over the factory entries' 5 V
 };
 } // namespace
 

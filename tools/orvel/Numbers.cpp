@@ -136,7 +136,7 @@ CLI::Option* addReal(CLI::App& app, const std::string& name, double& target,
     CLI::Option* option = app.add_option_function<std::string>(
         name, [&target, name](const std::string& text) { target = realArgument(name, text); },
         description);
-    return option->type_name("NUMBER");
+    return option->option_text("NUMBER");
 }
 
 CLI::Option* addSingle(CLI::App& app, const std::string& name, double& target,
@@ -145,6 +145,6 @@ CLI::Option* addSingle(CLI::App& app, const std::string& name, double& target,
     CLI::Option* option = app.add_option_function<std::string>(
         name, [&target, name](const std::string& text) { target = singleArgument(name, text); },
         description);
-    return option->type_name("NUMBER");
+    return option->option_text("NUMBER");
 }
 } // namespace orvel

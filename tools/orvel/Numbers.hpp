@@ -45,7 +45,8 @@ template <typename T> void assignWhole(std::optional<T>& target, uint64_t value)
 } // namespace detail
 
 // Adds option (or positional) `name` whose value is a whole number in [min, max]; it is
-// stored in `target` (a number, or an optional one) when given.
+// stored in `target` (a number, or an optional one) when given. The help shows the value
+// as N (option_text changes that); `description` says the range in words.
 template <typename Target>
 CLI::Option* addWhole(CLI::App& app, const std::string& name, Target& target, uint64_t min,
                       uint64_t max, const std::string& description)
@@ -56,10 +57,10 @@ CLI::Option* addWhole(CLI::App& app, const std::string& name, Target& target, ui
             detail::assignWhole(target, wholeArgument(name, text, min, max));
         },
         description);
-    return option->type_name("N");
+    return option->option_text("N");
 }
 
-// Adds option (or positional) `name` whose value is a real number.
+// Adds option (or positional) `name` whose value is a real number, shown as NUMBER.
 CLI::Option* addReal(CLI::App& app, const std::string& name, double& target,
                      const std::string& description);
 // Adds option (or positional) `name` whose value is a real number within single
