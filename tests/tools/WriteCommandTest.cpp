@@ -31,6 +31,21 @@ TEST_F(WriteCommandTest, SetsTheAnalogueOutputsInVoltsOrCodes)
     EXPECT_EQ(13107, BoardValue(1, 0x20, "output.b.code"));
 }
 
+TEST_F(WriteCommandTest, VoltsOnTheTenVoltRangeGiveHalfTheFactoryCode)
+{
+    // The factory entries are made for the 5 V range: on the 10 V range a code gives twice
+    // the voltage, whether the range is set with --range or already the board's.
+    ASSERT_EQ(0, Orvel({"write", "0x20", "a", "5", "--range", "10"})) << mErr;
+    EXPECT_EQ("AIN8-AOUT2 board 0x20 on /dev/i2c-1: output A 5.0000 V (code 32767)\n", mOut);
+    EXPECT_EQ(1, BoardValue(1, 0x20, "dac_range_10v"));
+    ASSERT_EQ(0, Orvel({"write", "0x20", "b", "2.5"})) << mErr;
+    EXPECT_EQ(16383, BoardValue(1, 0x20, "output.b.code"));
+    // A user entry is made on the range its user drives: taken as it is.
+    ASSERT_EQ(0, Orvel({"calibration", "0x20", "set", "9", "0", "6553.5"})) << mErr;
+    ASSERT_EQ(0, Orvel({"write", "0x20", "b", "2.5"})) << mErr;
+    EXPECT_EQ(16383, BoardValue(1, 0x20, "output.b.code"));
+}
+
 TEST_F(WriteCommandTest, SetsOneLoopOutputAndLeavesTheOthers)
 {
     ASSERT_EQ(0, Orvel({"write", "0x23", "7", "12"})) << mErr;
@@ -123,9 +138,9 @@ TEST_F(WriteCommandTest, ExitStatusesOfItsFailures)
          "converter's 0 to 65535"},
         {"a negative code", {"write", "0x20", "a", "-1"}, 2, "gives DAC code -13107"},
         {"a refused value with a range",
-         {"write", "0x20", "b", "7", "--range", "10"},
+         {"write", "0x20", "b", "11", "--range", "10"},
          2,
-         "VALUE: 7.0000 V gives DAC code 91749"},
+         "VALUE: 11.0000 V gives DAC code 72088"},
         {"a value beyond single precision",
          {"write", "0x20", "a", "1e39"},
          2,

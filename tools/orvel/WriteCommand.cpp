@@ -63,8 +63,9 @@ CommandRun attachWrite(CLI::App& app, Console& console)
     addJsonFlag(app, options->json);
     addHelpText(app, R"(Outputs and values, by board type (the outputs that 'orvel read' shows have
 the names it shows):
-  AIN8-AOUT2     a or b        volts (through the output's calibration entry, whose
-                 (or 0 or 1)   factory value is for the 5 V range), or a DAC code with --code;
+  AIN8-AOUT2     a or b        volts on the outputs' range (through the output's
+                 (or 0 or 1)   calibration entry; a factory entry, made for the 5 V range,
+                               is scaled to the 10 V range), or a DAC code with --code;
                                --range 5|10 sets the outputs' range first
   LOOP-OUT8/16   0 to 7 / 15   milliamps (through the output's calibration entry), or a
                                DAC code with --code
