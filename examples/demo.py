@@ -140,9 +140,6 @@ SECTIONS = [
 
 def main():
     sim = orvelsim.Simulator()
-    # The examples wait for conversions and settling as they would on a Pi; on the simulated
-    # clock each wait takes exactly its time on the boards' clock, and no time on the host's.
-    sim.simulate_clock(1000)
     for number, (heading, example, show) in enumerate(SECTIONS):
         if number:
             print()
