@@ -113,7 +113,7 @@ def test_completion_offers_every_command(tmp_path):
     ("orvel read 0x20 --s", ["--spi-bus", "--sensor"]),
     ("orvel program --format ", ["auto", "hex", "bin"]),
     ("orvel program --format=h", ["hex"]),
-    ("orvel program -a 0x20 --f", ["--format"]),       # -a took its value
+    ("orvel program -a 0x20 --f", ["--format", "--force"]),  # -a took its value
     ("orvel settings 0x20 ce0 --", ["--help", "--used", "--polarity", "--ids", "--quiet",
                                     "--json"]),       # with the options of settings
 ])
