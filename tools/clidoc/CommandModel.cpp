@@ -1,5 +1,7 @@
 #include "CommandModel.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <sstream>
 

@@ -4,7 +4,7 @@
 // change.
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "CliForward.hpp"
 
 #include <string>
 #include <vector>

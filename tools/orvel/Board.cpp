@@ -8,6 +8,8 @@
 #include "OrvelBoardConfig.h"
 #include "OrvelI2c.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -4,8 +4,8 @@
 
 #include "OrvelBoardCommon.h"
 
+#include "CliForward.hpp"
 #include "Json.hpp"
-#include <CLI/CLI.hpp>
 
 #include <cstdint>
 #include <functional>

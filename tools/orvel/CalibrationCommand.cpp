@@ -10,6 +10,8 @@
 #include "Output.hpp"
 #include "Text.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <memory>
 
 namespace orvel

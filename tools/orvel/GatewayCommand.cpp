@@ -9,6 +9,8 @@
 #include "gateway/RegisterMap.hpp"
 #include "gateway/StopSignal.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <csignal>
 
 #include <chrono>

@@ -6,6 +6,8 @@
 
 #include "OrvelSpi.h"
 
+#include <CLI/CLI.hpp>
+
 namespace orvel
 {
 IoOptionSet::IoOptionSet(CLI::App& app, IoOptions& options, unsigned which)

@@ -1,5 +1,7 @@
 #include "Output.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 
 namespace orvel

@@ -3,8 +3,8 @@
 // of JSON per reading).
 #pragma once
 
+#include "CliForward.hpp"
 #include "Json.hpp"
-#include <CLI/CLI.hpp>
 
 #include <memory>
 #include <ostream>

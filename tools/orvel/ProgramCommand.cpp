@@ -24,6 +24,8 @@
 #include "OrvelBoardProgram.h"
 #include "OrvelProgram.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

@@ -11,6 +11,8 @@
 #include "Output.hpp"
 #include "Text.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>

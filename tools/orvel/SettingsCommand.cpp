@@ -11,6 +11,8 @@
 
 #include "OrvelBoardConfig.h"
 
+#include <CLI/CLI.hpp>
+
 #include <memory>
 #include <optional>
 

@@ -7,6 +7,8 @@
 #include "IoOptionsCli.hpp"
 #include "Output.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <memory>
 
 namespace orvel
