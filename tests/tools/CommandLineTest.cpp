@@ -5,6 +5,8 @@
 
 #include "OrvelInfo.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cctype>
 #include <functional>
 

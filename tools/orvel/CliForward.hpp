@@ -8,4 +8,5 @@ namespace CLI
 {
 class App;
 class Option;
+class Formatter;
 } // namespace CLI
