@@ -166,7 +166,9 @@ TEST_F(EthPowerModelTest, ItsWatchdogKeepsTimeWhileTheProgramTalksOnlyToAnotherB
     Start(pi4Scenario(ethPowerJson(kAddress) + "," + logic16Json(kOther)));
     ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
     MappedGpio mapping;
-    const auto signal = [&mapping] { return (mapping.words()[13] >> kSignalLine) & 1u; };
+    const auto signal = [&mapping] {
+        return (mapping.words()[13] >> kSignalLine) & 1u;
+    };
     ASSERT_EQ(0, RawI2c("/dev/i2c-1", kAddress).Write(kWatchdog, {2, 1}));
     RawI2c other("/dev/i2c-1", kOther);
     for (int poll = 0; poll < 199; ++poll)

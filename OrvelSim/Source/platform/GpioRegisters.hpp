@@ -133,10 +133,10 @@ class GpioRegisters
     {
         Ticker tick;
         NextEvent nextEvent;
-        bool ofModel;                // asked only when its model changed or it ticked
-        std::optional<int64_t> due;  // its entry in mQueue, as last asked
-        bool askAgain = false;       // listed in mAskAgain
-        bool tickNext = false;       // listed in mTickNext
+        bool ofModel;               // asked only when its model changed or it ticked
+        std::optional<int64_t> due; // its entry in mQueue, as last asked
+        bool askAgain = false;      // listed in mAskAgain
+        bool tickNext = false;      // listed in mTickNext
     };
     Connection addTimer(Ticker ticker, NextEvent nextEvent, bool ofModel, TimerId& id);
     // Runs the tickers whose events are due, and those of the models that changed, in the
