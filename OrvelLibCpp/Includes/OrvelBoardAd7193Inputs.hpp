@@ -424,8 +424,16 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
     }
 
     /** Scales the readings (their results are not checked: without a table the engineering
-     * values keep their previous contents). */
-    void convert() { Driver::Convert(&mBoardControl); }
+     * values keep their previous contents), then tells readingsScaled(). */
+    void convert()
+    {
+        Driver::Convert(&mBoardControl);
+        readingsScaled();
+    }
+
+    /** Hook: the engineering values have just been scaled from newly taken readings, for a
+     * family whose further values follow from them. */
+    virtual void readingsScaled() {}
 
     /** Copies the board's raw readings and engineering values where given.
      * @param pValues receives the raw readings; may be null
