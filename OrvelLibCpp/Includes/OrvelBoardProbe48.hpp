@@ -72,19 +72,18 @@ struct OrvelProbe48Driver
     }
     static int_t AdcRead(Ctrl* p, Adc adcId) { return OrvelProbe48AdcRead(p, adcId); }
 
-    /* Engineering values, and the cold junction that their degrees are converted with
-     * (OrvelBoardProbe48 converts them when they are asked for): compensated thermocouples
-     * go by the cold junction as it is at the read, not at whatever time it was last read.
-     * The driver keeps the last temperature read, 0 degC until then; a failed read keeps
-     * that one. */
-    static void Convert(Ctrl* p)
+    /* The cold junction that a read's degrees are converted with (when they are asked
+     * for): compensated thermocouples go by the cold junction as it is at the read, not at
+     * whatever time it was last read. The driver keeps the last temperature read, 0 degC
+     * until then; a failed read keeps that one. */
+    static void ReadingsTaken(Ctrl* p)
     {
-        (void)OrvelProbe48AdcToEng(p);
         if (p->applyCj != 0)
         {
             (void)OrvelProbe48GetCjTemperature(p, nullptr);
         }
     }
+    static void Scale(Ctrl* p) { (void)OrvelProbe48AdcToEng(p); }
 
     static int_t SetCeDecode1(const Ctrl* p, uint8_t usedMask, uint8_t polMask, uint8_t* pAdrIds)
     {
@@ -186,8 +185,8 @@ class OrvelBoardProbe48 : public OrvelBoardAd7193Inputs<OrvelProbe48Driver>
     }
 
   protected:
-    /** Hook: new readings were scaled; their degrees are converted when asked for. */
-    void readingsScaled() override { mDegreesPending = true; }
+    /** Hook: a read took new readings; their degrees are converted when asked for. */
+    void readingsChanged() override { mDegreesPending = true; }
 
     /** Converts the last AdcRead's engineering values to degrees, if that is still to be
      * done (the result is not checked, as AdcRead's own steps are not). */
@@ -195,6 +194,7 @@ class OrvelBoardProbe48 : public OrvelBoardAd7193Inputs<OrvelProbe48Driver>
     {
         if (mDegreesPending)
         {
+            scalePendingReadings();
             (void)OrvelProbe48EngToDeg(&mBoardControl);
             mDegreesPending = false;
         }
