@@ -137,6 +137,10 @@ def python_cells(python, key):
     elif floor is not None and pure < PURE_RATIO_TARGET * floor:
         targets.append("– %g× cheaper than pure Python: not over this floor (pure Python costs "
                        "%s the floor)" % (PURE_RATIO_TARGET, times(pure / floor)))
+    elif floor is not None and pure < PURE_RATIO_TARGET * (floor + below):
+        targets.append("✗ %g× cheaper than pure Python: the floor and the layers below alone "
+                       "cost %s, and pure Python %s that" % (
+                           PURE_RATIO_TARGET, duration(floor + below), times(pure / (floor + below))))
     else:
         targets.append("✗ %g× cheaper than pure Python" % PURE_RATIO_TARGET)
     pure_cell = "%s (%s OrvelPy)" % (duration(pure), times(ratio))
@@ -232,8 +236,8 @@ def stack_rows(stack):
         many = stack["%s/boards:48" % name]["ns"]
         growth = many / few
         rows.append(["stack of 48 boards (six adapters of eight) against one adapter's 8: " + what,
-                     "%s %s on 48 boards, %s on 8 (%s)" % (duration(many), unit, duration(few),
-                                                         times(growth)),
+                     "%s %s on 48 boards, %s on 8 (%.2f×)" % (duration(many), unit,
+                                                            duration(few), growth),
                      "%s flat: at most %d %% more %s on 48 boards" % (
                          "✓" if growth <= FLAT_LIMIT else "✗", round(100 * (FLAT_LIMIT - 1)),
                          unit)])

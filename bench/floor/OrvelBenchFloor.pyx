@@ -40,6 +40,9 @@ cdef class Floor:
     cdef uint8_t data[32]
     cdef uint32_t value
     cdef Py_ssize_t count
+    # The result codes handed back, converted from C as OrvelPy converts its own.
+    cdef int ok
+    cdef uint8_t ready
     cdef TwinRun twinRun
     cdef void* pTwin
 
@@ -55,23 +58,25 @@ cdef class Floor:
             self.data[i] = data[i]
         self.count = max(len(codes), len(values))
         self.value = value
+        self.ok = 0
+        self.ready = 1
 
     # -- PyOrvelI2cInterface ---------------------------------------------------------------
     def Open(self, int channel, int address, int tenBitAddr=0):
-        return 0
+        return self.ok
 
     def ReadReg(self, int devReg, int length):
         return (0, made(self.data, length))
 
     def Close(self):
-        return 0
+        return self.ok
 
     # -- the board classes ------------------------------------------------------------------
     def AdcRead(self):
-        return 0
+        return self.ok
 
     def IsAdcReady(self):
-        return (0, 1)
+        return (self.ok, self.ready)
 
     def GetValues(self):
         return (0, made(self.codes, self.count), made(self.values, self.count))
@@ -92,25 +97,25 @@ cdef class Floor:
         else:
             code = value
             self.codes[output & 15] = code
-        return 0
+        return self.ok
 
     def SetOutputs(self, int outputs):
         self.value = <uint32_t>outputs
-        return 0
+        return self.ok
 
     # -- PyOrvelCanInterface ---------------------------------------------------------------
     def Write(self, int timeoutMs, int identifier, data, int length, int xtdFlg, int rtrFlg=0):
         cdef Py_ssize_t i
         for i in range(length):
             self.data[i] = data[i]
-        return 0
+        return self.ok
 
     def Read(self, int timeoutMs):
         return (0, made(self.data, 2), self.value, 0, 0, 0)
 
     # -- the raw twin -------------------------------------------------------------------------
     def result(self):
-        return 0
+        return self.ok
 
     def set_twin(self, uintptr_t run, uintptr_t twin):
         """orvelBenchTwinRun's address and an open twin's, from ctypes."""
