@@ -267,12 +267,13 @@ void GpioRegisters::fileNextEvent(TimerId id, Timer& timer)
     }
     if (timer.due)
     {
-        mQueue.erase({*timer.due, id});
+        mQueue.erase(std::lower_bound(mQueue.begin(), mQueue.end(), std::pair{*timer.due, id}));
     }
     timer.due = due;
     if (due)
     {
-        mQueue.emplace(*due, id);
+        const std::pair event{*due, id};
+        mQueue.insert(std::lower_bound(mQueue.begin(), mQueue.end(), event), event);
     }
 }
 
@@ -433,11 +434,22 @@ Connection GpioRegisters::addTimer(Ticker ticker, NextEvent nextEvent, bool ofMo
 {
     id = mNextListener++;
     mTimers.emplace(id, Timer{std::move(ticker), std::move(nextEvent), ofModel, std::nullopt});
+    // A timer is in each list at most once, but for the timers to tick next, where one that
+    // changed while it ticked comes again, and those of an application, which also takes
+    // the due ones; these two trade places at every application.
+    const size_t timers = mTimers.size();
+    mQueue.reserve(timers);
+    mAskAgain.reserve(timers);
+    mAsking.reserve(timers);
+    mPlatformTimers.reserve(timers);
+    mTickNext.reserve(3 * timers);
+    mTicking.reserve(3 * timers);
     return Connection([this, id] {
         auto found = mTimers.find(id);
         if (found->second.due)
         {
-            mQueue.erase({*found->second.due, id});
+            mQueue.erase(
+                std::lower_bound(mQueue.begin(), mQueue.end(), std::pair{*found->second.due, id}));
         }
         mTimers.erase(found);
         mPlatformTimers.erase(std::remove(mPlatformTimers.begin(), mPlatformTimers.end(), id),

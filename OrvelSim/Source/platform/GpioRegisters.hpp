@@ -35,7 +35,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -173,7 +172,10 @@ class GpioRegisters
     bool mPublishPending = false; // a store or a function change the levels do not show yet
     std::map<int, EdgeListener> mListeners;
     std::map<TimerId, Timer> mTimers;
-    std::set<std::pair<int64_t, TimerId>> mQueue; // the timers' next events
+    // The timers' next events, earliest first. It and the lists below keep room for every
+    // timer, so that no call allocates: a sleep of the program applies the pins from
+    // inside the C library's own sleep, where a thread checker sees memory but not the lock.
+    std::vector<std::pair<int64_t, TimerId>> mQueue;
     std::vector<TimerId> mAskAgain;
     std::vector<TimerId> mTickNext;
     std::vector<TimerId> mPlatformTimers;
