@@ -416,9 +416,6 @@ class Recorded:
     def __init__(self, function, number, summary):
         self.function, self.number, self.summary = function, number, summary
 
-    def calls(self):
-        return sum(int(part.split()[-1]) for part in self.summary.split(", ") if part)
-
 
 def sample_ns(function, runs, batch):
     """`runs` timed batches of `batch` calls of `function`; None times the batch's loop

@@ -94,13 +94,18 @@ def layer_cell(layers, key, layer, twin, bus):
     return "%s (%s of the bus time)" % (duration(ns), " / ".join(share(ns, t) for _, t in bus))
 
 
+def call_count(summary):
+    """The calls of an instant device's summary ("ioctl 16, clock_gettime 4")."""
+    return sum(int(part.split()[-1]) for part in summary.split(", ") if part)
+
+
 def python_calls(measured):
     """The Python ways' system calls (counted by the instant device), and why they differ."""
     mine, theirs = measured["orvelpy_calls"], measured["pure_calls"]
-    count = lambda summary: sum(int(part.split()[-1]) for part in summary.split(", ") if part)
     if mine == theirs:
-        return "OrvelPy and pure Python %d each (%s)" % (count(mine), mine or "none")
-    text = "OrvelPy %d (%s), pure Python %d (%s)" % (count(mine), mine, count(theirs), theirs)
+        return "OrvelPy and pure Python %d each (%s)" % (call_count(mine), mine or "none")
+    text = "OrvelPy %d (%s), pure Python %d (%s)" % (call_count(mine), mine, call_count(theirs),
+                                                      theirs)
     return text + (": " + measured["calls_why"] if measured.get("calls_why") else "")
 
 

@@ -88,7 +88,8 @@ struct Entry
     long result;
     int error;
     std::string out;
-    std::unique_ptr<void, decltype(&free)> page{nullptr, &free}; // an mmap's own pages
+    // Memory of the entry's own: a device mapping's pages, a stream's content.
+    std::unique_ptr<void, decltype(&free)> page{nullptr, &free};
 };
 
 struct Record
