@@ -51,11 +51,13 @@ def test_reads_the_eight_inputs_in_volts(ready, sim):
     assert [t.out for t in sim.log(device=ADC, op=orvelsim.OP_TRANSFER)] == [bytes(16)]
     result, raw, volts = ready.GetValues()
     assert result == 0
-    assert all(isinstance(code, int) for code in raw)
-    assert all(isinstance(value, float) for value in volts)
+    assert type(raw) is list and [type(code) for code in raw] == [int] * 8
+    assert type(volts) is list and [type(value) for value in volts] == [float] * 8
     assert raw == [round(v / VOLTS_PER_COUNT) for v in DEFAULT_VOLTS]
     assert volts == pytest.approx(DEFAULT_VOLTS, abs=VOLTS_PER_COUNT)
-    assert ready.GetValue(6) == (0, raw[6], volts[6])
+    assert [ready.GetValue(n)[1:] for n in range(8)] == list(zip(raw, volts))
+    again = ready.GetValues()
+    assert again == (0, raw, volts) and again[1] is not raw and again[2] is not volts
 
 
 def test_initialise_opens_both_channels_at_the_given_speed(board, sim):

@@ -201,7 +201,9 @@ def test_pins_value_gives_pin_31_as_the_sign_bit(sim):
 def test_i2c_registers_and_the_buffer_that_grows(sim):
     i2c = OrvelPy.PyOrvelI2cInterface()
     assert i2c.Open(channel=1, address=0x20) == 0
-    assert i2c.ReadReg(devReg=16, length=32) == (0, list(sim.board(1, 0x20).get_bytes("info")))
+    result, data = i2c.ReadReg(devReg=16, length=32)
+    assert (result, data) == (0, list(sim.board(1, 0x20).get_bytes("info")))
+    assert type(data) is list and [type(byte) for byte in data] == [int] * 32
     # The adapter moves 32 bytes at most: a longer read is a short transfer.
     assert i2c.ReadReg(16, 40) == (5, 0)
     assert i2c.ReadReg(16, 10)[0] == 0

@@ -348,29 +348,31 @@ Connection SpiBuses::wire(const SpiPlace& place, SpiChip& chip)
         throw SimError("SPI wiring: bus " + std::to_string(place.bus) + ", chip select " +
                        std::to_string(place.chipSelect) + " or sub-address out of range");
     }
-    for (const auto& [id, wire] : mWires)
+    for (auto it = mWires.lower_bound({place.bus, place.chipSelect, 0});
+         it != mWires.end() && std::get<0>(it->first) == place.bus &&
+         std::get<1>(it->first) == place.chipSelect;
+         ++it)
     {
-        if (wire.place.bus == place.bus && wire.place.chipSelect == place.chipSelect &&
-            wire.place.subAddress == place.subAddress)
+        if (it->second.place.subAddress == place.subAddress)
         {
             throw SimError("SPI wiring: two chips on spidev" + std::to_string(place.bus) + "." +
                            std::to_string(place.chipSelect) + " at the same sub-address");
         }
     }
-    const int id = mNextWire++;
-    mWires.emplace(id, Wire{place, &chip});
-    return Connection([this, id] { mWires.erase(id); });
+    const WireKey key{place.bus, place.chipSelect, mNextWire++};
+    mWires.emplace(key, Wire{place, &chip});
+    return Connection([this, key] { mWires.erase(key); });
 }
 
 SpiChip* SpiBuses::route(int bus, int chipSelect, int subAddress) const
 {
     SpiChip* anyAddress = nullptr;
-    for (const auto& [id, wire] : mWires)
+    for (auto it = mWires.lower_bound({bus, chipSelect, 0});
+         it != mWires.end() && std::get<0>(it->first) == bus &&
+         std::get<1>(it->first) == chipSelect;
+         ++it)
     {
-        if (wire.place.bus != bus || wire.place.chipSelect != chipSelect)
-        {
-            continue;
-        }
+        const Wire& wire = it->second;
         if (wire.place.subAddress == subAddress)
         {
             return wire.chip;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 
 namespace orvelsim
 {
@@ -58,7 +59,10 @@ class SpiBuses
     GpioRegisters& mGpio;
     std::set<std::pair<int, int>> mNodes;
     std::map<int, AddressLines> mAddressLines;
-    std::map<int, Wire> mWires; // by wiring order
+    // By bus, chip select and wiring order: a message finds the chips of its chip select
+    // without looking at the others of the stack.
+    using WireKey = std::tuple<int, int, int>;
+    std::map<WireKey, Wire> mWires;
     int mNextWire = 0;
 };
 
