@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <atomic>
 #include <sys/mman.h>
 
 namespace orvelsim
@@ -43,6 +44,10 @@ std::unique_ptr<GpioLayout> gpioLayout(Soc soc)
     return nullptr;
 }
 
+// File ids are never reused, not even by the next simulation: a program (on the shared Pi,
+// another process) may still name a file of the last one.
+std::atomic<uint64_t> gNextId{1};
+
 // A store of the program into its GPIO page, from the fault handler of the storing
 // thread: applied under the simulator's lock, if the page still belongs to the running
 // simulation.
@@ -57,8 +62,9 @@ void receiveGpioStore(void* owner, uint32_t byteOffset, uint32_t value)
 }
 } // namespace
 
-Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder recorder)
-    : mRecorder(recorder),
+Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder recorder,
+                       HandOut& handOut)
+    : mRecorder(recorder), mHandOut(handOut),
       mGpio(std::make_unique<GpioRegisters>(gpioLayout(scenario.pi.soc), lock)),
       mGpioControllers(std::make_unique<GpioControllers>(*mGpio, scenario)),
       mSpi(std::make_unique<SpiBuses>(scenario.spi, *mGpio)),
@@ -155,9 +161,9 @@ DeviceFamily* Simulation::familyOf(const std::string& path) const
     return nullptr;
 }
 
-DeviceFile* Simulation::file(int fd) const
+DeviceFile* Simulation::file(uint64_t id) const
 {
-    auto it = mFiles.find(fd);
+    auto it = mFiles.find(id);
     return it == mFiles.end() ? nullptr : it->second.get();
 }
 
@@ -171,12 +177,37 @@ void Simulation::recordCall(int op, const std::string& device, uint64_t argument
     mRecorder.log.record(std::move(transaction));
 }
 
-std::optional<long> Simulation::open(const std::string& path, int flags)
+long Simulation::handOutFile(std::unique_ptr<DeviceFile> file, int flags)
+{
+    const int descriptor = file->createDescriptor(flags);
+    if (descriptor < 0)
+    {
+        return descriptor;
+    }
+    if (!file->answersCalls())
+    {
+        return mHandOut.handOut(descriptor, 0, nullptr);
+    }
+    const uint64_t id = gNextId.fetch_add(1);
+    DeviceFile* kept = mFiles.emplace(id, std::move(file)).first->second.get();
+    const long handedOut = mHandOut.handOut(descriptor, id, kept);
+    if (handedOut < 0)
+    {
+        mFiles.erase(id);
+    }
+    return handedOut;
+}
+
+std::optional<long> Simulation::open(const std::string& path, int flags, bool asStream)
 {
     DeviceFamily* family = familyOf(path);
     if (family == nullptr)
     {
         return std::nullopt;
+    }
+    if (asStream && !family->opensAsStream())
+    {
+        return -EOPNOTSUPP; // device nodes are used through descriptors, not stdio streams
     }
     mGpio->apply();
     long result;
@@ -188,11 +219,7 @@ std::optional<long> Simulation::open(const std::string& path, int flags)
     {
         int refusal = 0;
         std::unique_ptr<DeviceFile> device = family->open(path, flags, refusal);
-        result = device ? device->createDescriptor(flags) : -refusal;
-        if (result >= 0 && device->answersCalls())
-        {
-            mFiles[static_cast<int>(result)] = std::move(device);
-        }
+        result = device ? handOutFile(std::move(device), flags) : -refusal;
     }
     recordCall(ORVELSIM_OP_OPEN, path, static_cast<uint64_t>(flags), result);
     return result;
@@ -214,80 +241,43 @@ std::optional<long> Simulation::socket(int domain, int type, int protocol)
     {
         int refusal = 0;
         std::unique_ptr<DeviceFile> socket = mCan->openSocket(type, protocol, refusal);
-        result = socket ? socket->createDescriptor(type) : -refusal;
-        if (result >= 0)
-        {
-            mFiles[static_cast<int>(result)] = std::move(socket);
-        }
+        result = socket ? handOutFile(std::move(socket), type) : -refusal;
     }
     recordCall(ORVELSIM_OP_OPEN, device, static_cast<uint64_t>(protocol), result);
     return result;
 }
 
-std::optional<FILE*> Simulation::fopen(const std::string& path, const char* mode, int& error)
+long Simulation::release(uint64_t id, bool takeFault)
 {
-    DeviceFamily* family = familyOf(path);
-    if (family == nullptr)
+    auto it = mFiles.find(id);
+    if (it == mFiles.end())
     {
-        return std::nullopt;
+        return 0;
     }
-    if (!family->opensAsStream())
-    {
-        error = EOPNOTSUPP; // device nodes are used through descriptors, not stdio streams
-        return nullptr;
-    }
-    std::optional<long> fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (*fd < 0)
-    {
-        error = static_cast<int>(-*fd);
-        return nullptr;
-    }
-    FILE* stream = fdopen(static_cast<int>(*fd), mode);
-    if (stream == nullptr)
-    {
-        error = errno;
-        real::close(static_cast<int>(*fd));
-    }
-    return stream;
-}
-
-long Simulation::close(int fd)
-{
-    auto it = mFiles.find(fd);
     const std::string device = it->second->path();
     mFiles.erase(it);
     mGpio->apply();
-    // The descriptor is given up whatever the outcome, as close() does in the kernel.
-    long result = real::close(fd) == 0 ? 0 : -errno;
-    if (int error = mRecorder.faults.takeErrno({device, ORVELSIM_OP_CLOSE}))
-    {
-        result = -error;
-    }
-    recordCall(ORVELSIM_OP_CLOSE, device, 0, result);
-    return result;
+    const int error = takeFault ? mRecorder.faults.takeErrno({device, ORVELSIM_OP_CLOSE}) : 0;
+    recordCall(ORVELSIM_OP_CLOSE, device, 0, -error);
+    return -error;
 }
 
-std::optional<long> Simulation::ioctl(int fd, unsigned long request, void* argument)
+std::optional<long> Simulation::ioctl(DeviceFile& file, unsigned long request, void* argument)
 {
     mGpio->apply();
-    return file(fd)->ioctl(request, argument);
+    return file.ioctl(request, argument);
 }
 
-std::optional<long> Simulation::read(int fd, void* buffer, size_t count)
+std::optional<long> Simulation::read(DeviceFile& file, void* buffer, size_t count)
 {
     mGpio->apply();
-    return file(fd)->read(buffer, count);
+    return file.read(buffer, count);
 }
 
-std::optional<long> Simulation::write(int fd, const void* buffer, size_t count)
+std::optional<long> Simulation::write(DeviceFile& file, const void* buffer, size_t count)
 {
     mGpio->apply();
-    return file(fd)->write(buffer, count);
-}
-
-std::optional<long> Simulation::lseek(int fd, off64_t offset, int whence)
-{
-    return file(fd)->lseek(offset, whence);
+    return file.write(buffer, count);
 }
 
 std::optional<int> Simulation::list(const std::string& path, std::vector<DirectoryEntry>& entries)
@@ -318,7 +308,7 @@ int Simulation::listDevices(std::vector<DirectoryEntry>& entries)
         const std::string name = entry->d_name;
         struct stat ignored;
         if (name == "." || name == ".." ||
-            status(std::string(kDeviceDirectory) + "/" + name, ignored))
+            status(std::string(kDeviceDirectory) + "/" + name, false, ignored))
         {
             continue; // a node the simulator answers for lists as the simulation has it
         }
@@ -332,76 +322,119 @@ int Simulation::listDevices(std::vector<DirectoryEntry>& entries)
     return 0;
 }
 
-std::optional<int> Simulation::status(const std::string& path, struct stat& status)
+std::optional<int> Simulation::status(const std::string& path, bool followLinks,
+                                      struct stat& status)
 {
-    DeviceFamily* family = familyOf(path);
-    return family != nullptr ? family->status(path, status) : std::nullopt;
+    // A chain of links is followed as far as the kernel would (ELOOP beyond).
+    constexpr int kMaxLinks = 40;
+    std::string at = path;
+    for (int links = 0; links <= kMaxLinks; ++links)
+    {
+        DeviceFamily* family = familyOf(at);
+        if (family == nullptr)
+        {
+            if (at == path)
+            {
+                return std::nullopt;
+            }
+            // A simulated link into the real system.
+            return real::stat(at.c_str(), &status) == 0 ? 0 : errno;
+        }
+        const std::optional<std::string> target = family->linkTarget(at);
+        if (!target)
+        {
+            return family->status(at, status);
+        }
+        if (!followLinks)
+        {
+            status = nodeStatus(at, S_IFLNK, 0777, 0, static_cast<off_t>(target->size()));
+            return 0;
+        }
+        at = resolveLink(at, *target);
+    }
+    return ELOOP;
 }
 
-bool Simulation::status(int fd, struct stat& status) const
+std::optional<int> Simulation::readLink(const std::string& path, std::string& target)
 {
-    return file(fd)->status(status);
+    DeviceFamily* family = familyOf(path);
+    if (family == nullptr)
+    {
+        return std::nullopt;
+    }
+    const std::optional<std::string> link = family->linkTarget(path);
+    if (!link)
+    {
+        struct stat ignored;
+        const std::optional<int> exists = family->status(path, ignored);
+        return exists && *exists != 0 ? *exists : EINVAL;
+    }
+    target = *link;
+    return 0;
 }
 
 long Simulation::adopt(std::unique_ptr<DeviceFile> device, int flags)
 {
-    const long fd = device->createDescriptor(flags);
-    if (fd >= 0)
-    {
-        mFiles[static_cast<int>(fd)] = std::move(device);
-        Simulator::instance().noteTracked(static_cast<int>(fd), true);
-    }
-    return fd;
+    return handOutFile(std::move(device), flags);
 }
 
-int Simulation::list(int fd, std::vector<DirectoryEntry>& entries)
+int Simulation::list(const DeviceFile& file, std::vector<DirectoryEntry>& entries)
 {
-    DeviceFile* device = file(fd);
-    if (!device->directory())
+    if (!file.directory())
     {
         return ENOTDIR;
     }
-    return familyOf(device->path())->list(device->path(), entries);
+    return familyOf(file.path())->list(file.path(), entries);
 }
 
-long Simulation::mmap(void* address, size_t length, int prot, int flags, int fd, uint64_t offset,
-                      void** pMapped)
+long Simulation::mapTarget(DeviceFile& file, uint64_t offset, size_t length, MapTarget& target)
 {
-    DeviceFile* device = file(fd);
     mGpio->apply();
-    MapTarget target;
     long result;
-    if (int error = mRecorder.faults.takeErrno({device->path(), ORVELSIM_OP_MMAP}))
+    if (int error = mRecorder.faults.takeErrno({file.path(), ORVELSIM_OP_MMAP}))
     {
         result = -error;
     }
     else
     {
-        result = device->mapTarget(offset, length, target);
+        result = file.mapTarget(offset, length, target);
     }
-    if (result == 0)
-    {
-        // A trapped page is read-only for the program: its stores fault and are applied
-        // one by one.
-        const int mappedProt = target.trapStores ? (prot & ~PROT_WRITE) | PROT_READ : prot;
-        void* mapped = real::mmap(address, length, mappedProt, (flags & ~MAP_PRIVATE) | MAP_SHARED,
-                                  target.backingFd, target.backingOffset);
-        if (mapped == MAP_FAILED)
-        {
-            result = -errno;
-        }
-        else
-        {
-            *pMapped = mapped;
-            mMappings[mapped] = Mapping{device->path(), offset, length, target.trapStores};
-            if (target.trapStores)
-            {
-                StoreTrap::watch(mapped, length, receiveGpioStore, mGpio.get());
-            }
-        }
-    }
-    recordCall(ORVELSIM_OP_MMAP, device->path(), offset, result);
+    recordCall(ORVELSIM_OP_MMAP, file.path(), offset, result);
     return result;
+}
+
+long Simulation::mmap(DeviceFile& file, void* address, size_t length, int prot, int flags,
+                      uint64_t offset, void** pMapped)
+{
+    MapTarget target;
+    const long result = mapTarget(file, offset, length, target);
+    if (result != 0)
+    {
+        return result;
+    }
+    // A trapped page is read-only for the program: its stores fault and are applied one
+    // by one.
+    const int mappedProt = target.trapStores ? (prot & ~PROT_WRITE) | PROT_READ : prot;
+    void* mapped = real::mmap(address, length, mappedProt, (flags & ~MAP_PRIVATE) | MAP_SHARED,
+                              target.backingFd, target.backingOffset);
+    if (mapped == MAP_FAILED)
+    {
+        return -errno;
+    }
+    *pMapped = mapped;
+    mMappings[mapped] = Mapping{file.path(), offset, length, target.trapStores};
+    if (target.trapStores)
+    {
+        StoreTrap::watch(mapped, length, receiveGpioStore, mGpio.get());
+    }
+    return 0;
+}
+
+void Simulation::restartAfterFork()
+{
+    mGpio->restartAfterFork();
+    mSerial->restartAfterFork();
+    mCan->restartAfterFork();
 }
 
 void Simulation::releaseMappings()

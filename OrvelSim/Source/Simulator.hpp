@@ -1,5 +1,9 @@
 // The simulator of this process: at most one running simulation, the lock that every
 // simulated call and control call takes, the transaction log and the armed faults.
+//
+// Per process (the default) the simulation's descriptors go to the program of this
+// process. The shared Pi's server runs the same simulator and hands them to the programs
+// of the processes it serves (handOutThrough).
 #pragma once
 
 #include "FaultTable.hpp"
@@ -15,6 +19,17 @@
 
 namespace orvelsim
 {
+// Which simulated Pi the program's calls reach: none (every call passes through), the
+// simulation of this process, or the shared Pi. One atomic load decides it, constant-
+// initialised for the calls that come before any constructor of this library has run.
+enum class Reach : uint8_t
+{
+    None,
+    Process,
+    Shared
+};
+inline std::atomic<Reach> gReach{Reach::None};
+
 class Simulator
 {
   public:
@@ -33,9 +48,15 @@ class Simulator
     void stop();
     void startFromEnvironment();
 
-    // Whether `fd` may be a simulated descriptor; false is certain, true is checked under
-    // the lock. Lets the program's ordinary reads and writes pass without locking.
-    bool mayTrack(int fd) const;
+    // The descriptors of the simulations started from now on go through `handOut`.
+    void handOutThrough(HandOut& handOut) { mHandOut = &handOut; }
+
+    // fork() in the program: the lock is held across it, so that the child's copy of the
+    // simulation is whole; the child then restarts the simulation's threads, which do not
+    // come along (see Simulation::restartAfterFork).
+    void prepareFork();
+    void afterForkInParent();
+    void afterForkInChild();
 
     // Holds off the thread's cancellation while it is inside the simulator: a program's
     // threads are cancelled at their blocking calls (the GPIO interrupt dispatcher is),
@@ -77,13 +98,10 @@ class Simulator
     TransactionLog& log() { return mLog; }
     void setLogLimit(size_t limit);
     FaultTable& faults() { return mFaults; }
-    void noteTracked(int fd, bool tracked);
     std::string& lastError() { return mLastError; }
 
   private:
-    Simulator() = default;
-
-    static constexpr int kTrackedWords = 64; // descriptors below 4096 in the bit set
+    Simulator();
 
     std::mutex mMutex;
     std::unique_ptr<Simulation> mSimulation;
@@ -91,7 +109,6 @@ class Simulator
     FaultTable mFaults;
     std::string mLastError;
     bool mLogLimitChosen = false; // by the environment at the first start, or by a test
-    std::atomic<uint64_t> mTracked[kTrackedWords]{};
-    std::atomic<bool> mTrackedHigh{false};
+    HandOut* mHandOut;
 };
 } // namespace orvelsim

@@ -1,5 +1,6 @@
 #include "SerialPorts.hpp"
 
+#include "../Forked.hpp"
 #include "../Inside.hpp"
 #include "../RealCalls.hpp"
 #include "../UserMemory.hpp"
@@ -111,8 +112,10 @@ class SerialFile : public DeviceFile
     {
     }
 
-    // The program's descriptor is the terminal itself.
+    // The program's descriptor is the terminal itself. The file keeps nothing per open.
     int createDescriptor(int flags) override { return mPort->openForProgram(flags); }
+    int hangUpWatch() const override { return -1; }
+    PollAs pollAs() const override { return PollAs::Descriptor; }
 
     Answer read(void* /*buffer*/, size_t /*count*/) override { return gate(ORVELSIM_OP_RECEIVE); }
     Answer write(const void* /*buffer*/, size_t /*count*/) override
@@ -224,6 +227,17 @@ void SerialPort::stop()
         const uint64_t one = 1;
         (void)!real::write(mWake, &one, sizeof one);
         mLine.join();
+    }
+}
+
+void SerialPort::restartAfterFork()
+{
+    renewAfterFork(mSentLock);
+    renewAfterFork(mSentArrived);
+    if (mLine.joinable())
+    {
+        renewAfterFork(mLine);
+        mLine = std::thread([this] { runLine(); });
     }
 }
 
@@ -445,6 +459,14 @@ void SerialPorts::stop()
     for (auto& [number, port] : mPorts)
     {
         port->stop();
+    }
+}
+
+void SerialPorts::restartAfterFork()
+{
+    for (auto& [number, port] : mPorts)
+    {
+        port->restartAfterFork();
     }
 }
 

@@ -50,6 +50,8 @@ class SerialPort
     void connect(SerialPort* loopTarget) { mLoopTarget = loopTarget; }
     // Stops the line thread (waiting for it); the terminal stays until destruction.
     void stop();
+    // In a forked child: the line thread runs again if it ran in the parent.
+    void restartAfterFork();
 
     // Opens the terminal for the program with its open flags: the descriptor or a negated
     // errno. As a serial driver does on open, DTR and RTS are raised. The line's thread,
@@ -102,6 +104,7 @@ class SerialPorts
     SerialPorts(const Json& description, std::mutex& lock, Recorder recorder);
     ~SerialPorts() { stop(); }
     void stop();
+    void restartAfterFork();
     std::shared_ptr<SerialPort> port(int number) const;
 
   private:

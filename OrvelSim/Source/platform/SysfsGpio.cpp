@@ -1,6 +1,7 @@
 #include "SysfsGpio.hpp"
 
 #include "../Common.hpp"
+#include "../PendingSignal.hpp"
 #include "../RealCalls.hpp"
 #include "../UserMemory.hpp"
 
@@ -12,7 +13,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace orvelsim
@@ -208,6 +208,8 @@ class SysfsFile : public DeviceFile
         return finish(std::move(transaction), shortened ? fault->value : static_cast<long>(count));
     }
 
+    PollAs pollAs() const override { return PollAs::Constant; }
+
     Answer lseek(off64_t offset, int whence) override
     {
         int64_t position;
@@ -266,7 +268,7 @@ class SysfsFile : public DeviceFile
     int64_t mPosition = 0;
 };
 
-// A line's value file: its descriptor is an eventfd that is readable while a
+// A line's value file: its descriptor is a PendingSignal that stands while a
 // notification is pending.
 class SysfsValueFile : public SysfsFile
 {
@@ -277,31 +279,20 @@ class SysfsValueFile : public SysfsFile
 
     int createDescriptor(int flags) override
     {
-        mFd = eventfd(0, EFD_NONBLOCK | ((flags & O_CLOEXEC) ? EFD_CLOEXEC : 0));
-        if (mFd < 0)
+        const int fd = mSignal.programDescriptor(flags);
+        if (fd >= 0)
         {
-            return -errno;
+            mLine->valueFiles.insert(this);
+            sync();
         }
-        mLine->valueFiles.insert(this);
-        sync();
-        return mFd;
+        return fd;
     }
+    int hangUpWatch() const override { return mSignal.hangUpWatch(); }
 
-    bool notifies() const override { return true; }
+    PollAs pollAs() const override { return PollAs::Notifying; }
 
-    // Makes the eventfd readable exactly while a notification is pending.
-    void sync()
-    {
-        const bool pending = gone() || mSeen != mLine->notifications;
-        if (pending == mSignalled)
-        {
-            return;
-        }
-        uint64_t count = 1;
-        const ssize_t moved = pending ? real::write(mFd, &count, sizeof count)
-                                      : real::read(mFd, &count, sizeof count);
-        mSignalled = moved == static_cast<ssize_t>(sizeof count) ? pending : mSignalled;
-    }
+    // The signal stands exactly while a notification is pending.
+    void sync() { mSignal.set(gone() || mSeen != mLine->notifications); }
 
   protected:
     void taken() override
@@ -311,9 +302,8 @@ class SysfsValueFile : public SysfsFile
     }
 
   private:
-    int mFd = -1;
     uint64_t mSeen = 0;
-    bool mSignalled = false;
+    PendingSignal mSignal;
 };
 
 SysfsGpioFamily::SysfsGpioFamily(GpioRegisters& registers, GpioControllers& controllers,

@@ -19,9 +19,10 @@
 // edge file). An export requests the line for "sysfs": a line that the character device
 // holds gives EBUSY.
 //
-// A value file is a real eventfd, readable while a notification is pending, so that poll()
-// blocks, times out and is cancelled in the kernel (the poll interposer asks it for POLLIN
-// and reports POLLPRI | POLLERR). As in sysfs, a notification is pending from the open
+// A value file's descriptor is a PendingSignal that stands while a notification is
+// pending, so that poll(), select() and epoll block, time out and are cancelled in the
+// kernel (the interposers ask it for POLLIN and report POLLPRI | POLLERR, as sysfs does
+// for a notification). As in sysfs, a notification is pending from the open
 // until the first read and again after each edge until the next read, whatever the file
 // position; a value file whose line was unexported answers ENODEV and always reports one.
 #pragma once

@@ -1,79 +1,83 @@
-// stat(), its variants and access() over the simulated files whose status the simulator
-// answers (the GPIO character devices and their sysfs "dev" attributes, /dev/gpiomem0, the
-// device tree), so that a program that checks a node before it opens it (libgpiod checks
-// that a chip is a character device whose numbers match its sysfs "dev") finds the
-// simulated Pi's. glibc's own entry points since 2.33 (stat, lstat, fstat, fstatat and
+// stat(), its variants and access() over the simulated Pi's files: its device nodes are
+// character devices with the kernel's numbers and a Pi's permissions, its sysfs and
+// device-tree files, directories and links look like them, so that a program that checks
+// a node before it opens it (libgpiod checks that a chip is a character device whose
+// numbers match its sysfs "dev"; Python's mmap checks the size of a regular file) finds
+// the simulated Pi's. glibc's own entry points since 2.33 (stat, lstat, fstat, fstatat and
 // their 64-bit names) and statx are covered; every other path and descriptor passes on
 // to the system unchanged.
+#include "../RealCalls.hpp"
+#include "../UserMemory.hpp"
 #include "Interposing.hpp"
-#include "RealCalls.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-using orvelsim::onDescriptor;
+using orvelsim::programCalls;
 using orvelsim::simulating;
-using orvelsim::Simulation;
-using orvelsim::Simulator;
+using orvelsim::simulatingOn;
 
 namespace
 {
-// The status of an absolute path when the simulator answers it: 0 or the errno.
-std::optional<int> pathStatus(const char* path, struct stat& status)
+// The status of an absolute path when the simulated Pi answers it: 0 or the errno.
+std::optional<int> pathStatus(const char* path, bool followLinks, struct stat& status)
 {
-    if (!simulating() || path == nullptr || path[0] != '/')
+    const std::optional<std::string> name = simulating() ? orvelsim::user::path(path) : std::nullopt;
+    if (!name || name->empty() || (*name)[0] != '/')
     {
         return std::nullopt;
     }
-    Simulator::Call call;
-    Simulation* simulation = call.simulation();
-    return simulation != nullptr ? simulation->status(path, status) : std::nullopt;
+    return programCalls().status(*name, followLinks, status);
 }
 
-// The status of a simulated descriptor that the simulator answers for: 0.
+// The status of a simulated descriptor that the simulated Pi answers for: 0.
 std::optional<long> descriptorStatus(int fd, struct stat& status)
 {
-    std::optional<long> answered;
-    onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-        if (simulation.status(fd, status))
-        {
-            answered = 0;
-        }
-        return orvelsim::DeviceFile::Answer();
-    });
-    return answered;
+    if (simulatingOn(fd) && programCalls().status(fd, status))
+    {
+        return 0;
+    }
+    return std::nullopt;
 }
 
 // The status of what fstatat() and statx() name: a path, or with AT_EMPTY_PATH and an
 // empty path the descriptor itself.
 std::optional<int> atStatus(int dirfd, const char* path, int flags, struct stat& status)
 {
-    if (path != nullptr && path[0] == '\0' && (flags & AT_EMPTY_PATH) != 0)
+    const std::optional<char> first = simulating() ? orvelsim::user::get<char>(path) : std::nullopt;
+    if (first && *first == '\0' && (flags & AT_EMPTY_PATH) != 0)
     {
         const std::optional<long> answered = descriptorStatus(dirfd, status);
         return answered ? std::optional<int>(0) : std::nullopt;
     }
-    return pathStatus(path, status);
+    return pathStatus(path, (flags & AT_SYMLINK_NOFOLLOW) == 0, status);
 }
 
-template <typename Status> void copyStatus(const struct stat& from, Status* pTo)
+// The status handed to the program's buffer: 0, or -1 with EFAULT.
+template <typename Status> int copyStatus(const struct stat& from, Status* pTo)
 {
-    *pTo = Status{};
-    pTo->st_dev = from.st_dev;
-    pTo->st_ino = from.st_ino;
-    pTo->st_mode = from.st_mode;
-    pTo->st_nlink = from.st_nlink;
-    pTo->st_uid = from.st_uid;
-    pTo->st_gid = from.st_gid;
-    pTo->st_rdev = from.st_rdev;
-    pTo->st_size = from.st_size;
-    pTo->st_blksize = from.st_blksize;
-    pTo->st_blocks = from.st_blocks;
-    pTo->st_atim = from.st_atim;
-    pTo->st_mtim = from.st_mtim;
-    pTo->st_ctim = from.st_ctim;
+    Status to{};
+    to.st_dev = from.st_dev;
+    to.st_ino = from.st_ino;
+    to.st_mode = from.st_mode;
+    to.st_nlink = from.st_nlink;
+    to.st_uid = from.st_uid;
+    to.st_gid = from.st_gid;
+    to.st_rdev = from.st_rdev;
+    to.st_size = from.st_size;
+    to.st_blksize = from.st_blksize;
+    to.st_blocks = from.st_blocks;
+    to.st_atim = from.st_atim;
+    to.st_mtim = from.st_mtim;
+    to.st_ctim = from.st_ctim;
+    if (!orvelsim::user::put(pTo, to))
+    {
+        errno = EFAULT;
+        return -1;
+    }
+    return 0;
 }
 
 // A path form's answer: -1 with errno, or 0 with the status copied out.
@@ -84,15 +88,14 @@ template <typename Status> int answerPath(int error, const struct stat& status, 
         errno = error;
         return -1;
     }
-    copyStatus(status, pStatus);
-    return 0;
+    return copyStatus(status, pStatus);
 }
 
 template <typename Status, typename PassOn>
-int statPath(const char* path, Status* pStatus, PassOn&& passOn)
+int statPath(const char* path, bool followLinks, Status* pStatus, PassOn&& passOn)
 {
     struct stat status;
-    const std::optional<int> error = pathStatus(path, status);
+    const std::optional<int> error = pathStatus(path, followLinks, status);
     return error ? answerPath(*error, status, pStatus) : passOn();
 }
 
@@ -100,12 +103,7 @@ template <typename Status, typename PassOn>
 int statDescriptor(int fd, Status* pStatus, PassOn&& passOn)
 {
     struct stat status;
-    if (descriptorStatus(fd, status))
-    {
-        copyStatus(status, pStatus);
-        return 0;
-    }
-    return passOn();
+    return descriptorStatus(fd, status) ? copyStatus(status, pStatus) : passOn();
 }
 
 template <typename Status, typename PassOn>
@@ -175,23 +173,22 @@ extern "C" {
 
 int stat(const char* path, struct stat* pStatus) __THROW
 {
-    return statPath(path, pStatus, [&] { return orvelsim::real::stat(path, pStatus); });
+    return statPath(path, true, pStatus, [&] { return orvelsim::real::stat(path, pStatus); });
 }
 
 int stat64(const char* path, struct stat64* pStatus) __THROW
 {
-    return statPath(path, pStatus, [&] { return orvelsim::real::stat64(path, pStatus); });
+    return statPath(path, true, pStatus, [&] { return orvelsim::real::stat64(path, pStatus); });
 }
 
-// The simulated files are no links: lstat() answers as stat() does.
 int lstat(const char* path, struct stat* pStatus) __THROW
 {
-    return statPath(path, pStatus, [&] { return orvelsim::real::lstat(path, pStatus); });
+    return statPath(path, false, pStatus, [&] { return orvelsim::real::lstat(path, pStatus); });
 }
 
 int lstat64(const char* path, struct stat64* pStatus) __THROW
 {
-    return statPath(path, pStatus, [&] { return orvelsim::real::lstat64(path, pStatus); });
+    return statPath(path, false, pStatus, [&] { return orvelsim::real::lstat64(path, pStatus); });
 }
 
 int fstat(int fd, struct stat* pStatus) __THROW
@@ -229,23 +226,28 @@ int statx(int dirfd, const char* path, int flags, unsigned int mask, struct stat
         errno = *error;
         return -1;
     }
-    *pStatus = {};
-    pStatus->stx_mask = STATX_BASIC_STATS;
-    pStatus->stx_blksize = static_cast<uint32_t>(status.st_blksize);
-    pStatus->stx_nlink = static_cast<uint32_t>(status.st_nlink);
-    pStatus->stx_uid = status.st_uid;
-    pStatus->stx_gid = status.st_gid;
-    pStatus->stx_mode = static_cast<uint16_t>(status.st_mode);
-    pStatus->stx_ino = status.st_ino;
-    pStatus->stx_size = static_cast<uint64_t>(status.st_size);
-    pStatus->stx_blocks = static_cast<uint64_t>(status.st_blocks);
-    pStatus->stx_atime = timestampOf(status.st_atim);
-    pStatus->stx_mtime = timestampOf(status.st_mtim);
-    pStatus->stx_ctime = timestampOf(status.st_ctim);
-    pStatus->stx_rdev_major = major(status.st_rdev);
-    pStatus->stx_rdev_minor = minor(status.st_rdev);
-    pStatus->stx_dev_major = major(status.st_dev);
-    pStatus->stx_dev_minor = minor(status.st_dev);
+    struct statx answer = {};
+    answer.stx_mask = STATX_BASIC_STATS;
+    answer.stx_blksize = static_cast<uint32_t>(status.st_blksize);
+    answer.stx_nlink = static_cast<uint32_t>(status.st_nlink);
+    answer.stx_uid = status.st_uid;
+    answer.stx_gid = status.st_gid;
+    answer.stx_mode = static_cast<uint16_t>(status.st_mode);
+    answer.stx_ino = status.st_ino;
+    answer.stx_size = static_cast<uint64_t>(status.st_size);
+    answer.stx_blocks = static_cast<uint64_t>(status.st_blocks);
+    answer.stx_atime = timestampOf(status.st_atim);
+    answer.stx_mtime = timestampOf(status.st_mtim);
+    answer.stx_ctime = timestampOf(status.st_ctim);
+    answer.stx_rdev_major = major(status.st_rdev);
+    answer.stx_rdev_minor = minor(status.st_rdev);
+    answer.stx_dev_major = major(status.st_dev);
+    answer.stx_dev_minor = minor(status.st_dev);
+    if (!orvelsim::user::put(pStatus, answer))
+    {
+        errno = EFAULT;
+        return -1;
+    }
     return 0;
 }
 
