@@ -139,22 +139,29 @@ DeviceFile::SharedFile::~SharedFile()
     }
 }
 
+int DeviceFile::socketDescriptor(int flags)
+{
+    int ends[2];
+    const int cloexec = (flags & O_CLOEXEC) != 0 ? SOCK_CLOEXEC : 0;
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | cloexec, 0, ends) != 0)
+    {
+        return -errno;
+    }
+    if ((flags & O_NONBLOCK) != 0)
+    {
+        fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    }
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    mPeer = ends[1];
+    return ends[0];
+}
+
 int DeviceFile::createDescriptor(int flags)
 {
     if (handsOutRemotely())
     {
-        // The program's end, and the end whose hang-up tells that every copy of it is gone.
-        int ends[2];
-        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
-        {
-            return -errno;
-        }
-        if ((flags & O_NONBLOCK) != 0)
-        {
-            fcntl(ends[0], F_SETFL, O_NONBLOCK);
-        }
-        mPeer = ends[1];
-        return ends[0];
+        return socketDescriptor(flags);
     }
     const int shared = gSharedFile.load();
     const int fd = shared >= 0 ? fcntl(shared, (flags & O_CLOEXEC) ? F_DUPFD_CLOEXEC : F_DUPFD, 0)

@@ -176,9 +176,15 @@ class DeviceFile
     // recv(), recvfrom() and recvmsg(): the failure of an armed fault, or nothing.
     virtual Answer receive() { return -ENOTSOCK; }
 
+  protected:
+    // One end of a sequenced-packet socket pair for the program, the other end kept as
+    // the hang-up watch (which also receives what the program writes past the
+    // interposers); the descriptor or a negated errno.
+    int socketDescriptor(int flags);
+
   private:
     std::string mPath;
-    int mPeer = -1; // the other end of a socket pair handed out on the shared Pi
+    int mPeer = -1; // the other end of a socket pair handed out
 };
 
 // One name in a simulated directory.

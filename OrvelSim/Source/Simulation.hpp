@@ -92,6 +92,9 @@ class Simulation : public DescriptorTable
     // In a forked child, whose copy of the simulation lacks the threads of the parent's:
     // the pin applier, the serial lines and the periodic CAN nodes run again.
     void restartAfterFork();
+    // Before the simulated Pi answers a call: the writes that the program made past the
+    // interposers (stdio's own writes into a sysfs attribute) take effect.
+    void takeBypassedWrites() { mSysfsGpio->takeBypassedWrites(); }
     // One entry of the log for a call of the program that no device file logs itself.
     void recordCall(int op, const std::string& device, uint64_t argument, long result);
 

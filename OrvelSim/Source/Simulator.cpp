@@ -92,7 +92,13 @@ bool& insideFlag()
     return inside;
 }
 
-Simulator::Call::Call() : mSimulator(instance()), mGuard(mSimulator.mMutex) {}
+Simulator::Call::Call() : mSimulator(instance()), mGuard(mSimulator.mMutex)
+{
+    if (Simulation* running = simulation())
+    {
+        running->takeBypassedWrites();
+    }
+}
 
 Simulator::Call::~Call()
 {

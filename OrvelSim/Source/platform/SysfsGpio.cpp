@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace orvelsim
@@ -126,6 +127,11 @@ class DirectoryFile : public DeviceFile
 // One open attribute: what a read shows and what a write stores, as the kernel's sysfs
 // does it (a read at position p gives the text from p on; a write hands over its whole
 // text at once).
+//
+// Its descriptor is one end of a socket pair. A program may write it past the
+// interposers (a shell's echo writes through stdio, whose writes are glibc's own
+// calls): those writes wait at the kept end, and are taken as the attribute's writes
+// before the simulated Pi answers anything else, and as the file goes.
 class SysfsFile : public DeviceFile
 {
   public:
@@ -134,10 +140,37 @@ class SysfsFile : public DeviceFile
     using Store = std::function<int(const std::string&)>;
 
     SysfsFile(const std::string& path, int flags, Recorder recorder, Show show, Store store,
-              std::shared_ptr<SysfsGpioFamily::Line> line)
+              std::shared_ptr<SysfsGpioFamily::Line> line, std::set<SysfsFile*>& writable)
         : DeviceFile(path), mLine(std::move(line)), mFlags(flags), mRecorder(recorder),
-          mShow(std::move(show)), mStore(std::move(store))
+          mShow(std::move(show)), mStore(std::move(store)), mWritable(writable)
     {
+        if (orvelsim::writable(flags))
+        {
+            mWritable.insert(this);
+        }
+    }
+
+    ~SysfsFile() override
+    {
+        takeBypassedWrites();
+        mWritable.erase(this);
+    }
+
+    int createDescriptor(int flags) override { return socketDescriptor(flags); }
+
+    // The writes that reached the kept end past the interposers, each taken as a write.
+    void takeBypassedWrites()
+    {
+        const int kept = hangUpWatch();
+        uint8_t buffer[kPageSize + 1];
+        ssize_t count;
+        while (kept >= 0 && orvelsim::writable(mFlags) &&
+               (count = real::recv(kept, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+        {
+            Transaction transaction = logged(false);
+            store(std::move(transaction), Bytes(buffer, buffer + std::min<size_t>(count, kPageSize)),
+                  static_cast<size_t>(count));
+        }
     }
 
     Answer read(void* buffer, size_t count) override
@@ -182,7 +215,16 @@ class SysfsFile : public DeviceFile
         {
             return finish(std::move(transaction), -EFAULT);
         }
-        transaction.out = *text;
+        return store(std::move(transaction), std::move(*text), count);
+    }
+
+    PollAs pollAs() const override { return PollAs::Constant; }
+
+  private:
+    // A write of `count` bytes, of which the first page is `text`.
+    long store(Transaction transaction, Bytes text, size_t count)
+    {
+        transaction.out = text;
         std::optional<Fault> fault = mRecorder.faults.takeForTransfer({path(), ORVELSIM_OP_SEND});
         if (fault && fault->failure() != 0)
         {
@@ -200,7 +242,7 @@ class SysfsFile : public DeviceFile
         {
             return finish(std::move(transaction), static_cast<long>(count));
         }
-        if (int error = mStore(std::string(text->begin(), text->end())))
+        if (int error = mStore(std::string(text.begin(), text.end())))
         {
             return finish(std::move(transaction), -error);
         }
@@ -208,7 +250,7 @@ class SysfsFile : public DeviceFile
         return finish(std::move(transaction), shortened ? fault->value : static_cast<long>(count));
     }
 
-    PollAs pollAs() const override { return PollAs::Constant; }
+  public:
 
     Answer lseek(off64_t offset, int whence) override
     {
@@ -265,6 +307,7 @@ class SysfsFile : public DeviceFile
     Recorder mRecorder;
     Show mShow;
     Store mStore;
+    std::set<SysfsFile*>& mWritable; // the family's open files that take writes
     int64_t mPosition = 0;
 };
 
@@ -275,7 +318,11 @@ class SysfsValueFile : public SysfsFile
   public:
     using SysfsFile::SysfsFile;
 
-    ~SysfsValueFile() override { mLine->valueFiles.erase(this); }
+    ~SysfsValueFile() override
+    {
+        takeBypassedWrites(); // while the signal's kept end is still there
+        mLine->valueFiles.erase(this);
+    }
 
     int createDescriptor(int flags) override
     {
@@ -495,7 +542,7 @@ std::unique_ptr<DeviceFile> SysfsGpioFamily::openFile(const std::string& path, c
             node.name == "export"
                 ? SysfsFile::Store([this](const std::string& text) { return exportLine(text); })
                 : SysfsFile::Store([this](const std::string& text) { return unexportLine(text); });
-        return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, nullptr);
+        return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, nullptr, mWritable);
     }
     if (node.kind == Node::ChipAttribute)
     {
@@ -506,7 +553,7 @@ std::unique_ptr<DeviceFile> SysfsGpioFamily::openFile(const std::string& path, c
                                      : std::to_string(chip.ngpio)) +
                    "\n";
         };
-        return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, nullptr);
+        return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, nullptr, mWritable);
     }
     Line* line = node.line.get();
     if (node.name == "direction")
@@ -535,9 +582,10 @@ std::unique_ptr<DeviceFile> SysfsGpioFamily::openFile(const std::string& path, c
         store = [this, line](const std::string& text) {
             return setValue(*line, text);
         };
-        return std::make_unique<SysfsValueFile>(path, flags, mRecorder, show, store, node.line);
+        return std::make_unique<SysfsValueFile>(path, flags, mRecorder, show, store, node.line,
+                                                mWritable);
     }
-    return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, node.line);
+    return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, node.line, mWritable);
 }
 
 int SysfsGpioFamily::exportLine(const std::string& text)
@@ -685,6 +733,19 @@ void SysfsGpioFamily::levelChanged(int pin, bool rising)
     for (SysfsValueFile* file : line.valueFiles)
     {
         file->sync();
+    }
+}
+
+void SysfsGpioFamily::takeBypassedWrites()
+{
+    // A write may unexport a line whose files then go: the set is walked on a copy.
+    const std::set<SysfsFile*> files = mWritable;
+    for (SysfsFile* file : files)
+    {
+        if (mWritable.count(file) != 0)
+        {
+            file->takeBypassedWrites();
+        }
     }
 }
 

@@ -40,6 +40,7 @@
 
 namespace orvelsim
 {
+class SysfsFile;
 class SysfsValueFile;
 
 class SysfsGpioFamily : public DeviceFamily
@@ -78,6 +79,8 @@ class SysfsGpioFamily : public DeviceFamily
 
     // Whether the SoC controller's line of `pin` is exported, and with which edge.
     bool exported(int pin, Edge& edge) const;
+    // Takes the writes that the program made past the interposers (SysfsFile).
+    void takeBypassedWrites();
 
   private:
     using Chip = GpioControllers::Controller;
@@ -119,6 +122,7 @@ class SysfsGpioFamily : public DeviceFamily
     Recorder mRecorder;
     bool mPresent;
     std::map<long, std::shared_ptr<Line>> mLines; // exported lines by number
+    std::set<SysfsFile*> mWritable; // the open files that take writes
     Connection mListener; // dropped first: no level change reaches a half-gone family
 };
 } // namespace orvelsim
