@@ -194,6 +194,21 @@ struct DirectoryEntry
     unsigned char type; // DT_DIR, DT_REG, DT_LNK, DT_CHR
 };
 
+// A directory opened as a descriptor: it can be listed (fdopendir), not read or written.
+class DirectoryFile : public DeviceFile
+{
+  public:
+    using DeviceFile::DeviceFile;
+    Answer read(void*, size_t) override { return -EISDIR; }
+    Answer write(const void*, size_t) override { return -EISDIR; }
+    bool directory() const override { return true; }
+    bool status(struct stat& status) const override
+    {
+        status = nodeStatus(path(), S_IFDIR, 0755);
+        return true;
+    }
+};
+
 // Where the files that a simulated file hands out itself go (the line requests of a GPIO
 // chip): the program gets a descriptor of `file`, answered by the simulator from then on.
 // The result is the number by which the program knows the descriptor.
@@ -234,6 +249,15 @@ class DeviceFamily
     // The names of the family's nodes in /dev, which a listing of /dev shows beside the
     // real entries (of which it leaves out every one whose status the simulator answers).
     virtual void addDeviceEntries(std::vector<DirectoryEntry>& /*entries*/) {}
+    // Likewise for every directory of the real system that lists simulated entries
+    // beside its own (Simulation::kMergedDirectories): /dev as addDeviceEntries() has it.
+    virtual void addEntries(const std::string& directory, std::vector<DirectoryEntry>& entries)
+    {
+        if (directory == "/dev")
+        {
+            addDeviceEntries(entries);
+        }
+    }
     // The target of a claimed path that is a symbolic link (as sysfs links its class
     // entries to its devices), as readlink() gives it; nothing for any other path. stat()
     // and open() of the link follow it; lstat() shows the link itself.

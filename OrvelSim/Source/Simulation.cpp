@@ -11,10 +11,12 @@
 #include "platform/MemDevice.hpp"
 #include "platform/Rp1GpioWindow.hpp"
 #include "platform/StoreTrap.hpp"
+#include "platform/SysfsDevices.hpp"
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <algorithm>
 #include <atomic>
 #include <sys/mman.h>
 
@@ -22,8 +24,9 @@ namespace orvelsim
 {
 namespace
 {
-// The directory of the device nodes, which lists the simulated ones beside the real.
-const char* const kDeviceDirectory = "/dev";
+// The directories of the real system that list simulated entries beside their own.
+const char* const kMergedDirectories[] = {"/dev",      "/sys/class", "/sys/class/tty",
+                                          "/sys/class/net", "/sys/bus", "/sys/devices/platform"};
 
 // The SoC's GPIO registers: the peripheral blocks at each BCM SoC's physical base, or
 // RP1's GPIO window behind the BCM2712.
@@ -110,6 +113,8 @@ Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder reco
                                                        scenario.gpioSysfs.present, recorder);
     mSysfsGpio = sysfsGpio.get();
     mFamilies.push_back(std::move(sysfsGpio));
+    mFamilies.push_back(
+        std::make_unique<SysfsDevicesFamily>(scenario.pi.soc, mAdapters, *mSerial, *mCan));
     for (const Json& board : scenario.boards)
     {
         addBoard(board);
@@ -219,6 +224,13 @@ std::optional<long> Simulation::open(const std::string& path, int flags, bool as
     {
         int refusal = 0;
         std::unique_ptr<DeviceFile> device = family->open(path, flags, refusal);
+        if (device && asStream && device->answersCalls())
+        {
+            // A stdio stream reads and closes through glibc's own calls, which no
+            // interposer sees: only a plain file of the program's can back one.
+            refusal = device->directory() ? EISDIR : EOPNOTSUPP;
+            device.reset();
+        }
         result = device ? handOutFile(std::move(device), flags) : -refusal;
     }
     recordCall(ORVELSIM_OP_OPEN, path, static_cast<uint64_t>(flags), result);
@@ -288,36 +300,50 @@ std::optional<int> Simulation::list(const std::string& path, std::vector<Directo
         return family->list(path, entries);
     }
     const size_t end = path.find_last_not_of('/');
-    if (end != std::string::npos && path.substr(0, end + 1) == kDeviceDirectory)
+    const std::string directory = end == std::string::npos ? "/" : path.substr(0, end + 1);
+    for (const char* merged : kMergedDirectories)
     {
-        return listDevices(entries);
+        if (directory == merged)
+        {
+            return listMerged(directory, entries);
+        }
     }
     return std::nullopt;
 }
 
-int Simulation::listDevices(std::vector<DirectoryEntry>& entries)
+int Simulation::listMerged(const std::string& directory, std::vector<DirectoryEntry>& entries)
 {
-    DIR* directory = real::opendir(kDeviceDirectory);
-    if (directory == nullptr)
+    DIR* stream = real::opendir(directory.c_str());
+    if (stream == nullptr)
     {
         return errno;
     }
     entries.clear();
-    while (const dirent64* entry = real::readdir64(directory))
+    while (const dirent64* entry = real::readdir64(stream))
     {
         const std::string name = entry->d_name;
         struct stat ignored;
-        if (name == "." || name == ".." ||
-            status(std::string(kDeviceDirectory) + "/" + name, false, ignored))
+        if (name == "." || name == ".." || status(directory + "/" + name, false, ignored))
         {
-            continue; // a node the simulator answers for lists as the simulation has it
+            continue; // an entry the simulator answers for lists as the simulation has it
         }
         entries.push_back({name, entry->d_type});
     }
-    real::closedir(directory);
+    real::closedir(stream);
+    std::vector<DirectoryEntry> simulated;
     for (const auto& family : mFamilies)
     {
-        family->addDeviceEntries(entries);
+        family->addEntries(directory, simulated);
+    }
+    for (const DirectoryEntry& entry : simulated)
+    {
+        const bool listed = std::any_of(entries.begin(), entries.end(), [&](const DirectoryEntry& e) {
+            return e.name == entry.name;
+        });
+        if (!listed)
+        {
+            entries.push_back(entry);
+        }
     }
     return 0;
 }
@@ -425,7 +451,8 @@ long Simulation::mmap(DeviceFile& file, void* address, size_t length, int prot, 
     mMappings[mapped] = Mapping{file.path(), offset, length, target.trapStores};
     if (target.trapStores)
     {
-        StoreTrap::watch(mapped, length, receiveGpioStore, mGpio.get());
+        StoreTrap::watch(mapped, length, target.backingFd, target.backingOffset, receiveGpioStore,
+                         mGpio.get());
     }
     return 0;
 }

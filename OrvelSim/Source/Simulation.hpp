@@ -134,8 +134,9 @@ class Simulation : public DescriptorTable
     // Hands out a descriptor of a new file (kept when it answers calls): what the program
     // knows it by, or a negated errno.
     long handOutFile(std::unique_ptr<DeviceFile> file, int flags);
-    // The real entries of /dev but those the simulator answers for, and its nodes.
-    int listDevices(std::vector<DirectoryEntry>& entries);
+    // The real entries of `directory` (one of kMergedDirectories) but those the
+    // simulator answers for, and the simulator's own.
+    int listMerged(const std::string& directory, std::vector<DirectoryEntry>& entries);
 
     Recorder mRecorder;
     HandOut& mHandOut;

@@ -490,12 +490,12 @@ int usleep(useconds_t microseconds)
     return orvelsim::real::usleep(microseconds);
 }
 
-// The program's SIGSEGV handlers are kept behind the simulator's store trap (which then
-// passes them every fault that is not a register store).
+// The program's SIGSEGV and SIGTRAP handlers are kept behind the simulator's store trap
+// (which then passes them every fault and trap that is not a register store's).
 int sigaction(int signal, const struct sigaction* pAction, struct sigaction* pOld) __THROW
 {
-    if (signal == SIGSEGV && !Simulator::inside() &&
-        orvelsim::StoreTrap::redirectSigaction(pAction, pOld))
+    if ((signal == SIGSEGV || signal == SIGTRAP) && !Simulator::inside() &&
+        orvelsim::StoreTrap::redirectSigaction(signal, pAction, pOld))
     {
         return 0;
     }
@@ -504,7 +504,7 @@ int sigaction(int signal, const struct sigaction* pAction, struct sigaction* pOl
 
 sighandler_t signal(int number, sighandler_t handler) __THROW
 {
-    if (number == SIGSEGV && !Simulator::inside())
+    if ((number == SIGSEGV || number == SIGTRAP) && !Simulator::inside())
     {
         struct sigaction action
         {
@@ -514,7 +514,7 @@ sighandler_t signal(int number, sighandler_t handler) __THROW
         struct sigaction old
         {
         };
-        if (orvelsim::StoreTrap::redirectSigaction(&action, &old))
+        if (orvelsim::StoreTrap::redirectSigaction(number, &action, &old))
         {
             return old.sa_handler; // shares its storage with sa_sigaction, as signal() does
         }

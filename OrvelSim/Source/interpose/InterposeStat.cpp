@@ -10,9 +10,11 @@
 #include "../UserMemory.hpp"
 #include "Interposing.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using orvelsim::programCalls;
@@ -260,6 +262,76 @@ int faccessat(int dirfd, const char* path, int mode, int flags) __THROW
 {
     return accessPath(dirfd, path, mode, flags,
                       [&] { return orvelsim::real::faccessat(dirfd, path, mode, flags); });
+}
+
+} // extern "C"
+
+// Extended attributes: the simulated Pi's nodes and sysfs files carry none (ls -l asks
+// for "security.selinux", and takes a missing file as an error).
+namespace
+{
+// For a simulated path: 0 when it exists (and has no attributes), else the errno.
+std::optional<int> pathAttributes(const char* path, bool followLinks)
+{
+    struct stat ignored;
+    return pathStatus(path, followLinks, ignored);
+}
+
+ssize_t noAttribute(int error, int missing)
+{
+    errno = error != 0 ? error : missing;
+    return -1;
+}
+} // namespace
+
+extern "C" {
+
+ssize_t getxattr(const char* path, const char* name, void* value, size_t size) __THROW
+{
+    static const auto next = reinterpret_cast<ssize_t (*)(const char*, const char*, void*, size_t)>(
+        dlsym(RTLD_NEXT, "getxattr"));
+    const std::optional<int> error = pathAttributes(path, true);
+    return error ? noAttribute(*error, ENODATA) : next(path, name, value, size);
+}
+
+ssize_t lgetxattr(const char* path, const char* name, void* value, size_t size) __THROW
+{
+    static const auto next = reinterpret_cast<ssize_t (*)(const char*, const char*, void*, size_t)>(
+        dlsym(RTLD_NEXT, "lgetxattr"));
+    const std::optional<int> error = pathAttributes(path, false);
+    return error ? noAttribute(*error, ENODATA) : next(path, name, value, size);
+}
+
+ssize_t listxattr(const char* path, char* list, size_t size) __THROW
+{
+    static const auto next =
+        reinterpret_cast<ssize_t (*)(const char*, char*, size_t)>(dlsym(RTLD_NEXT, "listxattr"));
+    const std::optional<int> error = pathAttributes(path, true);
+    return error ? (*error != 0 ? noAttribute(*error, 0) : 0) : next(path, list, size);
+}
+
+ssize_t llistxattr(const char* path, char* list, size_t size) __THROW
+{
+    static const auto next =
+        reinterpret_cast<ssize_t (*)(const char*, char*, size_t)>(dlsym(RTLD_NEXT, "llistxattr"));
+    const std::optional<int> error = pathAttributes(path, false);
+    return error ? (*error != 0 ? noAttribute(*error, 0) : 0) : next(path, list, size);
+}
+
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) __THROW
+{
+    static const auto next = reinterpret_cast<ssize_t (*)(int, const char*, void*, size_t)>(
+        dlsym(RTLD_NEXT, "fgetxattr"));
+    struct stat ignored;
+    return descriptorStatus(fd, ignored) ? noAttribute(0, ENODATA) : next(fd, name, value, size);
+}
+
+ssize_t flistxattr(int fd, char* list, size_t size) __THROW
+{
+    static const auto next =
+        reinterpret_cast<ssize_t (*)(int, char*, size_t)>(dlsym(RTLD_NEXT, "flistxattr"));
+    struct stat ignored;
+    return descriptorStatus(fd, ignored) ? 0 : next(fd, list, size);
 }
 
 } // extern "C"

@@ -6,6 +6,8 @@
 #include "../UserMemory.hpp"
 
 #include <cerrno>
+#include <dirent.h>
+#include <sys/sysmacros.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +106,15 @@ void writeAvailable(int fd, const Bytes& bytes)
     }
 }
 
+constexpr unsigned kSerialMajor = 204;
+constexpr unsigned kFirstMinor = 8;
+
+struct stat portStatus(const std::string& path, int number)
+{
+    return nodeStatus(path, S_IFCHR, 0660,
+                      makedev(kSerialMajor, kFirstMinor + static_cast<unsigned>(number)));
+}
+
 class SerialFile : public DeviceFile
 {
   public:
@@ -116,6 +127,11 @@ class SerialFile : public DeviceFile
     int createDescriptor(int flags) override { return mPort->openForProgram(flags); }
     int hangUpWatch() const override { return -1; }
     PollAs pollAs() const override { return PollAs::Descriptor; }
+    bool status(struct stat& status) const override
+    {
+        status = portStatus(path(), mPort->number());
+        return true;
+    }
 
     Answer read(void* /*buffer*/, size_t /*count*/) override { return gate(ORVELSIM_OP_RECEIVE); }
     Answer write(const void* /*buffer*/, size_t /*count*/) override
@@ -476,6 +492,16 @@ std::shared_ptr<SerialPort> SerialPorts::port(int number) const
     return it == mPorts.end() ? nullptr : it->second;
 }
 
+std::vector<int> SerialPorts::numbers() const
+{
+    std::vector<int> numbers;
+    for (const auto& [number, port] : mPorts)
+    {
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
 bool SerialFamily::claims(const std::string& path) const
 {
     int number = 0;
@@ -492,5 +518,24 @@ std::unique_ptr<DeviceFile> SerialFamily::open(const std::string& path, int /*fl
         return nullptr;
     }
     return std::make_unique<SerialFile>(path, std::move(port), mRecorder);
+}
+
+std::optional<int> SerialFamily::status(const std::string& path, struct stat& status)
+{
+    int number = 0;
+    if (!parseNode(path, number) || mPorts.port(number) == nullptr)
+    {
+        return ENOENT;
+    }
+    status = portStatus(path, number);
+    return 0;
+}
+
+void SerialFamily::addDeviceEntries(std::vector<DirectoryEntry>& entries)
+{
+    for (int number : mPorts.numbers())
+    {
+        entries.push_back({"ttySC" + std::to_string(number), DT_CHR});
+    }
 }
 } // namespace orvelsim

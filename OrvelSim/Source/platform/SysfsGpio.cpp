@@ -113,15 +113,12 @@ bool writable(int flags)
     return (flags & O_ACCMODE) != O_RDONLY;
 }
 
-// A directory opened as a descriptor: it can be listed (fdopendir), not read.
-class DirectoryFile : public DeviceFile
+struct stat attributeStatus(const std::string& path, mode_t permissions)
 {
-  public:
-    using DeviceFile::DeviceFile;
-    Answer read(void*, size_t) override { return -EISDIR; }
-    Answer write(const void*, size_t) override { return -EISDIR; }
-    bool directory() const override { return true; }
-};
+    return nodeStatus(path, S_IFREG, permissions, 0, kPageSize);
+}
+
+
 } // namespace
 
 // One open attribute: what a read shows and what a write stores, as the kernel's sysfs
@@ -219,6 +216,12 @@ class SysfsFile : public DeviceFile
     }
 
     PollAs pollAs() const override { return PollAs::Constant; }
+
+    bool status(struct stat& status) const override
+    {
+        status = attributeStatus(path(), !mShow ? 0200 : mStore ? 0644 : 0444);
+        return true;
+    }
 
   private:
     // A write of `count` bytes, of which the first page is `text`.
@@ -494,6 +497,32 @@ int SysfsGpioFamily::list(const std::string& path, std::vector<DirectoryEntry>& 
     return ENOENT;
 }
 
+std::optional<int> SysfsGpioFamily::status(const std::string& path, struct stat& status)
+{
+    bool trailingSlash = false;
+    const Node node = mPresent ? resolve(path, trailingSlash) : Node{};
+    switch (node.kind)
+    {
+    case Node::Missing:
+        return ENOENT;
+    case Node::Root:
+    case Node::ChipDirectory:
+    case Node::LineDirectory:
+        status = nodeStatus(path, S_IFDIR, 0755);
+        return 0;
+    case Node::Control:
+        status = attributeStatus(path, 0200);
+        break;
+    case Node::ChipAttribute:
+        status = attributeStatus(path, 0444);
+        break;
+    case Node::LineAttribute:
+        status = attributeStatus(path, 0644);
+        break;
+    }
+    return trailingSlash ? ENOTDIR : 0;
+}
+
 std::unique_ptr<DeviceFile> SysfsGpioFamily::open(const std::string& path, int flags, int& error)
 {
     bool trailingSlash = false;
@@ -733,6 +762,15 @@ void SysfsGpioFamily::levelChanged(int pin, bool rising)
     for (SysfsValueFile* file : line.valueFiles)
     {
         file->sync();
+    }
+}
+
+void SysfsGpioFamily::addEntries(const std::string& directory,
+                                 std::vector<DirectoryEntry>& entries)
+{
+    if (mPresent && directory == "/sys/class")
+    {
+        entries.push_back({"gpio", DT_DIR});
     }
 }
 

@@ -76,6 +76,10 @@ class SysfsGpioFamily : public DeviceFamily
     bool claims(const std::string& path) const override;
     std::unique_ptr<DeviceFile> open(const std::string& path, int flags, int& error) override;
     int list(const std::string& path, std::vector<DirectoryEntry>& entries) override;
+    // Directories are 0755, export and unexport 0200, a chip's attributes 0444 and a line's
+    // 0644, each attribute a page long, as sysfs shows them.
+    std::optional<int> status(const std::string& path, struct stat& status) override;
+    void addEntries(const std::string& directory, std::vector<DirectoryEntry>& entries) override;
 
     // Whether the SoC controller's line of `pin` is exported, and with which edge.
     bool exported(int pin, Edge& edge) const;
