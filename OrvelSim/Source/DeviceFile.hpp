@@ -258,12 +258,15 @@ class DeviceFamily
             addDeviceEntries(entries);
         }
     }
-    // The target of a claimed path that is a symbolic link (as sysfs links its class
-    // entries to its devices), as readlink() gives it; nothing for any other path. stat()
-    // and open() of the link follow it; lstat() shows the link itself.
-    virtual std::optional<std::string> linkTarget(const std::string& /*path*/) const
+    // A claimed path that is a symbolic link (as sysfs links its class entries to its
+    // devices): its target as readlink() gives it, and the absolute path it leads to;
+    // nothing for any other path. stat() and open() of the link follow it; lstat() shows
+    // the link itself.
+    struct Link
     {
-        return std::nullopt;
-    }
+        std::string target;
+        std::string leadsTo;
+    };
+    virtual std::optional<Link> linkAt(const std::string& /*path*/) const { return std::nullopt; }
 };
 } // namespace orvelsim

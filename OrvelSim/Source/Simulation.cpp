@@ -366,17 +366,17 @@ std::optional<int> Simulation::status(const std::string& path, bool followLinks,
             // A simulated link into the real system.
             return real::stat(at.c_str(), &status) == 0 ? 0 : errno;
         }
-        const std::optional<std::string> target = family->linkTarget(at);
-        if (!target)
+        const std::optional<DeviceFamily::Link> link = family->linkAt(at);
+        if (!link)
         {
             return family->status(at, status);
         }
         if (!followLinks)
         {
-            status = nodeStatus(at, S_IFLNK, 0777, 0, static_cast<off_t>(target->size()));
+            status = nodeStatus(at, S_IFLNK, 0777, 0, static_cast<off_t>(link->target.size()));
             return 0;
         }
-        at = resolveLink(at, *target);
+        at = link->leadsTo;
     }
     return ELOOP;
 }
@@ -388,14 +388,14 @@ std::optional<int> Simulation::readLink(const std::string& path, std::string& ta
     {
         return std::nullopt;
     }
-    const std::optional<std::string> link = family->linkTarget(path);
+    const std::optional<DeviceFamily::Link> link = family->linkAt(path);
     if (!link)
     {
         struct stat ignored;
         const std::optional<int> exists = family->status(path, ignored);
         return exists && *exists != 0 ? *exists : EINVAL;
     }
-    target = *link;
+    target = link->target;
     return 0;
 }
 

@@ -359,13 +359,16 @@ std::optional<int> SysfsDevicesFamily::status(const std::string& path, struct st
     return 0;
 }
 
-std::optional<std::string> SysfsDevicesFamily::linkTarget(const std::string& path) const
+std::optional<DeviceFamily::Link> SysfsDevicesFamily::linkAt(const std::string& path) const
 {
     const Tree nodes = tree();
     std::string at;
     const Node* node = find(nodes, path, at);
-    return node != nullptr && node->kind == Node::Link ? std::optional<std::string>(node->content)
-                                                       : std::nullopt;
+    if (node == nullptr || node->kind != Node::Link)
+    {
+        return std::nullopt;
+    }
+    return Link{node->content, resolveLink(at, node->content)};
 }
 
 void SysfsDevicesFamily::addEntries(const std::string& directory,

@@ -42,7 +42,7 @@ class SysfsDevicesFamily : public DeviceFamily
     bool opensAsStream() const override { return true; }
     int list(const std::string& path, std::vector<DirectoryEntry>& entries) override;
     std::optional<int> status(const std::string& path, struct stat& status) override;
-    std::optional<std::string> linkTarget(const std::string& path) const override;
+    std::optional<Link> linkAt(const std::string& path) const override;
     void addEntries(const std::string& directory, std::vector<DirectoryEntry>& entries) override;
 
     struct Node
