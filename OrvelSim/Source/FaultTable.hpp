@@ -43,6 +43,7 @@ class FaultTable
     static void check(const Fault& fault);
     void add(const Fault& fault);
     void clear() { mFaults.clear(); }
+    const std::vector<Fault>& armed() const { return mFaults; }
     // The first armed fault that matches a transfer, used up by one; none when the
     // transfer is to behave normally. Count and drop faults apply to transfers only.
     std::optional<Fault> takeForTransfer(const CallSite& call);

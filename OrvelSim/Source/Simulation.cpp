@@ -67,7 +67,7 @@ void receiveGpioStore(void* owner, uint32_t byteOffset, uint32_t value)
 
 Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder recorder,
                        HandOut& handOut)
-    : mRecorder(recorder), mHandOut(handOut),
+    : mRecorder(recorder), mHandOut(handOut), mPi(scenario.pi), mGeneration(gNextId.fetch_add(1)),
       mGpio(std::make_unique<GpioRegisters>(gpioLayout(scenario.pi.soc), lock)),
       mGpioControllers(std::make_unique<GpioControllers>(*mGpio, scenario)),
       mSpi(std::make_unique<SpiBuses>(scenario.spi, *mGpio)),
@@ -140,7 +140,27 @@ void Simulation::addBoard(const Json& description)
         mAdapters.try_emplace(board->adapter(), board->adapter(), false).first->second;
     Connection attachment = adapter.attach(board->address(), *board);
     const std::pair<int, int> place{board->adapter(), board->address()};
-    mBoards.emplace(place, PlacedBoard{std::move(board), std::move(attachment)});
+    mBoards.emplace(place, PlacedBoard{description, std::move(board), std::move(attachment)});
+}
+
+Json Simulation::describePi() const
+{
+    char revision[16];
+    std::snprintf(revision, sizeof revision, "%06x", mPi.revision);
+    return {{"revision", revision}, {"soc", socName(mPi.soc)}};
+}
+
+Json Simulation::describeBoards() const
+{
+    Json boards = Json::array();
+    for (const auto& [place, placed] : mBoards)
+    {
+        boards.push_back({{"adapter", place.first},
+                          {"address", place.second},
+                          {"type", placed.description.value("type", Json())},
+                          {"serial", placed.description.value("serial", "")}});
+    }
+    return boards;
 }
 
 bool Simulation::removeBoard(int adapter, int address)

@@ -62,6 +62,10 @@ class Simulation : public DescriptorTable
     // The file goes, as at the last close of its descriptors: logged as a close of its
     // node, which an armed close fault fails (the file goes anyway) when `takeFault`.
     long release(uint64_t id, bool takeFault);
+    // A file the program was never given goes, unlogged.
+    void discard(uint64_t id) { mFiles.erase(id); }
+    // Tells this simulation from every other one this process has run.
+    uint64_t generation() const { return mGeneration; }
     std::optional<long> ioctl(DeviceFile& file, unsigned long request, void* argument);
     std::optional<long> read(DeviceFile& file, void* buffer, size_t count);
     std::optional<long> write(DeviceFile& file, const void* buffer, size_t count);
@@ -107,11 +111,15 @@ class Simulation : public DescriptorTable
     void addBoard(const Json& description);
     bool removeBoard(int adapter, int address);
     Board* board(int adapter, int address);
+    // What OrvelSimDescribe() shows: the Pi, and the boards with their places and identity.
+    Json describePi() const;
+    Json describeBoards() const;
 
   private:
     // A board and its place on its adapter.
     struct PlacedBoard
     {
+        Json description;
         std::unique_ptr<Board> board;
         Connection attachment; // dropped first: the adapter forgets the board before it goes
     };
@@ -140,6 +148,8 @@ class Simulation : public DescriptorTable
 
     Recorder mRecorder;
     HandOut& mHandOut;
+    PiDescription mPi;
+    uint64_t mGeneration;
     DeviceFile::SharedFile mSharedFile; // behind the program's descriptors of device nodes
     std::unique_ptr<GpioRegisters> mGpio;
     std::unique_ptr<GpioControllers> mGpioControllers;

@@ -95,6 +95,9 @@ class Simulator
         InsideScope mInside;
     };
 
+    // The running simulation, for code that the simulation itself calls (the lock held).
+    Simulation* runningWhileLocked() const { return mSimulation.get(); }
+
     TransactionLog& log() { return mLog; }
     void setLogLimit(size_t limit);
     FaultTable& faults() { return mFaults; }

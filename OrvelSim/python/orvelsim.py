@@ -11,15 +11,32 @@ does that); this module then drives it through its C control API::
     print(board.get_bytes("info"))
     for entry in sim.log():
         print(entry)
+
+Each process has a simulated Pi of its own, unless its environment names a shared one
+(ORVELSIM_SHARED): then its calls, and this module's, reach that one Pi, which several
+programs use at once. ``orvelsim start`` starts a shared Pi and prints the environment
+that puts a program on it; ``orvelsim status`` shows its boards, faults and log;
+``orvelsim stop`` ends it. From Python, start_shared() and SharedPi do the same.
 """
 
+import argparse
 import ctypes
 import ctypes.util
 import errno as _errno
 import json
 import os
+import shlex
+import shutil
+import signal
+import socket as _socket
+import struct
+import subprocess
+import sys
+import sysconfig
+import time
 
 __all__ = ["Simulator", "Board", "SerialPort", "SerialLine", "Transaction", "SimulatorError",
+           "SharedPi", "start_shared", "default_socket", "main",
            "OP_ANY", "OP_OPEN", "OP_CLOSE", "OP_IOCTL", "OP_TRANSFER", "OP_MMAP",
            "OP_MUNMAP", "OP_CLOCK", "OP_SEND", "OP_RECEIVE", "OP_BIND", "OP_SOCKOPT",
            "OP_THREAD", "can_frame", "parse_can_frame"]
@@ -156,13 +173,36 @@ class Transaction:
         return "<Transaction %s>" % " ".join(parts)
 
 
+_LIBRARY = "libOrvelSim.so"
+
+
+def library_path():
+    """The simulator library's path: the preloaded one's, else the build tree's or the
+    installed one's."""
+    try:
+        with open("/proc/self/maps") as maps:
+            for line in maps:
+                if line.rstrip().endswith("/" + _LIBRARY):
+                    return line.split(None, 5)[5].strip()
+    except OSError:
+        pass
+    here = os.path.dirname(os.path.abspath(__file__))
+    candidates = [os.path.join(here, os.pardir, "lib", _LIBRARY)]
+    multiarch = sysconfig.get_config_var("MULTIARCH") or ""
+    for prefix in (sys.prefix, "/usr/local", "/usr"):
+        candidates.append(os.path.join(prefix, "lib", multiarch, "orvelsim", _LIBRARY))
+    for candidate in candidates:
+        if os.path.exists(candidate):
+            return os.path.realpath(candidate)
+    raise SimulatorError(_errno.ENOENT, "cannot find " + _LIBRARY)
+
+
 def _load_library():
     # A preloaded simulator is found by its name; otherwise the build tree's copy.
     try:
-        return ctypes.CDLL("libOrvelSim.so")
+        return ctypes.CDLL(_LIBRARY)
     except OSError:
-        here = os.path.dirname(os.path.abspath(__file__))
-        return ctypes.CDLL(os.path.join(here, os.pardir, "lib", "libOrvelSim.so"))
+        return ctypes.CDLL(library_path())
 
 
 def _declare(lib):
@@ -213,6 +253,9 @@ def _declare(lib):
                                          c.POINTER(c.c_size_t)]),
         "OrvelSimSerialGetLine": (c.c_int, [c.c_int, c.POINTER(_SerialLine)]),
         "OrvelSimCanInject": (c.c_int, [c.c_char_p, c.c_char_p]),
+        "OrvelSimConnect": (c.c_int, [c.c_char_p]),
+        "OrvelSimIsShared": (c.c_int, []),
+        "OrvelSimDescribe": (c.c_int, [c.c_char_p, c.c_size_t, c.POINTER(c.c_size_t)]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)
@@ -312,14 +355,37 @@ class SerialPort:
 
 
 class Simulator:
-    """The simulated Pi of this process."""
+    """The simulated Pi of this process, or the shared Pi its environment names.
 
-    def __init__(self):
+    Simulator(socket) controls the shared Pi whose server listens at `socket` from a
+    process that is not on it (this process's own calls stay its own)."""
+
+    def __init__(self, socket=None):
         self._lib = _library()
-        if not self._lib.OrvelSimIsInterposing():
+        if socket is not None:
+            result = self._lib.OrvelSimConnect(os.fsencode(socket))
+            if result != 0:
+                raise SimulatorError(result, "no shared Pi answers at %s: %s"
+                                     % (socket, os.strerror(result)))
+        elif not self._lib.OrvelSimIsInterposing() and not self._lib.OrvelSimIsShared():
             raise SimulatorError(_errno.ENXIO,
                                  "libOrvelSim.so was loaded too late to stand in for the "
                                  "Pi's devices: preload it (LD_PRELOAD, or ./run sim -- ...)")
+
+    @property
+    def shared(self):
+        """Whether this is the shared Pi."""
+        return bool(self._lib.OrvelSimIsShared())
+
+    def describe(self):
+        """The Pi as it stands, as a dict: active, shared, pi (revision, soc), boards
+        (adapter, address, type, serial), faults, log (entries, limit), and on the shared
+        Pi clients."""
+        length = ctypes.c_size_t()
+        _check(self._lib.OrvelSimDescribe(None, 0, ctypes.byref(length)))
+        text = ctypes.create_string_buffer(length.value + 1)
+        _check(self._lib.OrvelSimDescribe(text, len(text), ctypes.byref(length)))
+        return json.loads(text.value.decode())
 
     # -- lifecycle ---------------------------------------------------------------------
     def start(self, scenario):
@@ -483,3 +549,206 @@ class Simulator:
         received=True those delivered to its sockets, oldest first."""
         return [t.in_ if received else t.out for t in self.log(device=interface, op=OP_TRANSFER)
                 if t.read == received and t.result >= 0]
+
+
+# -- the shared Pi ---------------------------------------------------------------------
+
+def default_socket():
+    """Where the user's shared Pi listens unless ORVELSIM_SHARED says otherwise: in the
+    user's runtime directory, or in a directory of the user's own under /tmp."""
+    runtime = os.environ.get("XDG_RUNTIME_DIR")
+    if runtime and os.path.isdir(runtime):
+        return os.path.join(runtime, "orvelsim", "pi")
+    return os.path.join("/tmp", "orvelsim-%d" % os.getuid(), "pi")
+
+
+def _own_directory(path):
+    """Makes the socket's directory, open to the user alone, or checks that it is."""
+    os.makedirs(path, mode=0o700, exist_ok=True)
+    status = os.lstat(path)
+    if not os.path.isdir(path) or os.path.islink(path) or status.st_uid != os.geteuid() \
+            or status.st_mode & 0o077:
+        raise SimulatorError(_errno.EPERM, "%s must be a directory of your own that no one "
+                                           "else may enter (mode 0700)" % path)
+
+
+def _server_program():
+    """orvelsimd beside the library (installed) or in the build tree's bin."""
+    explicit = os.environ.get("ORVELSIMD")
+    library = os.path.dirname(library_path())
+    for candidate in ([explicit] if explicit else []) + [
+            os.path.join(library, "orvelsimd"),
+            os.path.join(library, os.pardir, "bin", "orvelsimd")]:
+        if os.access(candidate, os.X_OK):
+            return os.path.realpath(candidate)
+    found = shutil.which("orvelsimd")
+    if found:
+        return found
+    raise SimulatorError(_errno.ENOENT, "cannot find orvelsimd, the shared Pi's server")
+
+
+def _server_pid(socket):
+    """The pid of the server listening at `socket`, or None when none does."""
+    probe = _socket.socket(_socket.AF_UNIX, _socket.SOCK_SEQPACKET)
+    try:
+        probe.connect(socket)
+        credentials = probe.getsockopt(_socket.SOL_SOCKET, _socket.SO_PEERCRED,
+                                       struct.calcsize("3i"))
+        return struct.unpack("3i", credentials)[0]
+    except OSError:
+        return None
+    finally:
+        probe.close()
+
+
+class SharedPi:
+    """A shared Pi's server: where it listens, and the environment that puts a program
+    on it (environment()). stop() ends it."""
+
+    def __init__(self, socket):
+        self.socket = os.path.abspath(socket)
+
+    def environment(self, base=None):
+        """`base` (os.environ by default) with the simulator preloaded and the shared Pi
+        named: all a program needs to run on it."""
+        environment = dict(os.environ if base is None else base)
+        preload = [entry for entry in environment.get("LD_PRELOAD", "").split(":")
+                   if entry and not entry.endswith("/" + _LIBRARY)]
+        environment["LD_PRELOAD"] = ":".join([library_path()] + preload)
+        environment["ORVELSIM_SHARED"] = self.socket
+        environment.pop("ORVELSIM_SCENARIO", None)
+        return environment
+
+    def exports(self):
+        """The environment() as shell commands, for `eval "$(orvelsim start)"`."""
+        environment = self.environment()
+        return "".join("export %s=%s\n" % (name, shlex.quote(environment[name]))
+                       for name in ("LD_PRELOAD", "ORVELSIM_SHARED"))
+
+    @property
+    def running(self):
+        return _server_pid(self.socket) is not None
+
+    def stop(self, timeout=10.0):
+        """Ends the server (SIGTERM) and waits for its socket to go; False when none ran."""
+        pid = _server_pid(self.socket)
+        if pid is None:
+            return False
+        os.kill(pid, signal.SIGTERM)
+        deadline = time.monotonic() + timeout
+        while os.path.exists(self.socket) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        return True
+
+
+def start_shared(socket=None, scenario=None):
+    """Starts a shared Pi's server at `socket` (default_socket() by default) on `scenario`
+    (a file; the default stack when none is given), in a session of its own that outlives
+    this process, and returns it (a SharedPi) once it listens. Its messages go to a log
+    file beside the socket."""
+    socket = os.path.abspath(socket or default_socket())
+    directory = os.path.dirname(socket)
+    _own_directory(directory)
+    if _server_pid(socket) is not None:
+        raise SimulatorError(_errno.EEXIST, "a shared Pi already runs at " + socket)
+    arguments = [_server_program(), "--socket", socket]
+    if scenario is not None:
+        arguments += ["--scenario", os.path.abspath(scenario)]
+    ready, told = os.pipe()
+    # The server's own calls are its simulation's: nothing of the simulator preloaded.
+    environment = {name: value for name, value in os.environ.items()
+                   if name not in ("LD_PRELOAD", "ORVELSIM_SHARED", "ORVELSIM_SCENARIO")}
+    with open(socket + ".log", "ab") as log:
+        subprocess.Popen(arguments + ["--ready-fd", str(told)], env=environment,
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log,
+                         pass_fds=(told,), start_new_session=True)
+    os.close(told)
+    with os.fdopen(ready) as answer:
+        line = answer.readline().strip()
+    if line != "ready":
+        raise SimulatorError(_errno.EIO, line or "orvelsimd ended before it listened")
+    return SharedPi(socket)
+
+
+def _describe_text(description, log):
+    lines = []
+    pi = description.get("pi", {})
+    if description.get("active"):
+        lines.append("Pi revision %s (%s), %s" % (pi.get("revision"), pi.get("soc"),
+                                                   "%d client%s" % (description.get("clients", 0),
+                                                                    "" if description.get("clients") == 1
+                                                                    else "s")))
+    else:
+        lines.append("no simulation runs")
+    boards = description.get("boards", [])
+    lines.append("boards: %d" % len(boards))
+    for board in boards:
+        lines.append("  adapter %d, 0x%02x  %-14s %s" % (board["adapter"], board["address"],
+                                                      board.get("type"), board.get("serial", "")))
+    faults = description.get("faults", [])
+    lines.append("faults armed: %d" % len(faults))
+    for fault in faults:
+        lines.append("  %s %s: %s" % (fault.get("device") or "any device",
+                                      _OP_NAMES[fault["op"]] if 0 <= fault["op"] < len(_OP_NAMES)
+                                      else fault["op"],
+                                      json.dumps({key: fault[key] for key in
+                                                  ("kind", "value", "times", "skip")})))
+    held = description.get("log", {})
+    lines.append("log: %d entries (limit %d)" % (held.get("entries", 0), held.get("limit", 0)))
+    lines.extend("  %r" % entry for entry in log)
+    return "\n".join(lines)
+
+
+def main(argv=None):
+    """The orvelsim command: orvelsim start|stop|status [options]."""
+    parser = argparse.ArgumentParser(
+        prog="orvelsim", description="The shared simulated Raspberry Pi: one simulated Pi "
+                                     "that several programs use at once.")
+    commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
+    where = argparse.ArgumentParser(add_help=False)
+    where.add_argument("--socket", metavar="PATH",
+                       help="where the shared Pi listens (default: $ORVELSIM_SHARED, else %s)"
+                            % default_socket())
+    start = commands.add_parser(
+        "start", parents=[where], help="start a shared Pi that stays",
+        description="Starts a shared Pi that stays until `orvelsim stop`, and prints the "
+                    "environment that puts a program on it: eval \"$(orvelsim start)\" in each "
+                    "terminal, then run programs there.")
+    start.add_argument("--scenario", metavar="FILE", help="the Pi and its boards (JSON)")
+    commands.add_parser("stop", parents=[where], help="end the shared Pi")
+    status = commands.add_parser("status", parents=[where],
+                                 help="show the shared Pi's boards, faults and log")
+    status.add_argument("--log", metavar="N", type=int, default=10,
+                        help="show the N most recent log entries (default 10)")
+    status.add_argument("--json", action="store_true", help="as one JSON document")
+    options = parser.parse_args(argv)
+    socket = os.path.abspath(options.socket or os.environ.get("ORVELSIM_SHARED")
+                             or default_socket())
+    try:
+        if options.command == "start":
+            shared = start_shared(socket, options.scenario)
+            sys.stdout.write(shared.exports())
+            print("orvelsim: a shared Pi listens at %s; eval this output to put a shell on "
+                  "it" % shared.socket, file=sys.stderr)
+            return 0
+        if options.command == "stop":
+            if not SharedPi(socket).stop():
+                print("orvelsim: no shared Pi runs at " + socket, file=sys.stderr)
+                return 1
+            return 0
+        sim = Simulator(socket)
+        description = sim.describe()
+        log = sim.log()[-options.log:] if options.log > 0 else []
+        if options.json:
+            description["recent"] = [repr(entry) for entry in log]
+            print(json.dumps(description))
+        else:
+            print("shared Pi at %s: %s" % (socket, _describe_text(description, log)))
+        return 0
+    except SimulatorError as error:
+        print("orvelsim: %s" % error.strerror, file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -9,6 +9,7 @@
 #include "../platform/StoreTrap.hpp"
 #include "Interposing.hpp"
 #include "LocalCalls.hpp"
+#include "../shared/client/SharedCalls.hpp"
 
 #include <cerrno>
 #include <algorithm>
@@ -673,10 +674,15 @@ ssize_t recvmsg(int fd, struct msghdr* message, int flags)
 
 } // extern "C"
 
-// A preloaded simulator starts the scenario named by ORVELSIM_SCENARIO before main(), and
-// keeps the simulation whole across the program's fork()s.
+// Before main(), a preloaded simulator joins the shared Pi that ORVELSIM_SHARED names, or
+// else starts the scenario that ORVELSIM_SCENARIO names as this process's own, which it
+// keeps whole across the program's fork()s.
 __attribute__((constructor)) static void startFromEnvironment()
 {
+    if (orvelsim::shared::connectToSharedPi())
+    {
+        return;
+    }
     pthread_atfork([] { Simulator::instance().prepareFork(); },
                    [] { Simulator::instance().afterForkInParent(); },
                    [] { Simulator::instance().afterForkInChild(); });
@@ -695,6 +701,7 @@ namespace orvelsim
 {
 ProgramCalls& programCalls()
 {
-    return localCalls();
+    return gReach.load(std::memory_order_acquire) == Reach::Shared ? shared::sharedCalls()
+                                                                     : localCalls();
 }
 } // namespace orvelsim

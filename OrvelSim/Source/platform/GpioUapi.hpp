@@ -6,6 +6,7 @@
 #pragma once
 
 #include "../Recorder.hpp"
+#include "../UserMemory.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -103,9 +104,9 @@ long loggedRequest(Recorder& recorder, const std::string& device, unsigned long 
     transaction.request = request;
     const size_t size = requestSize(request);
     Bytes data(size);
-    if (argument != nullptr && size != 0)
+    const bool taken = size != 0 && user::copyIn(data.data(), argument, size);
+    if (taken)
     {
-        std::memcpy(data.data(), argument, size);
         transaction.out = data;
     }
     long result;
@@ -117,7 +118,7 @@ long loggedRequest(Recorder& recorder, const std::string& device, unsigned long 
     {
         result = -EINVAL; // not a request of this descriptor
     }
-    else if (argument == nullptr)
+    else if (!taken)
     {
         result = -EFAULT;
     }
@@ -126,7 +127,7 @@ long loggedRequest(Recorder& recorder, const std::string& device, unsigned long 
         result = apply(data.data());
         if (result >= 0)
         {
-            std::memcpy(argument, data.data(), size);
+            result = user::copyOut(argument, data.data(), size) ? result : -EFAULT;
             transaction.in = data;
         }
     }
