@@ -715,6 +715,8 @@ def main(argv=None):
                     "environment that puts a program on it: eval \"$(orvelsim start)\" in each "
                     "terminal, then run programs there.")
     start.add_argument("--scenario", metavar="FILE", help="the Pi and its boards (JSON)")
+    start.add_argument("-q", "--quiet", action="store_true",
+                       help="print only the environment, no note on standard error")
     commands.add_parser("stop", parents=[where], help="end the shared Pi")
     status = commands.add_parser("status", parents=[where],
                                  help="show the shared Pi's boards, faults and log")
@@ -728,8 +730,9 @@ def main(argv=None):
         if options.command == "start":
             shared = start_shared(socket, options.scenario)
             sys.stdout.write(shared.exports())
-            print("orvelsim: a shared Pi listens at %s; eval this output to put a shell on "
-                  "it" % shared.socket, file=sys.stderr)
+            if not options.quiet:
+                print("orvelsim: a shared Pi listens at %s; eval this output to put a shell "
+                      "on it" % shared.socket, file=sys.stderr)
             return 0
         if options.command == "stop":
             if not SharedPi(socket).stop():
