@@ -4,7 +4,31 @@
 # these or the owned object, and hand back the result; nothing here allocates but the
 # results it returns.
 
+from cpython.list cimport PyList_New, PyList_SET_ITEM
+from cpython.ref cimport Py_INCREF
+
 DEF EINVAL = 22
+
+
+# The items of the lists that calls return: raw counts, engineering values, bytes.
+ctypedef fused ResultItem:
+    int32_t
+    double_t
+    uint8_t
+
+
+cdef list resultList(ResultItem* pItems, Py_ssize_t count):
+    """A list of the count items, made at its final size and filled in place (a list grown
+    item by item costs a third more)."""
+    cdef list items = PyList_New(count)
+    cdef object item
+    cdef Py_ssize_t i
+    for i in range(count):
+        item = pItems[i]
+        Py_INCREF(item)  # the list takes this reference
+        PyList_SET_ITEM(items, i, item)
+    return items
+
 
 # The boards whose GetValues pair (raw counts, engineering values) the readings family
 # reads: the analogue interface, and any board class with GetValues of its own.
@@ -113,11 +137,11 @@ cdef object readingsAll(ReadingsBoard* pBoard, int32_t* pRaw, double_t* pEng,
     cdef int_t result = pBoard.GetValues(pRaw)
     if result != 0:
         return (c_abs(result), 0)
-    raw = [pRaw[i] for i in range(count)]
+    raw = resultList(pRaw, count)
     result = pBoard.GetValues(pEng)
     if result != 0:
         return (c_abs(result), 0)
-    return (0, raw, [pEng[i] for i in range(count)])
+    return (0, raw, resultList(pEng, count))
 
 
 cdef int addressList(object adrIds, uint8_t* pValues8) except -1:

@@ -64,4 +64,4 @@ cdef object degreesAll(OrvelBoardProbe48* pBoard, double_t* pDegrees, Py_ssize_t
     cdef int_t result = pBoard.GetDegValues(pDegrees)
     if result != 0:
         return (c_abs(result), 0)
-    return (0, [pDegrees[i] for i in range(count)])
+    return (0, resultList(pDegrees, count))

@@ -45,6 +45,3 @@ cdef int countResult(int_t result, Py_ssize_t expected):
         return -result
     return 0 if result == expected else EIO
 
-
-cdef list byteList(const uint8_t* pBuffer, Py_ssize_t count):
-    return [pBuffer[i] for i in range(count)]

@@ -63,7 +63,7 @@ cdef class PyOrvelCanInterface:
             # A record that is not open answers -22: result codes are positive.
             return (c_abs(result), 0, 0, 0, 0, 0)
         cdef Py_ssize_t count = self.lengthXfer if self.lengthXfer < CAN_DATA_MAX else CAN_DATA_MAX
-        return (0, byteList(self.pBufferIn, count), self.identifier, self.xtdFlg, self.rtrFlg,
+        return (0, resultList(self.pBufferIn, count), self.identifier, self.xtdFlg, self.rtrFlg,
                 self.errorFlg)
 
     def Write(self, int timeoutMs, int identifier, data, int length, int xtdFlg, int rtrFlg=0):

@@ -53,7 +53,7 @@ cdef class PyOrvelI2cInterface:
             self.pThis.ReadReg(<uint8_t>devReg, self.pBuffer, <uint8_t>length), length)
         if result != 0:
             return (result, 0)
-        return (0, byteList(self.pBuffer, length))
+        return (0, resultList(self.pBuffer, length))
 
     def SetAddress(self, int address):
         """Change the device address."""

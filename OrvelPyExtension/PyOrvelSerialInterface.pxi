@@ -69,7 +69,7 @@ cdef class PyOrvelSerialInterface:
         cdef int_t result = self.pThis.Read(<uint_t>length, self.pBufferIn, &self.lengthXfer)
         if result != 0:
             return (result, 0)
-        return (0, byteList(self.pBufferIn, self.lengthXfer))
+        return (0, resultList(self.pBufferIn, self.lengthXfer))
 
     def Write(self, data):
         """Write bytes of data to the UART."""

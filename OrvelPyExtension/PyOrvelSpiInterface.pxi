@@ -61,4 +61,4 @@ cdef class PyOrvelSpiInterface:
             self.pThis.WriteRead(self.pBufferIn, self.pBufferOut, <uint8_t>length), length)
         if result != 0:
             return (result, 0)
-        return (0, byteList(self.pBufferIn, length))
+        return (0, resultList(self.pBufferIn, length))

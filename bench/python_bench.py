@@ -1,20 +1,29 @@
 """Times OrvelPy on the simulated Pi against the same job done in pure Python (smbus2,
 py-spidev and the standard library's sockets, bench/pure_python/) and against the floor
 of what a read must build or a write must convert (OrvelBenchFloor): the time of a job
-when nothing else gets in its way, the low end of many single timed calls. The
-simulator's share of each way is the time of the raw program that makes its system calls
-(bench_layers' raw twin, from libOrvelBenchTwins.so), timed in this process.
-Both ways must give the same values, and each must make its twin's calls (the hash of the
-logged calls, from bench_layers' results); otherwise the run ends with status 1. Writes
-the results as JSON.
+when nothing else gets in its way, the low end of many single timed calls.
+
+Every way of doing a job is timed on the instant device (libOrvelBenchInstant.so,
+preloaded ahead of the simulator): one run of the job is recorded on the simulated boards,
+and the instant device then answers the same calls of every timed run at once. What is
+left of the simulator's share is the instant device's few nanoseconds per call, which the
+raw program that makes the same calls (bench_layers' raw twin, from
+libOrvelBenchTwins.so, replayed alike) measures and which is taken off. The layers below
+OrvelPy are the same job through the C++ layer, timed alike in this process.
+
+Both ways must give the same values, each must make its twin's calls (the hash of the
+calls logged at the simulated devices, from bench_layers' results, and the instant
+device's count of every call by its entry point), and no timed call may reach the
+simulator; otherwise the run ends with status 1. Writes the results as JSON.
 
 Run on the simulated Pi, with build/python, build/bench and bench/pure_python on the path
-(./run bench does all of it):
+and the instant device preloaded before the simulator (./run bench does all of it):
 
     python_bench.py [--layers LAYERS.json] [--quick] TWINS.so OUT.json
 """
 
 import argparse
+import contextlib
 import ctypes
 import functools
 import json
@@ -32,11 +41,12 @@ import ain8_aout2
 import board_config
 import can_round_trip
 import logic16_24v
+import loop_in16
 import probe8
 
 DEFAULT_SCENARIO = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
                                 "OrvelSim", "scenarios", "default.json")
-CONVERSION_S = 833334e-9  # a PROBE8 converter's result with four channels, filter word 1
+CONVERSION_S = 833334e-9  # an AD7193's next result with several channels, filter word 1
 
 
 def calls_hash(transactions):
@@ -70,12 +80,20 @@ def close_enough(mine, theirs):
 # Each job sets up one way at a time on the started stack (two readers of one board or
 # bus would see each other's traffic): orvelpy() and pure() give the callable that does
 # the job and gives what it read, in comparable form. state() is what a write left in the
-# simulated board. `twin` is the bench_layers variant that makes OrvelPy's calls. `kind`
-# says which targets hold: a read's floor builds its result objects, a write's converts
-# its arguments; a construction has no floor and no target against pure Python.
+# simulated board. `kind` says which targets hold: a read's floor builds its result
+# objects, a write's converts its arguments; a construction has no floor and no target
+# against pure Python. The raw twins are bench_layers' variants: `twin` makes the calls of
+# the C++ layer (and OrvelPy's, unless `py_twin` names another: Python's sleeps are not a C
+# program's), `floor_twin` those of the floor, if it makes any. `calls_why` says why
+# OrvelPy's calls differ from the pure-Python reader's.
 
-def no_sleep(_):
-    pass
+class Job:
+    twin, py_twin, floor_twin, kind, calls_why = "raw", None, None, "read", None
+    floor = None
+
+    @classmethod
+    def orvelpy_twin(cls):
+        return cls.py_twin or cls.twin
 
 
 def register_read(i2c):
@@ -85,8 +103,10 @@ def register_read(i2c):
     return result[1]
 
 
-class RegisterRead:
-    key, twin, kind = "register_read", "raw", "read"
+class RegisterRead(Job):
+    key = "register_read"
+    calls_why = ("OrvelPy's open sets the 7-bit addressing mode (I2C_TENBIT), which smbus2 "
+                 "leaves as the adapter has it")
 
     @staticmethod
     def orvelpy():
@@ -101,9 +121,13 @@ class RegisterRead:
         return functools.partial(register_read, Floor(data=values))
 
 
-class Construction:
+class Construction(Job):
     key, twin, kind = "construction", "raw_object", "construction"
-    floor = None
+    calls_why = ("the library's one-shot I2C sessions (open, the adapter's functions, "
+                 "addressing mode and address, the transfer, close: six calls per record "
+                 "against smbus2's one transfer on its open bus), and the board object's GPIO "
+                 "control (the Pi's model from /proc/cpuinfo, five register blocks mapped and "
+                 "unmapped)")
 
     @staticmethod
     def orvelpy():
@@ -131,8 +155,8 @@ def ain8_aout2_read(board):
     return board.GetValues()
 
 
-class Ain8Aout2Read:
-    key, twin, kind = "ain8_aout2_read", "raw", "read"
+class Ain8Aout2Read(Job):
+    key = "ain8_aout2_read"
 
     @staticmethod
     def orvelpy():
@@ -148,8 +172,8 @@ class Ain8Aout2Read:
         return functools.partial(ain8_aout2_read, Floor(codes=codes, values=volts))
 
 
-class Ain8Aout2Write:
-    key, twin, kind = "ain8_aout2_write", "raw", "write"
+class Ain8Aout2Write(Job):
+    key, kind = "ain8_aout2_write", "write"
 
     @staticmethod
     def orvelpy():
@@ -168,6 +192,26 @@ class Ain8Aout2Write:
         return sim.board(1, 0x20).get("output.a.code")
 
 
+def converted(board, rounds):
+    """One result of each converter per conversion time, `rounds` times: every input read."""
+    for _ in range(rounds):
+        time.sleep(CONVERSION_S)
+        if board.IsAdcReady() != (0, 1):
+            raise OSError("the converters have no result")
+        board.AdcRead()
+    return board.GetValues()
+
+
+def converting(board, inputs):
+    """The board's converters converting every input in turn, one result of each taken."""
+    board.SelectInputs((1 << inputs) - 1)
+    board.SetConfiguration(1, 1, 0, 0, 0, 0)
+    board.SetSamplingMode(3)
+    time.sleep(2 * CONVERSION_S)
+    board.AdcRead()
+    return board
+
+
 def probe8_board():
     """The PROBE8 object with both converters set up and converting, one result taken."""
     board = OrvelPy.PyOrvelBoardProbe8(1, 0x21, 1)
@@ -179,31 +223,23 @@ def probe8_board():
             board.SetInputType(number, 0, 0, 0)
         else:
             board.SetInputType(number, 1, "BEJKNRST".index(sensor) + 1, 1)
-    board.SelectInputs(0xFF)
-    board.SetConfiguration(1, 1, 0, 0, 0, 0)
-    board.SetSamplingMode(3)
-    time.sleep(2 * CONVERSION_S)
-    board.AdcRead()
-    return board
+    return converting(board, 8)
 
 
-def probe8_read(board, sleep):
-    """One result of each converter per conversion time, four times: every input read."""
-    for _ in range(4):
-        sleep(CONVERSION_S)
-        if board.IsAdcReady() != (0, 1):
-            raise OSError("the converters have no result")
-        board.AdcRead()
-    _, codes, values = board.GetValues()
+def probe8_read(board):
+    _, codes, values = converted(board, 4)
     return codes, values, board.GetDegValues()[1]
 
 
-class Probe8Read:
-    key, twin, kind = "probe8_read", "raw_cpp", "read"
+class Probe8Read(Job):
+    key, twin, py_twin, floor_twin = "probe8_read", "raw_cpp", "py_raw", "floor_raw"
+    calls_why = ("the cold junction read at each AdcRead, as one-shot I2C sessions (open, the "
+                 "adapter's functions, addressing mode and address, the transfer, close: 24 "
+                 "calls), where the pure reader reads it once on its open bus")
 
     @staticmethod
     def orvelpy():
-        return functools.partial(probe8_read, probe8_board(), time.sleep)
+        return functools.partial(probe8_read, probe8_board())
 
     @staticmethod
     def pure():
@@ -212,9 +248,37 @@ class Probe8Read:
 
     @staticmethod
     def floor(values):
-        # The sleeps are the simulator's share (the raw twin's); the floor's take no time.
         codes, engineering, _ = values
-        return functools.partial(probe8_read, Floor(codes=codes, values=engineering), no_sleep)
+        return functools.partial(probe8_read, Floor(codes=codes, values=engineering))
+
+
+def loop_in16_board():
+    """The LOOP-IN16 object with both converters set up and converting, one result taken."""
+    board = OrvelPy.PyOrvelBoardLoopIn16(1, 0x22, 1)
+    board.Initialise(2, 3)
+    return converting(board, 16)
+
+
+def loop_in16_read(board):
+    return converted(board, 8)
+
+
+class LoopIn16Read(Job):
+    key, py_twin, floor_twin = "loop_in16_read", "py_raw", "floor_raw"
+
+    @staticmethod
+    def orvelpy():
+        return functools.partial(loop_in16_read, loop_in16_board())
+
+    @staticmethod
+    def pure():
+        loop_in16_board()  # the converters set up as for OrvelPy; the reader only reads
+        return loop_in16.LoopIn16Reader(CONVERSION_S).read
+
+    @staticmethod
+    def floor(values):
+        _, codes, milliamps = values
+        return functools.partial(loop_in16_read, Floor(codes=codes, values=milliamps))
 
 
 def logic16_board():
@@ -223,8 +287,8 @@ def logic16_board():
     return board
 
 
-class Logic16Read:
-    key, twin, kind = "logic16_24v_read", "raw", "read"
+class Logic16Read(Job):
+    key = "logic16_24v_read"
 
     @staticmethod
     def orvelpy():
@@ -240,8 +304,8 @@ class Logic16Read:
         return Floor(value=values[1]).GetInputs
 
 
-class Logic16Write:
-    key, twin, kind = "logic16_24v_write", "raw", "write"
+class Logic16Write(Job):
+    key, kind = "logic16_24v_write", "write"
 
     @staticmethod
     def orvelpy():
@@ -267,8 +331,10 @@ def can_round_trip_job(can):
     return answer[0], answer[1], answer[2]
 
 
-class CanRoundTrip:
-    key, twin, kind = "can_round_trip", "raw", "read"
+class CanRoundTrip(Job):
+    key = "can_round_trip"
+    calls_why = ("the library sets the socket's send and receive time-outs before each write "
+                 "and read; Python's socket has none set and waits")
 
     @staticmethod
     def orvelpy():
@@ -286,34 +352,89 @@ class CanRoundTrip:
         return functools.partial(can_round_trip_job, Floor(data=data, value=identifier))
 
 
-JOBS = [RegisterRead, Construction, Ain8Aout2Read, Ain8Aout2Write, Probe8Read, Logic16Read,
-        Logic16Write, CanRoundTrip]
+JOBS = [RegisterRead, Construction, Ain8Aout2Read, Ain8Aout2Write, Probe8Read, LoopIn16Read,
+        Logic16Read, Logic16Write, CanRoundTrip]
 
 
 # -- timing ---------------------------------------------------------------------------
 # A call is timed one by one, many times, and the low end counts: on a shared machine other
 # programs preempt some calls, and most are left alone. Each is timed with the raw
-# monotonic clock (which no simulated clock touches). A way and its raw twin are timed in
-# turns, a block of each per round, so that both see the machine alike; of the rounds, the
-# median counts.
+# monotonic clock (which neither the simulated clock nor the instant device touches). Each
+# way of a job and the raw twin of its calls are timed in turns, a block of each per round,
+# so that both see the machine alike; of the rounds, the median counts.
 ROUNDS = 25
 BLOCK_NS = 2e6
+BATCH_NS = 1e3
 PERCENTILE = 0.05
 
 
-def sample_ns(function, runs):
-    """`runs` timed calls of `function`; None times the clock's own reads."""
+class InstantDevice:
+    """The instant device, preloaded into this process (bench/instant/InstantDevice.cpp)."""
+
+    def __init__(self):
+        self.lib = ctypes.CDLL(None)
+        try:
+            self.lib.orvelInstantRecord
+        except AttributeError:
+            raise SystemExit("python_bench.py: libOrvelBenchInstant.so is not preloaded "
+                             "ahead of the simulator")
+        self.lib.orvelInstantCalls.restype = ctypes.c_size_t
+        self.lib.orvelInstantSummary.restype = ctypes.c_char_p
+        self.lib.orvelInstantError.restype = ctypes.c_char_p
+        self.lib.OrvelSimLogCount.restype = ctypes.c_size_t
+
+    def check(self, result, what):
+        if result != 0:
+            raise RuntimeError("%s: %s" % (what, self.lib.orvelInstantError().decode()))
+
+    def record(self, function):
+        """`function` run once on the simulated devices, its calls recorded."""
+        number = self.lib.orvelInstantRecord()
+        try:
+            function()
+        finally:
+            self.check(self.lib.orvelInstantStop(), "recording")
+        return Recorded(function, number, self.lib.orvelInstantSummary(number).decode())
+
+    @contextlib.contextmanager
+    def replaying(self, recorded):
+        """While it lasts, the calls of `recorded` are answered from its record; none
+        reaches the simulator."""
+        logged = self.lib.OrvelSimLogCount()
+        self.check(self.lib.orvelInstantReplay(recorded.number), "replaying")
+        try:
+            yield
+        finally:
+            self.check(self.lib.orvelInstantStop(), "replaying")
+        if self.lib.OrvelSimLogCount() != logged:
+            raise RuntimeError("a replayed call reached the simulator")
+
+
+class Recorded:
+    """A callable and the record of its calls (summary: their count by entry point)."""
+
+    def __init__(self, function, number, summary):
+        self.function, self.number, self.summary = function, number, summary
+
+
+def sample_ns(function, runs, batch):
+    """`runs` timed batches of `batch` calls of `function`; None times the batch's loop
+    alone."""
     clock = time.clock_gettime_ns
     raw = time.CLOCK_MONOTONIC_RAW
+    calls = range(batch)
     samples = []
     if function is None:
         for _ in range(runs):
             start = clock(raw)
+            for _ in calls:
+                pass
             samples.append(clock(raw) - start)
         return samples
     for _ in range(runs):
         start = clock(raw)
-        function()
+        for _ in calls:
+            function()
         samples.append(clock(raw) - start)
     return samples
 
@@ -323,30 +444,42 @@ def low(samples):
     return sorted(samples)[int(len(samples) * PERCENTILE)]
 
 
-def block(function, quick):
-    """A block of timed calls of `function` (after one untimed call): about 2 ms of them."""
-    if function is None:
-        return sample_ns(None, 1 if quick else 1000)
+def call_ns(function, quick):
+    """One call of `function` (after one untimed call), from a block of about 2 ms of timed
+    batches, less the batch's loop timed beside it. The clock steps by 10 ns on some
+    machines, so calls shorter than a microsecond are timed in batches that last about
+    one."""
     function()
     if quick:
-        return sample_ns(function, 1)
-    once = max(min(sample_ns(function, 10)), 1)
-    return sample_ns(function, int(min(max(BLOCK_NS / once, 20), 1e5)))
+        return low(sample_ns(function, 1, 1)) - low(sample_ns(None, 1, 1))
+    once = max(min(sample_ns(function, 10, 1)), 1)
+    batch = int(min(max(BATCH_NS / once, 1), 100))
+    runs = int(min(max(BLOCK_NS / (once * batch), 20), 1e5))
+    return (low(sample_ns(function, runs, batch)) - low(sample_ns(None, runs, batch))) / batch
+
+
+def replayed_ns(recorded, quick):
+    """One call of `recorded`, its calls answered by the instant device; none for None."""
+    if recorded is None:
+        return 0.0
+    with instant.replaying(recorded):
+        return call_ns(recorded.function, quick)
 
 
 class Timing:
-    """What a callable costs beyond a bare one beside it (None: the clock's reads alone):
-    per round the low ends of a block of each, the median of the rounds (a round that the
-    machine slowed down as a whole does not count)."""
+    """A callable's time beyond a bare one timed beside it, per round; the median of the
+    rounds (a round that the machine slowed down as a whole does not count)."""
 
     def __init__(self):
         self.rounds = []
+        self.summary = None
 
-    def add(self, function, bare, quick):
-        self.rounds.append(low(block(function, quick)) - low(block(bare, quick)))
+    def add(self, recorded, bare, quick):
+        self.summary = recorded.summary
+        self.rounds.append(replayed_ns(recorded, quick) - replayed_ns(bare, quick))
 
-    def ns(self):
-        return max(0.0, statistics.median(self.rounds))
+    def median(self):
+        return statistics.median(self.rounds)
 
     def beyond(self, other):
         """What this callable costs beyond the other one timed in the same rounds: the
@@ -358,6 +491,21 @@ class Timing:
 def start_stack():
     sim.start(DEFAULT_SCENARIO)
     sim.simulate_clock(1000)
+
+
+def on_stack(timing, make, quick):
+    """A round of the callable that `make` gives on a fresh stack, run once, then recorded
+    and timed; the stack stops once its objects are gone."""
+    start_stack()
+    try:
+        function = make()
+        function()  # a first run may open or look up what later ones find ready
+        recorded = instant.record(function)
+        del function
+        timing.add(recorded, None, quick)
+        del recorded
+    finally:
+        sim.stop()
 
 
 class OpenTwin:
@@ -380,9 +528,15 @@ class OpenTwin:
         twins.orvelBenchTwinClose(self.twin)
 
 
-def run_way(job_class, way, quick):
-    """One way on fresh stacks: what it gives and leaves, its logged calls and their hash,
-    and its time beyond its raw twin's (the simulator's share), each timed in turns."""
+def on_twin(timing, name, quick):
+    """A round of a bench_layers variant, behind one call of the floor's, less that call."""
+    with OpenTwin(name) as floor:
+        timing.add(instant.record(floor.twin), instant.record(floor.result), quick)
+
+
+def check_way(job_class, way):
+    """One way on a fresh stack, on the simulated devices: what it gives and leaves, and
+    its logged calls and their hash."""
     start_stack()
     function = getattr(job_class, way)()
     given = function()
@@ -394,48 +548,61 @@ def run_way(job_class, way, quick):
     result["logged"], result["hash"] = len(transactions), calls_hash(transactions)
     del function
     sim.stop()
-    twin_name = job_class.key + "/" + (job_class.twin if way == "orvelpy" else "pure_raw")
-    mine, twin = Timing(), Timing()
-    for _ in range(1 if quick else ROUNDS):
-        start_stack()
-        mine.add(getattr(job_class, way)(), None, quick)
-        sim.stop()
-        with OpenTwin(twin_name) as floor:
-            twin.add(floor.twin, floor.result, quick)
-    result["own_ns"] = mine.beyond(twin)
     return result
-
-
-def layers_below(job_class, quick):
-    """What OrvelPy's calls cost in the layers below it in this process, between the
-    interpreter's calls: the job through the C++ layer (bench_layers' variant) beyond its
-    raw twin, each behind one call of the floor's, in turns."""
-    cpp, raw = Timing(), Timing()
-    for _ in range(1 if quick else ROUNDS):
-        for timing, variant in ((cpp, "C++"), (raw, job_class.twin)):
-            with OpenTwin(job_class.key + "/" + variant) as floor:
-                timing.add(floor.twin, floor.result, quick)
-    return cpp.beyond(raw)
 
 
 def run_job(job_class, quick):
-    """Both ways of a job, their values compared, the layers below OrvelPy and the floor
-    of OrvelPy's."""
-    orvelpy = run_way(job_class, "orvelpy", quick)
-    pure = run_way(job_class, "pure", quick)
+    """Both ways of a job, their values compared; then, in rounds, each way, the layers
+    below OrvelPy and the floor, each against the twin of its calls."""
+    orvelpy = check_way(job_class, "orvelpy")
+    pure = check_way(job_class, "pure")
     result = {"same_values": close_enough(orvelpy["values"], pure["values"]),
-              "kind": job_class.kind}
+              "kind": job_class.kind, "calls_why": job_class.calls_why}
     for way, measured in (("orvelpy", orvelpy), ("pure", pure)):
         result[way + "_values"] = repr(measured["values"])
-        for field in ("logged", "hash", "own_ns"):
-            result[way + "_" + field] = measured[field]
-    result["below_ns"] = layers_below(job_class, quick)
-    if job_class.floor is not None:
-        floor, timing = job_class.floor(orvelpy["values"]), Timing()
-        for _ in range(1 if quick else ROUNDS):
-            timing.add(floor, None, quick)
-        result["floor_ns"] = timing.ns()
+        result[way + "_logged"], result[way + "_hash"] = measured["logged"], measured["hash"]
+    key = job_class.key + "/"
+    ways = {name: (Timing(), Timing()) for name in ("orvelpy", "pure", "below", "floor")}
+    floor = job_class.floor(orvelpy["values"]) if job_class.floor else None
+    for _ in range(1 if quick else ROUNDS):
+        on_stack(ways["orvelpy"][0], job_class.orvelpy, quick)
+        on_twin(ways["orvelpy"][1], key + job_class.orvelpy_twin(), quick)
+        on_stack(ways["pure"][0], job_class.pure, quick)
+        on_twin(ways["pure"][1], key + "pure_raw", quick)
+        on_twin(ways["below"][0], key + "C++", quick)
+        on_twin(ways["below"][1], key + job_class.twin, quick)
+        if floor is not None:
+            on_stack(ways["floor"][0], lambda: floor, quick)
+            if job_class.floor_twin:
+                on_twin(ways["floor"][1], key + job_class.floor_twin, quick)
+    for name, (mine, twin) in ways.items():
+        if not mine.rounds:
+            continue
+        # The twin's figure is the instant device's share of the way's calls; a way
+        # without a twin makes none.
+        result[name + "_ns"] = mine.beyond(twin) if twin.rounds else mine.median()
+        result[name + "_calls"] = mine.summary
+        result[name + "_twin_calls"] = twin.summary or ""
     return result
+
+
+def check_result(job_class, result, hashes):
+    """What is wrong with a job's result: values, logged calls, calls by entry point."""
+    problems = []
+    if not result["same_values"]:
+        problems.append("OrvelPy gives %s, pure Python %s" % (result["orvelpy_values"],
+                                                               result["pure_values"]))
+    for way, twin in (("orvelpy", job_class.twin), ("pure", "pure_raw")):
+        expected = hashes.get(job_class.key + "/" + twin)
+        if expected is not None and expected != result[way + "_hash"]:
+            problems.append("%s makes other calls than %s/%s" % (way, job_class.key, twin))
+    for way in ("orvelpy", "pure", "below", "floor"):
+        calls = result.get(way + "_calls")
+        if calls is not None and calls != result[way + "_twin_calls"]:
+            problems.append("%s calls %s, its twin %s" % (way, calls or "nothing",
+                                                          result[way + "_twin_calls"] or
+                                                          "nothing"))
+    return problems
 
 
 def main():
@@ -445,7 +612,8 @@ def main():
     parser.add_argument("twins", help="libOrvelBenchTwins.so")
     parser.add_argument("out", help="where the JSON results go")
     arguments = parser.parse_args()
-    global twins
+    global twins, instant
+    instant = InstantDevice()
     twins = ctypes.CDLL(arguments.twins)
     twins.orvelBenchTwinOpen.argtypes = [ctypes.c_char_p]
     twins.orvelBenchTwinOpen.restype = ctypes.c_void_p
@@ -461,17 +629,9 @@ def main():
     for job_class in JOBS:
         result = run_job(job_class, arguments.quick)
         results[job_class.key] = result
-        problems = []
-        if not result["same_values"]:
-            problems.append("OrvelPy gives %s, pure Python %s" % (result["orvelpy_values"],
-                                                                   result["pure_values"]))
-        for way, twin in (("orvelpy", job_class.twin), ("pure", "pure_raw")):
-            expected = hashes.get(job_class.key + "/" + twin)
-            if expected is not None and expected != result[way + "_hash"]:
-                problems.append("%s makes other calls than %s/%s" % (way, job_class.key, twin))
-        for problem in problems:
+        for problem in check_result(job_class, result, hashes):
             print("%s: %s" % (job_class.key, problem), file=sys.stderr)
-        failed = failed or bool(problems)
+            failed = True
     with open(arguments.out, "w") as out:
         json.dump(results, out, indent=1)
     return 1 if failed else 0
@@ -479,6 +639,7 @@ def main():
 
 sim = orvelsim.Simulator()
 twins = None  # the raw twins' library, loaded by main()
+instant = None  # the instant device, found by main()
 
 if __name__ == "__main__":
     sys.exit(main())

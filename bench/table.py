@@ -1,27 +1,29 @@
-"""The benchmark table: joins what bench_simulator, bench_layers and python_bench.py
-measured into one Markdown table, and prints it.
+"""The benchmark table: joins what bench_simulator, bench_layers, python_bench.py and
+bench_stack measured into one Markdown table, and prints it.
 
 Times are an operation's time when nothing else gets in its way: the low end (5th
-percentile) of many short timed samples, the median of the repetitions. A layer's time is
-its own: the time of the raw program that makes the same system calls (the simulator's
-share) is subtracted, for the pure-Python reader the time of the raw twin of its own calls;
-the Python ways' twins are timed in the Python process. OrvelPy's time is that of the whole
-stack under it; the module's own share is that less the same job through the C++ layer,
-timed in the Python process too, and it is what a read's floor (the cost of building the
-objects it returns) is held against. Bus
-times are what the operation's transfers keep a real Pi's buses busy for: I2C at 100 and
-400 kHz (nine clocks a byte, one per start, repeated start and stop), SPI at the clock the
-transfer asked for, CAN at 500 kbit/s without stuffing bits.
+percentile) of many short timed samples, the median of the repetitions. A C or C++
+layer's time is its own: the time of the raw program that makes the same system calls
+(the simulator's share) is subtracted. The Python ways (OrvelPy, pure Python, the floor)
+are timed on the instant device, which answers their recorded calls at once; its own few
+nanoseconds per call, timed with the raw twin of the calls, are taken off. The module's own
+share is OrvelPy's time less the same job through the C++ layer, timed alike in the Python
+process, and it is what the floor (the cost of the call with its converted arguments and
+of building the objects it returns) is held against. Bus times are what the operation's
+transfers keep a real Pi's buses busy for: I2C at 100 and 400 kHz (nine clocks a byte, one
+per start, repeated start and stop), SPI at the clock the transfer asked for, CAN at 500
+kbit/s without stuffing bits.
 
-    table.py SIMULATOR.json LAYERS.json PYTHON.json
+    table.py SIMULATOR.json LAYERS.json PYTHON.json STACK.json
 """
 
 import json
 import sys
 
 CAN_BIT_RATE = 500e3
-READ_FLOOR_LIMIT = 1.5  # the module's share of a read within 1.5x of the floor
+FLOOR_LIMIT = 1.5  # the module's share within 1.5x of the floor
 PURE_RATIO_TARGET = 10.0  # at least 10x cheaper than the pure-Python reader
+FLAT_LIMIT = 1.1  # a stack of 48 boards costs at most 10 % more per board than one of 8
 
 
 def repetitions(path):
@@ -92,16 +94,33 @@ def layer_cell(layers, key, layer, twin, bus):
     return "%s (%s of the bus time)" % (duration(ns), " / ".join(share(ns, t) for _, t in bus))
 
 
+def call_count(summary):
+    """The calls of an instant device's summary ("ioctl 16, clock_gettime 4")."""
+    return sum(int(part.split()[-1]) for part in summary.split(", ") if part)
+
+
+def python_calls(measured):
+    """The Python ways' system calls (counted by the instant device), and why they differ."""
+    mine, theirs = measured["orvelpy_calls"], measured["pure_calls"]
+    if mine == theirs:
+        return "OrvelPy and pure Python %d each (%s)" % (call_count(mine), mine or "none")
+    text = "OrvelPy %d (%s), pure Python %d (%s)" % (call_count(mine), mine, call_count(theirs),
+                                                      theirs)
+    return text + (": " + measured["calls_why"] if measured.get("calls_why") else "")
+
+
 def python_cells(python, key):
     """The OrvelPy and pure-Python cells and the targets they meet or miss. The module's
     own share is OrvelPy's time less what the same job costs through the C++ layer in the
-    Python process (the layers below, timed between the interpreter's calls)."""
+    Python process (the layers below)."""
     measured = python.get(key)
     if measured is None:
-        return "—", "—", []
-    orvelpy = max(1.0, measured["orvelpy_own_ns"])
+        return "—", "—", [], None
+    # A short smoke run can time a figure below the clock's resolution: one nanosecond at
+    # least, so that no ratio divides by zero.
+    orvelpy = max(1.0, measured["orvelpy_ns"])
     below = max(0.0, measured["below_ns"])
-    pure = max(0.0, measured["pure_own_ns"])
+    pure = max(0.0, measured["pure_ns"])
     ratio = pure / orvelpy
     kind = measured["kind"]
     targets = []
@@ -110,15 +129,12 @@ def python_cells(python, key):
     orvelpy_cell = duration(orvelpy)
     floor = measured.get("floor_ns")
     if floor is not None:
-        # A short smoke run can time a floor below the clock's resolution: one nanosecond
-        # at least, as for the module's own share, so that no ratio divides by zero.
         floor = max(1.0, floor)
         own = max(1.0, orvelpy - below)
         orvelpy_cell += " (the layers below %s, the module's own %s; floor %s, %s)" % (
             duration(below), duration(own), duration(floor), times(own / floor))
-        if kind == "read":
-            mark = "✓" if own <= READ_FLOOR_LIMIT * floor else "✗"
-            targets.append("%s the module within %g× of the floor" % (mark, READ_FLOOR_LIMIT))
+        mark = "✓" if own <= FLOOR_LIMIT * floor else "✗"
+        targets.append("%s the module within %g× of the floor" % (mark, FLOOR_LIMIT))
     if kind == "construction":
         pass  # neither a read nor an output write: no target against pure Python
     elif ratio >= PURE_RATIO_TARGET:
@@ -126,9 +142,14 @@ def python_cells(python, key):
     elif floor is not None and pure < PURE_RATIO_TARGET * floor:
         targets.append("– %g× cheaper than pure Python: not over this floor (pure Python costs "
                        "%s the floor)" % (PURE_RATIO_TARGET, times(pure / floor)))
+    elif floor is not None and pure < PURE_RATIO_TARGET * (floor + below):
+        targets.append("✗ %g× cheaper than pure Python: the floor and the layers below alone "
+                       "cost %s, and pure Python %s that" % (
+                           PURE_RATIO_TARGET, duration(floor + below), times(pure / (floor + below))))
     else:
         targets.append("✗ %g× cheaper than pure Python" % PURE_RATIO_TARGET)
-    return orvelpy_cell, "%s (%s OrvelPy)" % (duration(pure), times(ratio)), targets
+    pure_cell = "%s (%s OrvelPy)" % (duration(pure), times(ratio))
+    return orvelpy_cell, pure_cell, targets, python_calls(measured)
 
 
 def operation_rows(layers, python):
@@ -158,7 +179,9 @@ def operation_rows(layers, python):
         over = max(count - fewest for count, fewest in made)
         targets = ["✓ the fewest calls" if over <= 0 else
                    "✗ %d calls more than the fewest" % over]
-        orvelpy, pure, python_targets = python_cells(python, key)
+        orvelpy, pure, python_targets, python_calls_text = python_cells(python, key)
+        if python_calls_text:
+            calls += "; in Python: " + python_calls_text
         rows.append([title,
                      ", ".join("%s %s" % (label, duration(ns)) for label, ns in bus) or "none",
                      calls,
@@ -204,13 +227,35 @@ def simulator_rows(simulator, simulator_runs):
     return rows
 
 
+def stack_rows(stack):
+    """[(what, figure, target)] of bench_stack: each job's cost per board on 48 boards
+    against 8."""
+    jobs = (("BM_StackSpiMessage", "a simulated SPI message (3 bytes) among the boards",
+             "per message"),
+            ("BM_StackScan", "orvel scan of every adapter", "per board"),
+            ("BM_StackConstruct", "building every board's object", "per board"),
+            ("BM_StackRead", "reading every board once", "per board"))
+    rows = []
+    for name, what, unit in jobs:
+        few = stack["%s/boards:8" % name]["ns"]
+        many = stack["%s/boards:48" % name]["ns"]
+        growth = many / few
+        rows.append(["stack of 48 boards (six adapters of eight) against one adapter's 8: " + what,
+                     "%s %s on 48 boards, %s on 8 (%.2f×)" % (duration(many), unit,
+                                                            duration(few), growth),
+                     "%s flat: at most %d %% more %s on 48 boards" % (
+                         "✓" if growth <= FLAT_LIMIT else "✗", round(100 * (FLAT_LIMIT - 1)),
+                         unit)])
+    return rows
+
+
 def markdown(header, rows):
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
     lines += ["| " + " | ".join(row) + " |" for row in rows]
     return "\n".join(lines)
 
 
-def main(simulator_path, layers_path, python_path):
+def main(simulator_path, layers_path, python_path, stack_path):
     simulator = least_times(simulator_path)
     layers = least_times(layers_path)
     with open(python_path) as results:
@@ -218,13 +263,14 @@ def main(simulator_path, layers_path, python_path):
     header = ["operation", "bus time on a Pi", "system calls", "C", "C++", "OrvelPy",
               "pure Python", "targets"]
     rows = operation_rows(layers, python)
-    for what, figure, target in simulator_rows(simulator, repetitions(simulator_path)):
+    for what, figure, target in (simulator_rows(simulator, repetitions(simulator_path)) +
+                                 stack_rows(least_times(stack_path))):
         rows.append([what, "", "", figure, "", "", "", target])
     print(markdown(header, rows))
     return 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         sys.exit(__doc__)
     sys.exit(main(*sys.argv[1:]))

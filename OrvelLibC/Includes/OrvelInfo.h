@@ -40,14 +40,17 @@ int_t OrvelInfoRead(OrvelInfo_t* pInfo);
 
 /** The memory size of the Pi.
  * @param pInfo a record filled by OrvelInfoRead()
- * @return the size in megabytes (0 for memory codes 5 to 7); 2 when validF is not 1 or
- *         the memory code is above 7 (so 2 doubles as the error value) */
+ * @return the size in megabytes: 8192 and 16384 for memory codes 5 and 6 on a BCM2712
+ *         (processor 4: Pi 5, Pi 500, CM5), 0 for codes 5 to 7 on the other SoCs and for
+ *         code 7 on a BCM2712; 2 when validF is not 1 or the memory code is above 7 (so 2
+ *         doubles as the error value) */
 int_t OrvelInfoGetMemSize(const OrvelInfo_t* pInfo);
 
 /** The name of the Pi model.
  * @param pInfo a record filled by OrvelInfoRead()
- * @return a static text such as "Pi 4B"; "Unknown" when validF is not 1 or the model code
- *         has no name */
+ * @return a static text such as "Pi 4B", or for model codes 23 to 26 "Pi 5", "CM5",
+ *         "Pi 500" and "CM5 Lite"; "Unknown" when validF is not 1 or the model code has no
+ *         name */
 const char_t* OrvelInfoGetModelStr(const OrvelInfo_t* pInfo);
 
 /** Gives the library's version and date texts.

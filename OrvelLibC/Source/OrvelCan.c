@@ -138,13 +138,14 @@ int_t OrvelCanRead(const OrvelCanCtrl_t* pCtrl, OrvelCanMsg_t* pMsg, int32_t tim
     {
         return errno;
     }
-    if ((size_t)count != sizeof frame)
+    /* A classic frame carries at most 8 data bytes: one whose length byte says more is
+     * not a frame of this socket (a faulty controller or peer), and a message holding it
+     * would send a caller that trusts its length past the data. */
+    if ((size_t)count != sizeof frame || frame.len > ORVEL_CAN_DATA_MAX)
     {
         return EIO;
     }
-    /* The length byte comes from the socket: never more than the data field holds. */
-    const size_t copied = frame.len < ORVEL_CAN_DATA_MAX ? frame.len : ORVEL_CAN_DATA_MAX;
-    memcpy(pMsg->data8, frame.data, copied);
+    memcpy(pMsg->data8, frame.data, frame.len);
     pMsg->errorFlg = (frame.can_id & CAN_ERR_FLAG) != 0;
     pMsg->rtrFlg = (frame.can_id & CAN_RTR_FLAG) != 0;
     pMsg->xtdFlg = (frame.can_id & CAN_EFF_FLAG) != 0;

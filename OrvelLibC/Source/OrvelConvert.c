@@ -794,15 +794,17 @@ static const orvelConvertFunction_t* const orvelConvertInverseByType[OVCVT_TC_TY
     &orvelConvertTypeTInverse,
 };
 
-/* Sum of c[i] * x^i for i = 0 .. count-1, from 0.0 upwards in i. The power is taken
- * with pow() for every term (x^0 = 1, also for x = 0) rather than by Horner's rule,
- * so the result matches a term-by-term evaluation of the published polynomial. */
+/* Sum of c[i] * x^i for i = 0 .. count-1, by Horner's rule:
+ * c0 + x * (c1 + x * (c2 + ... + x * c[count-1])). Each coefficient costs one multiply
+ * and one add instead of a power, and over the published ranges the result rounds less
+ * than the term-by-term sum of the published form (x^0 = 1 also for x = 0: c0 is added
+ * last, unmultiplied). */
 static double_t orvelConvertPolynomial(const double_t* pCoefficients, size_t count, double_t x)
 {
     double_t sum = 0.0;
-    for (size_t i = 0; i < count; i++)
+    for (size_t i = count; i > 0; i--)
     {
-        sum += pCoefficients[i] * pow(x, (double_t)i);
+        sum = sum * x + pCoefficients[i - 1];
     }
     return sum;
 }

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
-#include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -29,12 +28,33 @@ static int_t orvelI2cSmbusAccess(int_t handle, char_t rw, uint8_t command, int_t
     return result < 0 ? -errno : result;
 }
 
+/* "/dev/i2c-<channel>" into pPath (ORVEL_I2C_PATH_SIZE bytes). Every exchange with a
+ * board opens the node again, and formatting its name through snprintf() cost more than
+ * the rest of the open's own work: the digits are written here. */
+static void orvelI2cNodePath(char_t* pPath, uint_t channel)
+{
+    static const char_t kPrefix[] = "/dev/i2c-";
+    char_t digits[10];
+    size_t count = 0;
+    do
+    {
+        digits[count++] = (char_t)('0' + channel % 10u);
+        channel /= 10u;
+    } while (channel != 0);
+    memcpy(pPath, kPrefix, sizeof kPrefix - 1);
+    for (size_t i = 0; i < count; i++)
+    {
+        pPath[sizeof kPrefix - 1 + i] = digits[count - 1 - i];
+    }
+    pPath[sizeof kPrefix - 1 + count] = '\0';
+}
+
 /* The device part of Open: node, functionality, addressing mode, slave address. */
 static int_t orvelI2cOpenDevice(OrvelI2cCtrl_t* pCtrl, uint_t channel, uint16_t address,
                                 uint_t tenBitAddr)
 {
     char_t path[ORVEL_I2C_PATH_SIZE];
-    (void)snprintf(path, sizeof path, "/dev/i2c-%u", channel);
+    orvelI2cNodePath(path, channel);
     pCtrl->handle = open(path, O_RDWR);
     if (pCtrl->handle < 0)
     {

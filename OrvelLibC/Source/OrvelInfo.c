@@ -32,11 +32,24 @@ static const char_t* const piModelStr[ORVEL_PI_MODEL_MAX] = {
     "Pi 4B",     /* 17 */
 };
 
+/* The BCM2712 family, whose codes follow the first table's after a gap. */
+static const char_t* const piBcm2712ModelStr[] = {
+    "Pi 5",     /* 23 */
+    "CM5",      /* 24 */
+    "Pi 500",   /* 25 */
+    "CM5 Lite", /* 26 */
+};
+#define ORVEL_INFO_BCM2712_MODELS (sizeof(piBcm2712ModelStr) / sizeof(piBcm2712ModelStr[0]))
+
 /* Megabytes of each memory-size code. */
 static const OrvelPiMemSize_t piMemSize[ORVEL_PIMS_MAX] = {
     ORVEL_PIMS_256M, ORVEL_PIMS_512M, ORVEL_PIMS_1G, ORVEL_PIMS_2G,
     ORVEL_PIMS_4G,   ORVEL_PIMS_05,   ORVEL_PIMS_06, ORVEL_PIMS_07,
 };
+
+/* The memory codes of a BCM2712 board's 8 GB and 16 GB. */
+#define ORVEL_INFO_MEM_CODE_8G  5u
+#define ORVEL_INFO_MEM_CODE_16G 6u
 
 static const char_t orvelInfoVersion[] = "1.4";
 static const char_t orvelInfoDate[] = "5 Jan 2024";
@@ -118,16 +131,38 @@ int_t OrvelInfoGetMemSize(const OrvelInfo_t* pInfo)
     {
         return ENOENT;
     }
+    /* The BCM2712 boards give codes 5 and 6 for their larger memories; on the older SoCs
+     * those codes keep the table's size 0. */
+    if (pInfo->processor == ORVEL_PI_PROC_BCM2712)
+    {
+        if ((uint_t)pInfo->memSize == ORVEL_INFO_MEM_CODE_8G)
+        {
+            return ORVEL_PIMS_8G;
+        }
+        if ((uint_t)pInfo->memSize == ORVEL_INFO_MEM_CODE_16G)
+        {
+            return ORVEL_PIMS_16G;
+        }
+    }
     return (int_t)piMemSize[pInfo->memSize];
 }
 
 const char_t* OrvelInfoGetModelStr(const OrvelInfo_t* pInfo)
 {
-    if (pInfo == NULL || pInfo->validF != 1 || (uint_t)pInfo->model >= ORVEL_PI_MODEL_MAX)
+    if (pInfo == NULL || pInfo->validF != 1)
     {
         return orvelInfoUnknown;
     }
-    return piModelStr[pInfo->model];
+    const uint_t model = (uint_t)pInfo->model;
+    if (model < ORVEL_PI_MODEL_MAX)
+    {
+        return piModelStr[model];
+    }
+    if (model >= ORVEL_PI_MODEL_5 && model - ORVEL_PI_MODEL_5 < ORVEL_INFO_BCM2712_MODELS)
+    {
+        return piBcm2712ModelStr[model - ORVEL_PI_MODEL_5];
+    }
+    return orvelInfoUnknown;
 }
 
 int_t OrvelInfoGetLibraryInfo(char_t** ppVersion, char_t** ppDate)

@@ -1,11 +1,13 @@
 #include "OrvelIsr.h"
 
+#include "OrvelGpioCdev.h"
 #include "OrvelInternal.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/gpio.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,13 +22,15 @@
 #define ORVEL_ISR_VALUE_SIZE    64      /* read from the value file to re-arm it */
 #define ORVEL_ISR_STACK_SIZE    0x40000 /* 256 KiB per dispatcher thread */
 #define ORVEL_ISR_TIMED_OUT     2       /* handler state: the time-out expired */
+#define ORVEL_ISR_NO_SYSFS      (-1)    /* no sysfs GPIO interface: not an errno */
 
 static const char_t* const orvelIsrEdgeText[ORVEL_ISR_EDGE_MAX] = {"rising\n", "falling\n",
                                                                    "both\n"};
 
-/* Labels of the SoC's own pin controller in /sys/class/gpio/gpiochipN/label. Other chips
- * (the firmware's GPIO expander, I/O expanders on boards) number their lines elsewhere. */
-static const char_t* const orvelIsrSocChipLabels[] = {"pinctrl-bcm2835", "pinctrl-bcm2711"};
+/* The same edges as the character device's line flags. */
+static const uint64_t orvelIsrEdgeFlags[ORVEL_ISR_EDGE_MAX] = {
+    GPIO_V2_LINE_FLAG_EDGE_RISING, GPIO_V2_LINE_FLAG_EDGE_FALLING,
+    GPIO_V2_LINE_FLAG_EDGE_RISING | GPIO_V2_LINE_FLAG_EDGE_FALLING};
 
 /* The entry whose dispatcher this thread is; null on every other thread, and on a
  * dispatcher whose entry was released from inside its handler. */
@@ -55,23 +59,10 @@ static bool_t orvelIsrReadChipAttribute(const char_t* pChip, const char_t* pName
     return 1;
 }
 
-/* 1 when the label names the SoC's pin controller. */
-static bool_t orvelIsrIsSocChip(const char_t* pLabel)
-{
-    for (size_t i = 0; i < sizeof(orvelIsrSocChipLabels) / sizeof(orvelIsrSocChipLabels[0]); ++i)
-    {
-        if (strcmp(pLabel, orvelIsrSocChipLabels[i]) == 0)
-        {
-            return 1;
-        }
-    }
-    return 0;
-}
-
 /* The kernel's GPIO number of the SoC's pin 0. Kernels before 6.6 put the SoC's lines
- * at 0; later Raspberry Pi kernels allocate every chip's numbers from a dynamic base
- * (512 and up), so the base is read from the SoC controller's gpiochipN entry. Without
- * such an entry the numbering starts at 0. */
+ * at 0 (a Pi 5's at 399); later Raspberry Pi kernels allocate every chip's numbers from a
+ * dynamic base (512 and up, 571 on a Pi 5), so the base is read from the SoC controller's
+ * gpiochipN entry. Without such an entry the numbering starts at 0. */
 static int_t orvelIsrSysfsBase(void)
 {
     DIR* pDirectory = opendir(ORVEL_ISR_SYSFS_PATH);
@@ -87,7 +78,7 @@ static int_t orvelIsrSysfsBase(void)
         char_t number[ORVEL_ISR_NUMBER_SIZE];
         if (strncmp(pEntry->d_name, "gpiochip", 8) != 0 ||
             orvelIsrReadChipAttribute(pEntry->d_name, "label", label, sizeof label) != 1 ||
-            orvelIsrIsSocChip(label) != 1 ||
+            orvelGpioIsSocController(label) != 1 ||
             orvelIsrReadChipAttribute(pEntry->d_name, "base", number, sizeof number) != 1)
         {
             continue;
@@ -152,7 +143,23 @@ static int_t orvelIsrUnexport(int_t number)
     return orvelIsrWriteWholeAttribute(ORVEL_ISR_UNEXPORT_PATH, text);
 }
 
-/* Exports the pin (kernel number `number`) as an input and takes the entry into use. */
+/* Takes the entry into use for the pin, watched through sysfs or (chardevFlg 1) the
+ * character device. */
+static void orvelIsrTakeUp(OrvelIsrGpio_t* pEntry, OrvelGpioCtrl_t* pGpio, int_t gpioPin,
+                           bool_t chardevFlg)
+{
+    pEntry->timeout = -1;
+    pEntry->edge = ORVEL_ISR_NONE;
+    pEntry->pThread = NULL;
+    pEntry->pGpio = pGpio;
+    pEntry->gpioPin = gpioPin;
+    pEntry->chardevFlg = chardevFlg;
+    pEntry->configuredFlg = 1;
+}
+
+/* Exports the pin (kernel number `number`) as an input and takes the entry into use.
+ * Returns 0, ORVEL_ISR_NO_SYSFS when the kernel has no export file (nothing done), or the
+ * error of a step. */
 static int_t orvelIsrExport(OrvelIsrGpio_t* pEntry, OrvelGpioCtrl_t* pGpio, int_t gpioPin,
                             int_t number)
 {
@@ -165,7 +172,7 @@ static int_t orvelIsrExport(OrvelIsrGpio_t* pEntry, OrvelGpioCtrl_t* pGpio, int_
     int_t result = orvelIsrWriteAttribute(ORVEL_ISR_EXPORT_PATH, text, &exportedFlg);
     if (result != 0)
     {
-        return result;
+        return result == ENOENT ? ORVEL_ISR_NO_SYSFS : result;
     }
     char_t path[ORVEL_ISR_PATH_SIZE];
     orvelIsrLinePath(path, sizeof path, number, "direction");
@@ -178,12 +185,7 @@ static int_t orvelIsrExport(OrvelIsrGpio_t* pEntry, OrvelGpioCtrl_t* pGpio, int_
         }
         return result;
     }
-    pEntry->timeout = -1;
-    pEntry->edge = ORVEL_ISR_NONE;
-    pEntry->pThread = NULL;
-    pEntry->pGpio = pGpio;
-    pEntry->gpioPin = gpioPin;
-    pEntry->configuredFlg = 1;
+    orvelIsrTakeUp(pEntry, pGpio, gpioPin, 0);
     return 0;
 }
 
@@ -197,10 +199,26 @@ static void orvelIsrRearm(int fd)
     (void)count; /* the level is taken from the register, not from this text */
 }
 
-/* The dispatcher thread of one pin: waits on the value file (in handle) for the edge
- * notification (POLLPRI) or the time-out and calls the handler with the level GPLEV0
- * shows right after the wake-up. It runs until it is cancelled (its blocking calls are
- * its cancellation points), or until its handler releases its entry. */
+/* After a wake-up that was no failure: takes what woke the thread, so that the next poll
+ * waits for the next edge. Returns 1 when the handler is to be called: always through
+ * sysfs (an edge notification, or the time-out); through the character device after a
+ * time-out, or when one edge event was taken (one call per edge, as the events are
+ * queued one per edge). */
+static bool_t orvelIsrTakeWakeUp(const OrvelIsrGpio_t* pEntry, int fd, int ready)
+{
+    if (pEntry->chardevFlg != 1)
+    {
+        orvelIsrRearm(fd);
+        return 1;
+    }
+    return ready == 0 ? 1 : orvelGpioCdevTakeEvent(fd);
+}
+
+/* The dispatcher thread of one pin: waits on the value file or line descriptor (in
+ * handle) for an edge (POLLPRI from sysfs, POLLIN from the character device) or the
+ * time-out, and calls the handler with the level the GPIO registers show right after the
+ * wake-up. It runs until it is cancelled (its blocking calls are its cancellation
+ * points), or until its handler releases its entry. */
 static void* orvelIsrDispatch(void* pArgument)
 {
     OrvelIsrGpio_t* pEntry = pArgument;
@@ -208,17 +226,16 @@ static void* orvelIsrDispatch(void* pArgument)
     const int fd = pEntry->handle;
     struct pollfd waiter;
     waiter.fd = fd;
-    waiter.events = POLLPRI;
+    waiter.events = pEntry->chardevFlg == 1 ? POLLIN : POLLPRI;
     waiter.revents = 0;
     for (;;)
     {
         const int ready = poll(&waiter, 1, __atomic_load_n(&pEntry->timeout, __ATOMIC_RELAXED));
         const uint32_t levels = OrvelGpioGetPinsValue(pEntry->pGpio);
-        if (ready < 0)
+        if (ready < 0 || orvelIsrTakeWakeUp(pEntry, fd, ready) != 1)
         {
-            continue; /* interrupted by a signal: wait again */
+            continue; /* interrupted by a signal, or no whole event: wait again */
         }
-        orvelIsrRearm(fd);
         const int_t state =
             ready == 0 ? ORVEL_ISR_TIMED_OUT : (int_t)((levels >> pEntry->gpioPin) & 1u);
         const pVoidFuncUnspec_t pFunction = __atomic_load_n(&pEntry->pFunction, __ATOMIC_ACQUIRE);
@@ -293,20 +310,35 @@ static int_t orvelIsrCreateThread(OrvelIsrGpio_t* pEntry)
     return result;
 }
 
-/* Opens the pin's value file, takes the notification that a fresh one reports and starts
- * the thread that waits on it. The file is armed before SetHandler returns, so that an
- * edge that comes at once is waiting for the thread, not lost before it starts. Returns
- * 0, the errno of the open, or the error of the thread's creation. */
+/* Opens what the pin's thread waits on and starts the thread: through sysfs the value
+ * file (kernel number `number`), whose pending notification is taken first; through the
+ * character device a line request for the entry's edge. Either is armed before
+ * SetHandler returns, so that an edge that comes at once is waiting for the thread, not
+ * lost before it starts. Returns 0, the error of the open or request, or the error of
+ * the thread's creation. */
 static int_t orvelIsrStartThread(OrvelIsrGpio_t* pEntry, int_t number)
 {
-    char_t path[ORVEL_ISR_PATH_SIZE];
-    orvelIsrLinePath(path, sizeof path, number, "value");
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    int fd = -1;
+    if (pEntry->chardevFlg == 1)
     {
-        return errno;
+        const int_t result = orvelGpioCdevRequestEdges((uint_t)pEntry->gpioPin,
+                                                       orvelIsrEdgeFlags[pEntry->edge], &fd);
+        if (result != 0)
+        {
+            return result;
+        }
     }
-    orvelIsrRearm(fd);
+    else
+    {
+        char_t path[ORVEL_ISR_PATH_SIZE];
+        orvelIsrLinePath(path, sizeof path, number, "value");
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+        {
+            return errno;
+        }
+        orvelIsrRearm(fd);
+    }
     pEntry->handle = fd;
     const int_t result = orvelIsrCreateThread(pEntry);
     if (result != 0)
@@ -326,16 +358,25 @@ static int_t orvelIsrInstall(OrvelIsrGpio_t* pEntry, OrvelGpioCtrl_t* pGpio, int
         return ENOENT;
     }
     const int_t effectiveTimeout = timeout > 0 ? timeout : -1;
-    /* Only a new handler for a running thread leaves the sysfs files alone. */
+    /* Only a new handler for a running thread leaves the pin's files alone. */
     const bool_t filesFlg = (pEntry->configuredFlg != 1 || edge != pEntry->edge ||
                              effectiveTimeout != pEntry->timeout || pEntry->pThread == NULL)
                                 ? 1
                                 : 0;
-    const int_t number = filesFlg == 1 ? orvelIsrSysfsBase() + gpioPin : -1;
+    /* The sysfs number of the pin, where it takes one (a pin not yet in use may). */
+    const bool_t sysfsFlg = (pEntry->configuredFlg != 1 || pEntry->chardevFlg != 1) ? 1 : 0;
+    const int_t number = (filesFlg == 1 && sysfsFlg == 1) ? orvelIsrSysfsBase() + gpioPin : -1;
     int_t result = 0;
     if (pEntry->configuredFlg != 1)
     {
         result = orvelIsrExport(pEntry, pGpio, gpioPin, number);
+        if (result == ORVEL_ISR_NO_SYSFS)
+        {
+            /* A kernel without sysfs GPIO: the character device's line request, which the
+             * thread waits on, takes the line. */
+            orvelIsrTakeUp(pEntry, pGpio, gpioPin, 1);
+            result = 0;
+        }
         if (result != 0)
         {
             return result;
@@ -343,12 +384,15 @@ static int_t orvelIsrInstall(OrvelIsrGpio_t* pEntry, OrvelGpioCtrl_t* pGpio, int
     }
     if (edge != pEntry->edge)
     {
-        char_t path[ORVEL_ISR_PATH_SIZE];
-        orvelIsrLinePath(path, sizeof path, number, "edge");
-        result = orvelIsrWriteWholeAttribute(path, orvelIsrEdgeText[edge]);
-        if (result != 0)
+        if (pEntry->chardevFlg != 1)
         {
-            return result;
+            char_t path[ORVEL_ISR_PATH_SIZE];
+            orvelIsrLinePath(path, sizeof path, number, "edge");
+            result = orvelIsrWriteWholeAttribute(path, orvelIsrEdgeText[edge]);
+            if (result != 0)
+            {
+                return result;
+            }
         }
         pEntry->edge = edge;
         orvelIsrStopThread(pEntry); /* restarted below with the new edge */
@@ -374,6 +418,11 @@ static int_t orvelIsrRemove(OrvelIsrGpio_t* pEntry)
     __atomic_store_n(&pEntry->pFunction, NULL, __ATOMIC_RELEASE);
     if (pEntry->configuredFlg != 1)
     {
+        return 0;
+    }
+    if (pEntry->chardevFlg == 1)
+    {
+        pEntry->configuredFlg = 0; /* the line went with its request */
         return 0;
     }
     const int_t result = orvelIsrUnexport(orvelIsrSysfsBase() + pEntry->gpioPin);
@@ -403,6 +452,7 @@ int_t OrvelIsrGpioConstruct(OrvelIsrGpioCtrl_t* pCtrl)
         pEntry->timeout = -1;
         pEntry->edge = ORVEL_ISR_NONE;
         pEntry->pThread = NULL;
+        pEntry->chardevFlg = 0;
     }
     pCtrl->configuredFlg = 1;
     return 0;

@@ -82,10 +82,22 @@ static int_t orvelSerialSetUp(OrvelSerialUartCtrl_t* pCtrl, speed_t speed, uint3
     {
         return orvelAbandonOpen(&pCtrl->handle, errno);
     }
+    /* DTR is raised with the other lines written back as they were; when they cannot be
+     * read, DTR alone is raised, so that RTS (raised by the open) is not dropped on an
+     * unread state. */
     int modemLines = 0;
-    (void)ioctl(pCtrl->handle, TIOCMGET, &modemLines);
-    modemLines |= TIOCM_DTR;
-    if (ioctl(pCtrl->handle, TIOCMSET, &modemLines) != 0)
+    int raised;
+    if (ioctl(pCtrl->handle, TIOCMGET, &modemLines) == 0)
+    {
+        modemLines |= TIOCM_DTR;
+        raised = ioctl(pCtrl->handle, TIOCMSET, &modemLines);
+    }
+    else
+    {
+        const int dtr = TIOCM_DTR;
+        raised = ioctl(pCtrl->handle, TIOCMBIS, &dtr);
+    }
+    if (raised != 0)
     {
         return orvelAbandonOpen(&pCtrl->handle, errno);
     }

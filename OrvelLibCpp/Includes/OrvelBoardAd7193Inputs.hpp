@@ -7,11 +7,14 @@
  * The converter on the first chip select is LO, the one on the second HI; a board with
  * the smaller input count has LO only. Initialise opens the channels (as every converter
  * board does, OrvelConverterChannels.hpp), sets the converters up and runs their internal
- * calibrations; AdcRead then takes one result
- * of each converter into the driver's readings (a converter with several inputs enabled
- * converts them in turn, so reading every input takes as many reads as a converter has
- * inputs enabled) and scales them with the calibration table, so that the codes and the
- * values stored always belong together. The readings copied out are those of the board's
+ * calibrations; AdcRead then takes one result of each converter into the driver's readings
+ * (a converter with several inputs enabled converts them in turn, so reading every input
+ * takes as many reads as a converter has inputs enabled). Their engineering values are
+ * those of the last AdcRead, scaled with the calibration table when they are first asked
+ * for after it (a read of every input takes several AdcReads, and only the last one's
+ * values are seen): a calibration operation, and GetValuesPtr, scale pending readings
+ * first, so that the codes and the values stored always belong together and go by the
+ * table as it stood at the read. The readings copied out are those of the board's
  * inputs: the arrays given hold as many elements as it has inputs. An object whose board
  * never answered (or another type did) has no readings: its reads answer with the
  * construct result.
@@ -21,8 +24,9 @@
  *   Construct, Destroy, Initialise(Ctrl*, OrvelSpiCtrl_t*, Adc), CalibrateBoard,
  *   SelectInputs, SetConfiguration(Ctrl*, Adc, ...), SetConfigurationBoard,
  *   SetSamplingMode(Ctrl*, Adc, action), SetSamplingModeBoard, IsReady, AdcRead,
- *   Convert (raw readings to the board's engineering values), SetCeDecode1 and
- *   SetCeDecode2 (one or two chip enables), and the four calibration operations.
+ *   ReadingsTaken (what the board needs at once when a read took new readings), Scale (raw
+ *   readings to the board's engineering values), SetCeDecode1 and SetCeDecode2 (one or
+ *   two chip enables), and the four calibration operations.
  * Results are the driver's, passed through; 22 for an input the board does not have.
  */
 #ifndef ORVEL_BOARD_AD7193_INPUTS_HPP
@@ -57,8 +61,8 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
     /** Not assigned: the object owns descriptors. */
     OrvelBoardAd7193Inputs& operator=(const OrvelBoardAd7193Inputs&) = delete;
 
-    /** Takes one result of one converter and scales the readings; copies the board's raw
-     * readings and engineering values where given. Nothing is copied when the read fails.
+    /** Takes one result of one converter; copies the board's raw readings and engineering
+     * values where given. Nothing is copied when the read fails.
      * @param adcId the converter: 0 for LO, 1 for HI (a number beyond the driver's converters is
      *        refused by the driver)
      * @param pValues receives the board's raw readings, one per input; may be null
@@ -82,14 +86,14 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         {
             return result;
         }
-        convert();
+        readingsTaken();
         copyReadings(pValues, pValuesEng);
         return 0;
     }
 
-    /** Takes one result of every converter of the board (LO, then HI), scales the readings and
-     * copies them where given. Nothing is copied when a read fails; LO's result, once taken,
-     * is scaled even when HI's read fails.
+    /** Takes one result of every converter of the board (LO, then HI) and copies the readings
+     * where given. Nothing is copied when a read fails; LO's result, once taken, is kept (and
+     * scaled) even when HI's read fails.
      * @param pValues receives the board's raw readings, one per input; may be null
      * @param pValuesEng receives its engineering values, one per input; may be null
      * @return 0, or the driver's first error */
@@ -106,7 +110,7 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         }
         /* One scaling after both reads covers what each took (one cold-junction read on a
          * PROBE board); a failed read took nothing. */
-        convert();
+        readingsTaken();
         if (result != 0)
         {
             return result;
@@ -137,6 +141,7 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
      *         the board never answered */
     int_t GetValue(uint8_t input, double_t* pValue) override
     {
+        scalePendingReadings();
         return storedReading(mBoardControl.constructedFlg, mBoardControl.readings.engReading,
                              inputCount(), input, pValue);
     }
@@ -155,6 +160,7 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
      * @return 0, or the construct result when the board never answered */
     int_t GetValues(double_t* pValues) override
     {
+        scalePendingReadings();
         return storedReadings(mBoardControl.constructedFlg, mBoardControl.readings.engReading,
                               inputCount(), pValues);
     }
@@ -394,16 +400,25 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
      * @return the driver's result */
     int_t defaultCalibration(uint8_t calibNumber) override
     {
+        scalePendingReadings();
         return Driver::DefaultCalibration(&mBoardControl, calibNumber);
     }
 
     /** Hook: the driver's reset of every entry.
      * @return the driver's result */
-    int_t defaultCalibrations() override { return Driver::DefaultCalibrations(&mBoardControl); }
+    int_t defaultCalibrations() override
+    {
+        scalePendingReadings();
+        return Driver::DefaultCalibrations(&mBoardControl);
+    }
 
     /** Hook: fills the driver's table from the board.
      * @return the driver's result */
-    int_t getCalibrations() override { return Driver::GetCalibrations(&mBoardControl); }
+    int_t getCalibrations() override
+    {
+        scalePendingReadings();
+        return Driver::GetCalibrations(&mBoardControl);
+    }
 
     /** Hook: the driver's user calibration of one entry.
      * @param calibNumber the entry, already checked
@@ -412,6 +427,7 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
      * @return the driver's result */
     int_t setCalibration(uint8_t calibNumber, float_t zeroValue, float_t spanValue) override
     {
+        scalePendingReadings();
         return Driver::SetCalibration(&mBoardControl, calibNumber, zeroValue, spanValue);
     }
 
@@ -423,17 +439,54 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
         return std::min<uint_t>(mMaxInputs, std::size(mBoardControl.readings.rawReading));
     }
 
-    /** Scales the readings (their results are not checked: without a table the engineering
-     * values keep their previous contents). */
-    void convert() { Driver::Convert(&mBoardControl); }
+    /** A read took new readings: what the driver needs at once, and their scaling marked to
+     * be done (at once while scalesEveryRead()). */
+    void readingsTaken()
+    {
+        Driver::ReadingsTaken(&mBoardControl);
+        mScalingPending = true;
+        if (mScalesEveryRead)
+        {
+            scalePendingReadings();
+        }
+        readingsChanged();
+    }
+
+    /** Scales the last read's raw readings with the table, if that is still to be done (the
+     * result is not checked: without a table the engineering values keep their previous
+     * contents). */
+    void scalePendingReadings()
+    {
+        if (mScalingPending)
+        {
+            Driver::Scale(&mBoardControl);
+            mScalingPending = false;
+        }
+    }
+
+    /** From now on every read scales its readings at once: a caller holds the readings
+     * record itself and reads it after each AdcRead. */
+    void scalesEveryRead()
+    {
+        scalePendingReadings();
+        mScalesEveryRead = true;
+    }
+
+    /** Hook: a read has taken new readings, for a family whose further values follow from
+     * them. */
+    virtual void readingsChanged() {}
 
     /** Copies the board's raw readings and engineering values where given.
      * @param pValues receives the raw readings; may be null
      * @param pValuesEng receives the engineering values; may be null */
-    void copyReadings(int32_t* pValues, double_t* pValuesEng) const
+    void copyReadings(int32_t* pValues, double_t* pValuesEng)
     {
         /* Only a constructed record reads: these copies cannot be refused. */
         const bool_t constructedFlg = mBoardControl.constructedFlg;
+        if (pValuesEng != nullptr)
+        {
+            scalePendingReadings();
+        }
         if (pValues != nullptr)
         {
             (void)storedReadings(constructedFlg, mBoardControl.readings.rawReading, inputCount(),
@@ -450,6 +503,10 @@ template <typename Driver> class OrvelBoardAd7193Inputs : public OrvelBoardAioGe
     typename Driver::Ctrl mBoardControl; /**< the driver's control record */
     OrvelSpiInterface mSpiControlLo;     /**< LO's SPI channel */
     OrvelSpiInterface mSpiControlHi;     /**< HI's SPI channel */
+
+  private:
+    bool mScalingPending = false;  /**< the engineering values lag the raw readings */
+    bool mScalesEveryRead = false; /**< a caller holds the readings record */
 };
 
 #endif /* ORVEL_BOARD_AD7193_INPUTS_HPP */

@@ -65,7 +65,8 @@ struct OrvelLoopIn816Driver
         return OrvelLoopIn816IsReady(p, adcId, pReady);
     }
     static int_t AdcRead(Ctrl* p, Adc adcId) { return OrvelLoopIn816AdcRead(p, adcId); }
-    static void Convert(Ctrl* p) { (void)OrvelLoopIn816AdcToEng(p); }
+    static void ReadingsTaken(Ctrl*) {}
+    static void Scale(Ctrl* p) { (void)OrvelLoopIn816AdcToEng(p); }
     static int_t SetCeDecode1(const Ctrl* p, uint8_t usedMask, uint8_t polMask, uint8_t* pAdrIds)
     {
         return OrvelLoopIn816SetCeDecode8(p, usedMask, polMask, pAdrIds);
@@ -94,9 +95,14 @@ struct OrvelLoopIn816Driver
 class OrvelBoardLoopIn816 : public OrvelBoardAd7193Inputs<OrvelLoopIn816Driver>
 {
   public:
-    /** The readings record of the last AdcRead().
+    /** The readings record of the last AdcRead(); from now on every AdcRead scales its
+     * readings into it at once, for a caller that keeps the record and reads it.
      * @return the record inside this object */
-    OrvelLoopIn816Readings_t* GetValuesPtr() { return &mBoardControl.readings; }
+    OrvelLoopIn816Readings_t* GetValuesPtr()
+    {
+        scalesEveryRead();
+        return &mBoardControl.readings;
+    }
 
   protected:
     /** Checks the board and reads its calibration table; the first failure is kept as the

@@ -6,10 +6,12 @@
  * fix the number of inputs.
  *
  * Calibration number n belongs to input n. The engineering values of the readings are the
- * calibrated inputs (millivolts of a thermocouple, ohms of an RTD); each AdcRead also
- * converts them to degrees Celsius by the input's sensor type, with the cold-junction
- * temperature read from the board when an input is compensated. Every bus access is a
- * call of the board driver (OrvelProbe48.h).
+ * calibrated inputs (millivolts of a thermocouple, ohms of an RTD); their degrees Celsius,
+ * by each input's sensor type, are those of the last AdcRead, which reads the
+ * cold-junction temperature from the board when an input is compensated. They are
+ * converted when first asked for after it (most reads never ask), from the values, types
+ * and cold junction of that AdcRead: what would change those first converts them as they
+ * stood. Every bus access is a call of the board driver (OrvelProbe48.h).
  */
 #ifndef ORVEL_BOARD_PROBE48_HPP
 #define ORVEL_BOARD_PROBE48_HPP
@@ -70,18 +72,18 @@ struct OrvelProbe48Driver
     }
     static int_t AdcRead(Ctrl* p, Adc adcId) { return OrvelProbe48AdcRead(p, adcId); }
 
-    /* Engineering values, then degrees. Compensated thermocouples are converted with the
-     * cold junction as it is now, not at whatever time it was last read: the driver keeps
-     * the last temperature read, 0 degC until then. A failed read keeps that one. */
-    static void Convert(Ctrl* p)
+    /* The cold junction that a read's degrees are converted with (when they are asked
+     * for): compensated thermocouples go by the cold junction as it is at the read, not at
+     * whatever time it was last read. The driver keeps the last temperature read, 0 degC
+     * until then; a failed read keeps that one. */
+    static void ReadingsTaken(Ctrl* p)
     {
-        (void)OrvelProbe48AdcToEng(p);
         if (p->applyCj != 0)
         {
             (void)OrvelProbe48GetCjTemperature(p, nullptr);
         }
-        (void)OrvelProbe48EngToDeg(p);
     }
+    static void Scale(Ctrl* p) { (void)OrvelProbe48AdcToEng(p); }
 
     static int_t SetCeDecode1(const Ctrl* p, uint8_t usedMask, uint8_t polMask, uint8_t* pAdrIds)
     {
@@ -105,8 +107,8 @@ struct OrvelProbe48Driver
 };
 /** @endcond */
 
-/** The temperature boards PROBE4 and PROBE8: thermocouple, RTD or raw inputs, converted to
- * degrees Celsius by each AdcRead. */
+/** The temperature boards PROBE4 and PROBE8: thermocouple, RTD or raw inputs, in degrees
+ * Celsius as of each AdcRead. */
 class OrvelBoardProbe48 : public OrvelBoardAd7193Inputs<OrvelProbe48Driver>
 {
   public:
@@ -125,6 +127,7 @@ class OrvelBoardProbe48 : public OrvelBoardAd7193Inputs<OrvelProbe48Driver>
     int_t SetInputType(uint8_t inputId, OrvelAnlIpSensorType_t sensorType, OrvelCvtTcType_t tcType,
                        bool_t applyCjFlg)
     {
+        convertPendingDegrees(); // the last read's degrees go by the types it was read with
         return OrvelProbe48SetInputType(&mBoardControl, inputId, sensorType, tcType, applyCjFlg);
     }
 
@@ -157,6 +160,7 @@ class OrvelBoardProbe48 : public OrvelBoardAd7193Inputs<OrvelProbe48Driver>
      *         the board never answered */
     int_t GetDegValue(double_t* pValue, uint8_t input)
     {
+        convertPendingDegrees();
         return storedReading(mBoardControl.constructedFlg, mBoardControl.readings.degReading,
                              inputCount(), input, pValue);
     }
@@ -166,6 +170,7 @@ class OrvelBoardProbe48 : public OrvelBoardAd7193Inputs<OrvelProbe48Driver>
      * @return 0, or the construct result when the board never answered */
     int_t GetDegValues(double_t* pValues)
     {
+        convertPendingDegrees();
         return storedReadings(mBoardControl.constructedFlg, mBoardControl.readings.degReading,
                               inputCount(), pValues);
     }
@@ -175,10 +180,26 @@ class OrvelBoardProbe48 : public OrvelBoardAd7193Inputs<OrvelProbe48Driver>
      * @return 0; 5 (EIO) for a short read; otherwise the error of the I2C open or transfer */
     int_t GetCjTemperature(double_t* pValue)
     {
+        convertPendingDegrees(); // the last read's degrees go by its own cold junction
         return OrvelProbe48GetCjTemperature(&mBoardControl, pValue);
     }
 
   protected:
+    /** Hook: a read took new readings; their degrees are converted when asked for. */
+    void readingsChanged() override { mDegreesPending = true; }
+
+    /** Converts the last AdcRead's engineering values to degrees, if that is still to be
+     * done (the result is not checked, as AdcRead's own steps are not). */
+    void convertPendingDegrees()
+    {
+        if (mDegreesPending)
+        {
+            scalePendingReadings();
+            (void)OrvelProbe48EngToDeg(&mBoardControl);
+            mDegreesPending = false;
+        }
+    }
+
     /** Checks the board and reads its calibration table; the first failure is kept as the
      * construct result.
      * @param i2cChannel the board's I2C adapter, 0 to 5
@@ -215,6 +236,9 @@ class OrvelBoardProbe48 : public OrvelBoardAd7193Inputs<OrvelProbe48Driver>
         return OrvelProbe48SetIrq8(&mBoardControl, usedLoMask, activeLowLoFlg, usedHiMask,
                                    activeLowHiFlg);
     }
+
+  private:
+    bool mDegreesPending = false; /**< degReading lags the last AdcRead's values */
 };
 
 #endif /* ORVEL_BOARD_PROBE48_HPP */

@@ -1,8 +1,9 @@
 /**
  * @file OrvelPiGpio.hpp
- * OrvelPiGpio: the Pi's GPIO pins 0 to 27 through the SoC's register blocks, mapped when
- * the object is built (at the base of the Pi model read from /proc/cpuinfo) and unmapped
- * when it is destroyed. The pin operations are plain register accesses.
+ * OrvelPiGpio: the Pi's GPIO pins 0 to 27 through the SoC's registers, mapped when the
+ * object is built (the register blocks at the base of the Pi model read from /proc/cpuinfo,
+ * or on a Pi 5 RP1's GPIO window) and unmapped when it is destroyed. The pin operations are
+ * plain register accesses.
  */
 #ifndef ORVEL_PI_GPIO_HPP
 #define ORVEL_PI_GPIO_HPP
@@ -11,18 +12,18 @@
 #include "OrvelGpio.h"
 #include "OrvelPiInfo.hpp"
 
-/** The Pi's GPIO pins 0 to 27 through the SoC's register blocks. */
+/** The Pi's GPIO pins 0 to 27 through the SoC's registers. */
 class OrvelPiGpio
 {
   public:
-    /** Maps the blocks at the base of the Pi model; a Pi whose identification cannot be read
-     * counts as model 0. A failure is kept as the construct result. */
+    /** Maps the registers of the Pi model; a Pi whose identification cannot be read counts
+     * as model 0. A failure is kept as the construct result. */
     OrvelPiGpio() : mConstructResult(0), mPiGpio{}
     {
         OrvelPiInfo piInfo;
         mConstructResult = OrvelGpioConstruct(&mPiGpio, nullptr, piInfo.GetModel());
     }
-    /** Unmaps the blocks. */
+    /** Unmaps the registers. */
     ~OrvelPiGpio() { OrvelGpioDestroy(&mPiGpio); }
 
     /** Not copied: the object owns a mapping. */
@@ -31,8 +32,8 @@ class OrvelPiGpio
     OrvelPiGpio& operator=(const OrvelPiGpio&) = delete;
 
     /** The result of the mapping.
-     * @return 0; 19 (ENODEV) for a Pi whose GPIO is not in the mapped blocks;
-     *         otherwise the errno of the failed open or mapping */
+     * @return 0, or the errno of the failed open or mapping (13 without permission for
+     *         /dev/gpiomem, on a Pi 5 /dev/gpiomem0) */
     int_t GetConstructResult() const { return mConstructResult; }
 
     /** The GPIO control record, for library operations that take one.
@@ -54,7 +55,8 @@ class OrvelPiGpio
     /** Sets a pin's function.
      * @param pin the pin, 0 to 27
      * @param mode an OrvelGpioMode_t code (0 input, 1 output)
-     * @return 0; 6 (ENXIO) when not mapped; 22 (EINVAL) for a pin above 27 or a mode above 7 */
+     * @return 0; 6 (ENXIO) when not mapped; 22 (EINVAL) for a pin above 27 or a mode above 7;
+     *         95 (EOPNOTSUPP) for modes 2 to 7 on a Pi 5 */
     int_t SetPinMode(int_t pin, int_t mode)
     {
         return OrvelGpioSetPinMode(&mPiGpio, static_cast<OrvelGpioPin_t>(pin),

@@ -84,8 +84,10 @@ typedef enum OrvelSimOp
     ORVELSIM_OP_RECEIVE = 9,  /* a read from a serial port, a CAN socket or a sysfs file
                                  (faults only; a sysfs read is logged as a read transfer) */
     ORVELSIM_OP_BIND = 10,    /* bind of a CAN socket; argument = interface index */
-    ORVELSIM_OP_SOCKOPT = 11, /* setsockopt of a CAN socket at level SOL_CAN_RAW; request =
-                                 option, out = the option's bytes */
+    ORVELSIM_OP_SOCKOPT = 11, /* setsockopt of a CAN socket: request = option, argument =
+                                 level, out = the option's bytes; logged at level
+                                 SOL_CAN_RAW, at other levels (SO_RCVTIMEO, ...) only when
+                                 a fault refuses it */
     ORVELSIM_OP_THREAD = 12   /* a thread start, pthread_create() (faults only, device
                                  "thread", named by their op: ORVELSIM_OP_ANY does not
                                  reach them; not logged) */
@@ -134,31 +136,94 @@ int OrvelSimLogGet(size_t index, OrvelSimLogEntry* pEntry);
 
 void OrvelSimLogClear(void);
 
-/* ---- Fault injection ------------------------------------------------------------------ */
+/* ---- Fault injection ------------------------------------------------------------------
+ *
+ * A fault matches calls by device, op, request, address, register and level; after `skip`
+ * matching calls have passed, it affects the next `times`. Each kind reaches only the calls
+ * that it can bend, which alone use it up and count for its skip: ERRNO and NACK every
+ * matching call; COUNT and DROP transfers; SHORT and PARTIAL I2C and SPI transfers that
+ * send bytes; LENGTH and ERROR_FRAME the frames that a CAN interface receives. */
 
 typedef enum OrvelSimFaultKind
 {
-    ORVELSIM_FAULT_ERRNO = 1, /* the call fails with errno `value` */
-    ORVELSIM_FAULT_NACK = 2,  /* the I2C slave does not acknowledge: EREMOTEIO */
-    ORVELSIM_FAULT_COUNT = 3, /* an I2C block read reports `value` bytes (block byte 0), an
-                                 SPI message or a sysfs write returns `value`, whatever was
-                                 asked for */
-    ORVELSIM_FAULT_DROP = 4   /* an I2C write is acknowledged, but the board never acts on
-                                 it (lost inside the board); a sysfs write is taken whole
-                                 and not acted on */
+    ORVELSIM_FAULT_ERRNO = 1,      /* the call fails with errno `value` */
+    ORVELSIM_FAULT_NACK = 2,       /* the I2C slave does not acknowledge: EREMOTEIO */
+    ORVELSIM_FAULT_COUNT = 3,      /* an I2C block read reports `value` bytes (block byte 0),
+                                      an SPI message or a sysfs write returns `value`,
+                                      whatever was asked for */
+    ORVELSIM_FAULT_DROP = 4,       /* an I2C write is acknowledged, but the board never acts
+                                      on it (lost inside the board); a sysfs write is taken
+                                      whole and not acted on */
+    ORVELSIM_FAULT_SHORT = 5,      /* a write stops after `value` bytes of its message, and
+                                      the controller reports it as the Pi's do (below) */
+    ORVELSIM_FAULT_PARTIAL = 6,    /* an I2C write stops after `value` bytes of its message,
+                                      and the adapter reports the messages it completed
+                                      instead of an error (below) */
+    ORVELSIM_FAULT_LENGTH = 7,     /* a received CAN frame carries length byte `value` */
+    ORVELSIM_FAULT_ERROR_FRAME = 8 /* a received CAN frame is lost, and the controller reports
+                                      an error frame of classes `value` instead */
 } OrvelSimFaultKind;
+
+/* Short writes. `value` counts the bytes of the message that the device takes, from the
+ * register or command byte on; a message of no more bytes goes through whole. The log
+ * shows what the device took (reg -1 when not even the register byte was).
+ *
+ *   call                         the device takes                 SHORT         PARTIAL
+ *   write() on /dev/i2c-N        the first `value` bytes          EREMOTEIO     returns 0
+ *   I2C_RDWR, a write message    its first `value` bytes; the     EREMOTEIO     returns the
+ *                                messages after it do not run                   messages before it
+ *   I2C_SMBUS, a transaction     the first `value` bytes of what  EREMOTEIO     EIO
+ *   that sends a command byte    it writes; a read does not run
+ *   SPI_IOC_MESSAGE(n)           `value` bytes of the message:    ETIMEDOUT     (SHORT only)
+ *                                the chip select rises there
+ *
+ * The Pi's I2C controller reports a data byte that is not acknowledged as EREMOTEIO for the
+ * whole transfer. i2c_transfer() lets other adapters report the number of messages they
+ * completed instead: i2c-dev's write() returns 0 for the one message it sends, I2C_RDWR the
+ * count (and every read buffer, those of messages that did not run as the program had
+ * them), and the SMBus emulation turns a short count into EIO. spidev answers
+ * SPI_IOC_MESSAGE with the sum of the transfers' lengths or an error, never a shorter
+ * count: a message that the Pi's SPI controller does not complete fails with ETIMEDOUT,
+ * with nothing copied to the receive buffers (COUNT makes it return a count spidev never
+ * gives, for callers that check it).
+ *
+ * Received CAN frames. LENGTH and ERROR_FRAME apply, under op ORVELSIM_OP_RECEIVE of a CAN
+ * interface ("can1"), to each frame that the interface takes off its bus (sent by another
+ * interface of the bus, by a node, or injected; not the local echo of its own sockets'
+ * frames), before it reaches the sockets. Neither fails a read, as ERRNO does on that op.
+ * - LENGTH: the frame arrives with length byte `value` (0 to 255) over its 8 data bytes, as
+ *   a classic CAN controller never delivers it but a faulty peer or a raw injection can.
+ * - ERROR_FRAME: the controller loses the frame and reports an error frame instead, as the
+ *   kernel does to the interface's sockets whose CAN_RAW_ERR_FILTER mask (or a CAN_RAW_FILTER
+ *   with CAN_ERR_FLAG in its mask) takes one of its classes: can_id CAN_ERR_FLAG | `value`
+ *   (the CAN_ERR_* class bits of <linux/can/error.h>), length CAN_ERR_DLC, data bytes
+ *   `data` (the rest 0): data[0] the bit of lost arbitration, data[1] the controller status
+ *   CAN_ERR_CRTL_*, data[2] and data[3] the protocol violation CAN_ERR_PROT_* and its
+ *   location, data[4] the transceiver status, data[5] the controller's own, data[6] and
+ *   data[7] the transmit and receive error counters.
+ *
+ * Serial ports and CAN sockets: the requests that the pseudo-terminal answers (see the
+ * serial section), and the SOL_SOCKET options of a CAN socket that act on its real socket
+ * (SO_RCVTIMEO, SO_SNDTIMEO, ...), are refused by ERRNO faults of op ORVELSIM_OP_IOCTL with
+ * the request, and of op ORVELSIM_OP_SOCKOPT with the option and level SOL_SOCKET. */
 
 typedef struct OrvelSimFault
 {
     const char* device;    /* node path ("/dev/i2c-1", "/dev/mem", "clock"); NULL = any */
     int op;                /* OrvelSimOp to affect; ORVELSIM_OP_ANY = every operation */
-    unsigned long request; /* for ORVELSIM_OP_IOCTL: the request number; 0 = any */
+    unsigned long request; /* for ORVELSIM_OP_IOCTL: the request number, for
+                              ORVELSIM_OP_SOCKOPT: the option; 0 = any */
     int address;           /* I2C address or SPI sub-address; -1 = any */
     int reg;               /* I2C register; -1 = any */
     int kind;              /* OrvelSimFaultKind */
-    long value;            /* errno, or byte count */
+    long value;            /* errno, byte count, length byte or error classes */
     int times;             /* how many matching calls to affect; -1 = all from now on */
     int skip;              /* matching calls to let through before the first affected one */
+    int level;             /* for ORVELSIM_OP_SOCKOPT: the option's level (SOL_SOCKET = 1,
+                              SOL_CAN_RAW = 101); 0 = any */
+    const uint8_t* data;   /* ORVELSIM_FAULT_ERROR_FRAME: the error frame's data bytes,
+                              copied when the fault is added; NULL for the other kinds */
+    size_t dataLength;     /* at most 8 */
 } OrvelSimFault;
 
 int OrvelSimFaultAdd(const OrvelSimFault* pFault);
@@ -237,7 +302,14 @@ int OrvelSimBoardSetBytes(int adapter, int address, const char* name, const uint
  * tcflush, select and poll are the kernel's. The modem lines and the RS-485 settings are
  * the simulator's. What the program sends is logged as a transfer of the port (out = the
  * bytes, speedHz = the baud rate, argument = c_cflag at that moment) and kept for
- * OrvelSimSerialTake; injected bytes are logged as a transfer with in = the bytes. */
+ * OrvelSimSerialTake; injected bytes are logged as a transfer with in = the bytes.
+ *
+ * The modem and RS-485 requests are logged. The terminal's own requests go to it
+ * unlogged: those a program makes with ioctl() (FIONREAD, TCGETS, ...) and those that the
+ * C library makes inside tcgetattr() (TCGETS), tcsetattr() (TCSETS for TCSANOW, TCSETSW for
+ * TCSADRAIN, TCSETSF for TCSAFLUSH) and tcflush() (TCFLSH). An ORVELSIM_OP_IOCTL fault with
+ * the request refuses any of them; the refusal is logged, with argument = the value of a
+ * request that takes one rather than a pointer (tcflush's queue). */
 
 typedef struct OrvelSimSerialLine
 {

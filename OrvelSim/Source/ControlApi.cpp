@@ -6,6 +6,7 @@
 #include "Json.hpp"
 #include "RealCalls.hpp"
 #include "Simulator.hpp"
+#include "UserMemory.hpp"
 #include "platform/SimClock.hpp"
 #include "shared/ControlCalls.hpp"
 #include "shared/ControlForms.hpp"
@@ -271,6 +272,16 @@ int OrvelSimFaultAdd(const OrvelSimFault* pFault)
         fault.value = pFault->value;
         fault.times = pFault->times;
         fault.skip = pFault->skip;
+        fault.level = pFault->level;
+        if (pFault->dataLength != 0)
+        {
+            std::optional<Bytes> data = user::bytes(pFault->data, pFault->dataLength);
+            if (!data)
+            {
+                return fail(call, EFAULT, "the fault's data bytes cannot be read");
+            }
+            fault.data = std::move(*data);
+        }
         if (fault.op == ORVELSIM_OP_CLOCK)
         {
             // Clock reads are answered without the simulator's lock: the clock keeps its

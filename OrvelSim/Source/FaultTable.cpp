@@ -3,6 +3,8 @@
 #include "Common.hpp"
 
 #include <cerrno>
+#include <linux/can.h>
+#include <linux/can/error.h>
 
 namespace orvelsim
 {
@@ -16,7 +18,37 @@ bool matches(const Fault& fault, const CallSite& call)
            (anyOperation || fault.op == call.op) &&
            (fault.request == 0 || fault.request == call.request) &&
            (fault.address < 0 || fault.address == call.address) &&
-           (fault.reg < 0 || fault.reg == call.reg);
+           (fault.reg < 0 || fault.reg == call.reg) &&
+           (fault.level == 0 || fault.level == call.level);
+}
+
+// Why a fault's value or data does not fit its kind, or "" when they do.
+std::string valueProblem(const Fault& fault)
+{
+    const bool carriesData = fault.kind == ORVELSIM_FAULT_ERROR_FRAME;
+    if (!carriesData && !fault.data.empty())
+    {
+        return "only an error-frame fault carries data bytes";
+    }
+    switch (fault.kind)
+    {
+    case ORVELSIM_FAULT_ERRNO:
+        return fault.value > 0 ? "" : "an errno fault needs a positive errno value";
+    case ORVELSIM_FAULT_SHORT:
+    case ORVELSIM_FAULT_PARTIAL:
+        return fault.value >= 0 ? "" : "a short write moves 0 or more bytes";
+    case ORVELSIM_FAULT_LENGTH:
+        return fault.value >= 0 && fault.value <= 0xFF ? "" : "a CAN length byte is 0 to 255";
+    case ORVELSIM_FAULT_ERROR_FRAME:
+        if (fault.value <= 0 || (fault.value & ~static_cast<long>(CAN_ERR_MASK)) != 0)
+        {
+            return "an error frame has one or more CAN_ERR_* class bits (within CAN_ERR_MASK)";
+        }
+        return fault.data.size() <= CAN_ERR_DLC ? ""
+                                                : "an error frame carries at most 8 data bytes";
+    default:
+        return "";
+    }
 }
 } // namespace
 
@@ -35,13 +67,17 @@ int Fault::failure() const
 
 void FaultTable::check(const Fault& fault)
 {
-    if (fault.kind < ORVELSIM_FAULT_ERRNO || fault.kind > ORVELSIM_FAULT_DROP)
+    if (fault.kind < ORVELSIM_FAULT_ERRNO || fault.kind > ORVELSIM_FAULT_ERROR_FRAME)
     {
         throw SimError("unknown fault kind " + std::to_string(fault.kind));
     }
-    if (fault.kind == ORVELSIM_FAULT_ERRNO && fault.value <= 0)
+    if (const std::string problem = valueProblem(fault); !problem.empty())
     {
-        throw SimError("an errno fault needs a positive errno value");
+        throw SimError(problem);
+    }
+    if (fault.level != 0 && fault.op != ORVELSIM_OP_ANY && fault.op != ORVELSIM_OP_SOCKOPT)
+    {
+        throw SimError("a level names socket options: it needs op ORVELSIM_OP_SOCKOPT");
     }
     if (fault.times == 0 || fault.times < -1)
     {
@@ -59,13 +95,11 @@ void FaultTable::add(const Fault& fault)
     mFaults.push_back(fault);
 }
 
-std::optional<Fault> FaultTable::take(const CallSite& call, bool countApplies)
+std::optional<Fault> FaultTable::take(const CallSite& call, FaultKinds kinds)
 {
     for (auto it = mFaults.begin(); it != mFaults.end(); ++it)
     {
-        const bool transferOnly =
-            it->kind == ORVELSIM_FAULT_COUNT || it->kind == ORVELSIM_FAULT_DROP;
-        if (!matches(*it, call) || (transferOnly && !countApplies))
+        if ((kinds & faultKind(it->kind)) == 0 || !matches(*it, call))
         {
             continue;
         }
@@ -84,14 +118,9 @@ std::optional<Fault> FaultTable::take(const CallSite& call, bool countApplies)
     return std::nullopt;
 }
 
-std::optional<Fault> FaultTable::takeForTransfer(const CallSite& call)
-{
-    return take(call, true);
-}
-
 int FaultTable::takeErrno(const CallSite& call)
 {
-    std::optional<Fault> fault = take(call, false);
+    std::optional<Fault> fault = take(call, faultkinds::kFailure);
     return fault ? fault->failure() : 0;
 }
 } // namespace orvelsim

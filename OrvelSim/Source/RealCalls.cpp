@@ -547,4 +547,22 @@ char* realpath(const char* path, char* resolved)
     ORVELSIM_NEXT(char* (*)(const char*, char*), "realpath");
     return function(path, resolved);
 }
+
+int tcgetattr(int fd, struct termios* pSettings)
+{
+    ORVELSIM_NEXT(int (*)(int, struct termios*), "tcgetattr");
+    return function(fd, pSettings);
+}
+
+int tcsetattr(int fd, int action, const struct termios* pSettings)
+{
+    ORVELSIM_NEXT(int (*)(int, int, const struct termios*), "tcsetattr");
+    return function(fd, action, pSettings);
+}
+
+int tcflush(int fd, int queue)
+{
+    ORVELSIM_NEXT(int (*)(int, int), "tcflush");
+    return function(fd, queue);
+}
 } // namespace orvelsim::real

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <termios.h>
 
 namespace orvelsim::real
 {
@@ -115,4 +116,7 @@ int epoll_pwait2(int epfd, struct epoll_event* pEvents, int capacity,
 ssize_t readlink(const char* path, char* buffer, size_t size);
 ssize_t readlinkat(int dirfd, const char* path, char* buffer, size_t size);
 char* realpath(const char* path, char* resolved);
+int tcgetattr(int fd, struct termios* pSettings);
+int tcsetattr(int fd, int action, const struct termios* pSettings);
+int tcflush(int fd, int queue);
 } // namespace orvelsim::real

@@ -47,7 +47,8 @@ _OP_NAMES = ["any", "open", "close", "ioctl", "transfer", "mmap", "munmap", "clo
              "receive", "bind", "sockopt", "thread"]
 _EDGE_NAMES = ["none", "rising", "falling", "both"]
 
-_FAULT_ERRNO, _FAULT_NACK, _FAULT_COUNT, _FAULT_DROP = 1, 2, 3, 4
+(_FAULT_ERRNO, _FAULT_NACK, _FAULT_COUNT, _FAULT_DROP, _FAULT_SHORT, _FAULT_PARTIAL,
+ _FAULT_LENGTH, _FAULT_ERROR_FRAME) = range(1, 9)
 
 
 class SimulatorError(OSError):
@@ -88,6 +89,9 @@ class _Fault(ctypes.Structure):
         ("value", ctypes.c_long),
         ("times", ctypes.c_int),
         ("skip", ctypes.c_int),
+        ("level", ctypes.c_int),
+        ("data", ctypes.c_char_p),
+        ("dataLength", ctypes.c_size_t),
     ]
 
 
@@ -431,19 +435,35 @@ class Simulator:
 
     # -- faults ------------------------------------------------------------------------
     def fault(self, device=None, op=OP_ANY, request=0, address=-1, reg=-1, errno=None,
-              nack=False, count=None, drop=False, times=1, skip=0):
+              nack=False, count=None, drop=False, short=None, partial=None, length=None,
+              error_frame=None, data=b"", level=0, times=1, skip=0):
         """Arms a fault: after `skip` matching calls have passed, the next `times` fail
         with `errno`, are not acknowledged (`nack`), report `count` bytes, or are
-        acknowledged but lost inside the board (`drop`). times=-1 arms it for good."""
-        kinds = [kind for kind, given in ((_FAULT_ERRNO, errno is not None),
-                                          (_FAULT_NACK, nack),
-                                          (_FAULT_COUNT, count is not None),
-                                          (_FAULT_DROP, drop)) if given]
+        acknowledged but lost inside the board (`drop`); an I2C or SPI write stops after
+        `short` bytes and fails as the Pi's controllers report it (EREMOTEIO, ETIMEDOUT),
+        or after `partial` bytes on an I2C adapter that reports the messages it completed;
+        a frame that a CAN interface receives (op=OP_RECEIVE) carries the length byte
+        `length`, or is lost and reported as an error frame of the CAN_ERR_* classes
+        `error_frame` with the data bytes `data`. `level` names the level of a socket
+        option (op=OP_SOCKOPT, request=the option). times=-1 arms it for good."""
+        kinds = [(kind, value) for kind, value, given in (
+            (_FAULT_ERRNO, errno, errno is not None),
+            (_FAULT_NACK, 0, nack),
+            (_FAULT_COUNT, count, count is not None),
+            (_FAULT_DROP, 0, drop),
+            (_FAULT_SHORT, short, short is not None),
+            (_FAULT_PARTIAL, partial, partial is not None),
+            (_FAULT_LENGTH, length, length is not None),
+            (_FAULT_ERROR_FRAME, error_frame, error_frame is not None)) if given]
         if len(kinds) != 1:
-            raise ValueError("give exactly one of errno, nack, count or drop")
-        value = _errno_value(errno) if errno is not None else (count or 0)
-        fault = _Fault(device.encode() if device else None, op, request, address, reg,
-                       kinds[0], value, times, skip)
+            raise ValueError("give exactly one of errno, nack, count, drop, short, partial, "
+                             "length or error_frame")
+        kind, value = kinds[0]
+        if kind == _FAULT_ERRNO:
+            value = _errno_value(value)
+        data = bytes(data)
+        fault = _Fault(device.encode() if device else None, op, request, address, reg, kind,
+                       value, times, skip, level, data or None, len(data))
         _check(self._lib.OrvelSimFaultAdd(ctypes.byref(fault)))
 
     def clear_faults(self):

@@ -16,7 +16,11 @@ using Job = std::function<int()>;
 
 struct Variant
 {
-    std::string layer; // "C", "C++", "raw", "raw_cpp", "pure_raw"
+    // "C", "C++", the raw twins: "raw" (the library's calls), "raw_cpp" or "raw_object" (the
+    // object layer's, where they differ), "py_raw" (OrvelPy's, where its sleeps differ),
+    // "pure_raw" (the pure-Python reader's), "floor_raw" (the Python floor's, where it
+    // makes any)
+    std::string layer;
     // Sets the job up on the freshly started stack and hands it back. What it holds goes
     // with the job.
     std::function<Job()> prepare;
@@ -49,6 +53,7 @@ const Variant* findVariant(const std::vector<Operation>& operations, const std::
 std::vector<Operation> i2cOperations();
 std::vector<Operation> ain8Aout2Operations();
 std::vector<Operation> probe8Operations();
+std::vector<Operation> loopIn16Operations();
 std::vector<Operation> logic16_24vOperations();
 std::vector<Operation> canOperations();
 std::vector<Operation> conversionOperations();

@@ -6,7 +6,7 @@ std::vector<Operation> allOperations()
 {
     std::vector<Operation> operations;
     for (auto family : {i2cOperations, ain8Aout2Operations, logic16_24vOperations, probe8Operations,
-                        canOperations, conversionOperations})
+                        loopIn16Operations, canOperations, conversionOperations})
     {
         for (Operation& op : family())
         {

@@ -25,9 +25,7 @@ constexpr uint32_t kSpeedHz = 10000000;
 constexpr uint16_t kDelayUs = 1; // the object layer's default after each transfer
 constexpr int kRounds = 4;       // channels enabled on each converter
 constexpr int kInputs = 8;
-constexpr long kConversionNs = 833334;   // 4 x 1024 modulator clocks at 4.9152 MHz, rounded up
-constexpr uint8_t kStatusCommand = 0x40; // read the status register
-constexpr uint8_t kDataCommand = 0x58;   // read the data register (with the status appended)
+constexpr long kConversionNs = 833334; // 4 x 1024 modulator clocks at 4.9152 MHz, rounded up
 constexpr uint8_t kColdJunctionAction = 32;
 
 // What the default stack's board carries (the sensors of examples/probe8.py).
@@ -155,21 +153,16 @@ int readCpp(Probe8Object& object)
     return result != 0 ? result : object.board.GetDegValues(object.degrees);
 }
 
-int readFrame(const SpiChannel& spi, uint8_t command, uint32_t dataBytes)
+// Both status registers, then both results, as the library reads them; `sleep` waits for
+// the conversion first.
+void rawRound(const Probe8Record& record, void (*sleep)())
 {
-    uint8_t frame[5] = {command};
-    const uint32_t length = 1 + dataBytes;
-    return raw::spiMoved(raw::spiMessage(spi.handle(), frame, length, kSpeedHz, kDelayUs), length);
-}
-
-// One round of the library: both status registers, then both results.
-void rawRound(const Probe8Record& record)
-{
-    sleepOneConversion();
-    readFrame(record.lo, kStatusCommand, 1);
-    readFrame(record.hi, kStatusCommand, 1);
-    readFrame(record.lo, kDataCommand, 4);
-    readFrame(record.hi, kDataCommand, 4);
+    sleep();
+    using raw::ad7193Frame;
+    ad7193Frame(record.lo.handle(), raw::kAd7193StatusCommand, 1, kSpeedHz, kDelayUs);
+    ad7193Frame(record.hi.handle(), raw::kAd7193StatusCommand, 1, kSpeedHz, kDelayUs);
+    ad7193Frame(record.lo.handle(), raw::kAd7193DataCommand, 4, kSpeedHz, kDelayUs);
+    ad7193Frame(record.hi.handle(), raw::kAd7193DataCommand, 4, kSpeedHz, kDelayUs);
 }
 
 void rawColdJunction()
@@ -178,30 +171,46 @@ void rawColdJunction()
     raw::i2cOneShot(kAddress, true, kColdJunctionAction, record, sizeof record);
 }
 
+// time.sleep() of the conversion, as a Python program sleeps.
+void pySleepOneConversion()
+{
+    raw::pySleep(kConversionNs);
+}
+
 int readRaw(Probe8Record& record)
 {
     for (int round = 0; round < kRounds; ++round)
     {
-        rawRound(record);
+        rawRound(record, sleepOneConversion);
     }
     rawColdJunction();
     return 0;
 }
 
 // The object layer reads the cold junction with every AdcRead of a board with a
-// compensated thermocouple, so that each conversion uses it as it is then.
-int readCppRaw(Probe8Record& record)
+// compensated thermocouple, so that each conversion uses it as it is then; `sleep` is
+// the C program's or the Python program's.
+template <void (*sleep)()> int readObjectRaw(Probe8Record& record)
 {
     for (int round = 0; round < kRounds; ++round)
     {
-        rawRound(record);
+        rawRound(record, sleep);
         rawColdJunction();
     }
     return 0;
 }
 
-// The pure-Python reader: py-spidev on both nodes, smbus2 kept open for the cold junction;
-// time.sleep() reads the monotonic clock and sleeps until the deadline.
+// The floor of the Python job: its four sleeps.
+int floorRaw()
+{
+    for (int round = 0; round < kRounds; ++round)
+    {
+        pySleepOneConversion();
+    }
+    return 0;
+}
+
+// The pure-Python reader: py-spidev on both nodes, smbus2 kept open for the cold junction.
 struct PyProbe8
 {
     raw::PySpidev lo{"/dev/spidev1.0", 0, kSpeedHz};
@@ -220,35 +229,16 @@ std::shared_ptr<PyProbe8> makePyProbe8()
     return reader;
 }
 
-void pySleep()
-{
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_nsec += kConversionNs;
-    if (deadline.tv_nsec >= 1000000000L)
-    {
-        deadline.tv_nsec -= 1000000000L;
-        ++deadline.tv_sec;
-    }
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
-}
-
-int pyFrame(const raw::PySpidev& spi, uint8_t command, uint32_t dataBytes)
-{
-    uint8_t frame[5] = {command};
-    const uint32_t length = 1 + dataBytes;
-    return raw::spiMoved(raw::spiMessage(spi.fd, frame, length, kSpeedHz, 0), length);
-}
-
 int readPureRaw(PyProbe8& reader)
 {
     for (int round = 0; round < kRounds; ++round)
     {
-        pySleep();
-        pyFrame(reader.lo, kStatusCommand, 1);
-        pyFrame(reader.hi, kStatusCommand, 1);
-        pyFrame(reader.lo, kDataCommand, 4);
-        pyFrame(reader.hi, kDataCommand, 4);
+        pySleepOneConversion();
+        using raw::ad7193Frame;
+        ad7193Frame(reader.lo.fd, raw::kAd7193StatusCommand, 1, kSpeedHz, 0);
+        ad7193Frame(reader.hi.fd, raw::kAd7193StatusCommand, 1, kSpeedHz, 0);
+        ad7193Frame(reader.lo.fd, raw::kAd7193DataCommand, 4, kSpeedHz, 0);
+        ad7193Frame(reader.hi.fd, raw::kAd7193DataCommand, 4, kSpeedHz, 0);
     }
     uint8_t coldJunction[2];
     return raw::smbusBlock(reader.bus, true, kColdJunctionAction, coldJunction,
@@ -264,12 +254,14 @@ std::vector<Operation> probe8Operations()
                    "per conversion a sleep, both status registers and both results; the cold "
                    "junction once",
                    {on("C", readC, "raw"), on("C++", readCpp, "raw_cpp"), on("raw", readRaw),
-                    on("raw_cpp", readCppRaw), on("pure_raw", makePyProbe8, readPureRaw)}};
-    // The object converts to degrees at each AdcRead, against the cold junction as it is
-    // then: a one-shot read of it at each of the other three.
+                    on("raw_cpp", readObjectRaw<sleepOneConversion>),
+                    on("py_raw", readObjectRaw<pySleepOneConversion>),
+                    on("pure_raw", makePyProbe8, readPureRaw), plain("floor_raw", floorRaw)}};
+    // The object's degrees are those of its last AdcRead, against the cold junction as it
+    // was then: a one-shot read of it at each of the other three.
     read.objectExtraCalls = 3 * 6;
-    read.objectExtraWhy = "the cold junction read again at each AdcRead, for the degrees it "
-                          "converts";
+    read.objectExtraWhy = "the cold junction read again at each AdcRead, so that the degrees "
+                          "of every read go by the cold junction of then";
     return {read};
 }
 } // namespace orvelbench

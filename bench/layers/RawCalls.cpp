@@ -1,6 +1,7 @@
 #include "RawCalls.hpp"
 
 #include <cstdio>
+#include <ctime>
 #include <sys/mman.h>
 
 namespace orvelbench::raw
@@ -12,6 +13,18 @@ int pySpidevOpen(const char* node, uint8_t mode, uint32_t speedHz)
     ioctl(fd, SPI_IOC_WR_MAX_SPEED_HZ, &speedHz);
     return fd;
 }
+void pySleep(long durationNs)
+{
+    constexpr long kNanosecondsPerSecond = 1000000000L;
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_nsec += durationNs % kNanosecondsPerSecond;
+    deadline.tv_sec +=
+        durationNs / kNanosecondsPerSecond + deadline.tv_nsec / kNanosecondsPerSecond;
+    deadline.tv_nsec %= kNanosecondsPerSecond;
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+}
+
 namespace
 {
 constexpr uint32_t kPeripheralBase = 0xFE000000; // the BCM2711's

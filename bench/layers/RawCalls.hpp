@@ -104,6 +104,23 @@ inline int spiMoved(int result, uint32_t length)
     return result == static_cast<int>(length) ? 0 : errno;
 }
 
+// A sleep as Python's time.sleep() makes it: the monotonic clock read, then a sleep until
+// the deadline.
+void pySleep(long durationNs);
+
+// The AD7193 boards' converters, as their drivers and readers address them: the status
+// register (one byte) and the data register with the status appended (four bytes), read
+// by a frame of the command byte and the bytes clocked in.
+constexpr uint8_t kAd7193StatusCommand = 0x40;
+constexpr uint8_t kAd7193DataCommand = 0x58;
+inline int ad7193Frame(int fd, uint8_t command, uint32_t dataBytes, uint32_t speedHz,
+                       uint16_t delayUsecs)
+{
+    uint8_t frame[5] = {command};
+    const uint32_t length = 1 + dataBytes;
+    return spiMoved(spiMessage(fd, frame, length, speedHz, delayUsecs), length);
+}
+
 // The library's GPIO construct on the default stack's Pi 4: its revision read from
 // /proc/cpuinfo, the five register blocks mapped from /dev/mem and the ARM timer started;
 // the blocks are unmapped when it goes.

@@ -1,7 +1,7 @@
 """Thermocouple and RTD conversions in pure Python, as a reader of the PROBE8 board would
-write them: each polynomial summed term by term, c[i] * x ** i from i = 0, in the interval
-that holds x (the first one's lower limit inclusive, the others' exclusive), so that the
-degrees are those of the C library to the last bit."""
+write them: each polynomial by Horner's rule, c[0] + x * (c[1] + x * (...)), in the
+interval that holds x (the first one's lower limit inclusive, the others' exclusive), so
+that the degrees are those of the C library to the last bit."""
 
 import math
 
@@ -19,8 +19,8 @@ def _evaluate(intervals, x):
         above = x >= lower if index == 0 else x > lower
         if above and x <= upper:
             total = 0.0
-            for power, coefficient in enumerate(coefficients):
-                total += coefficient * x ** power
+            for coefficient in reversed(coefficients):
+                total = total * x + coefficient
             return total
     return math.nan
 

@@ -4,6 +4,7 @@
 // classes (type check, calibration table, defaulted operations, refused numbers,
 // descriptor balance) runs in the suites of BoardClassSuites.hpp, joined at the end.
 #include "BoardClassSuites.hpp"
+#include "PiKinds.hpp"
 #include "RawDevices.hpp"
 #include "SimTest.hpp"
 
@@ -544,10 +545,18 @@ TEST_F(BoardAin8Aout2Test, CloseClosesBothChannelsAndReportsTheAdcFirst)
     EXPECT_EQ(0, board->SetValue(1, int32_t{1}));
 }
 
-TEST_F(BoardAin8Aout2Test, AGpioControlOfAnotherOwnerIsUsedAndKept)
+// The board's ready and conversion-start lines, on each simulated Pi.
+class BoardAin8Aout2LinesTest : public BoardAin8Aout2Test,
+                                public ::testing::WithParamInterface<PiKind>
+{
+  protected:
+    void SetUp() override { Start(piScenario(GetParam(), kBoard)); }
+};
+
+TEST_P(BoardAin8Aout2LinesTest, AGpioControlOfAnotherOwnerIsUsedAndKept)
 {
     OrvelGpioCtrl_t gpio{};
-    ASSERT_EQ(0, OrvelGpioConstruct(&gpio, nullptr, ORVEL_PI_MODEL_4B));
+    ASSERT_EQ(0, OrvelGpioConstruct(&gpio, nullptr, GetParam().model));
     ASSERT_EQ(0, OrvelGpioSetPinMode(&gpio, ORVEL_GPIO_PIN_24, ORVEL_GPIO_MODE_OUTPUT));
     ASSERT_EQ(0, OrvelGpioSetPinMode(&gpio, ORVEL_GPIO_PIN_23, ORVEL_GPIO_MODE_OUTPUT));
     OrvelSimLogClear();
@@ -559,7 +568,7 @@ TEST_F(BoardAin8Aout2Test, AGpioControlOfAnotherOwnerIsUsedAndKept)
         uint8_t ready = 9;
         EXPECT_EQ(0, board->IsAdcReady(&ready, ORVEL_GPIO_PIN_24));
         EXPECT_EQ(1, ready);
-        EXPECT_EQ(0, Mode(24)) << "the ready line is made an input first";
+        ExpectInput(GetParam(), 24); // the ready line is made an input first
         ASSERT_EQ(0, OrvelSimBoardSetBusy(1, kAddress, 1));
         EXPECT_EQ(0, board->IsAdcReady(&ready, int_t{24}));
         EXPECT_EQ(0, ready);
@@ -570,12 +579,28 @@ TEST_F(BoardAin8Aout2Test, AGpioControlOfAnotherOwnerIsUsedAndKept)
         EXPECT_EQ(0, board->SetSamplingMode(OVAD_ADC_START_GPIO, ORVEL_GPIO_PIN_23));
         EXPECT_EQ(0, board->SetSamplingMode(int_t{1}, uint8_t{23}));
         EXPECT_EQ(conversions + 2, Value("conversions"));
-        EXPECT_EQ(1, Mode(23));
+        ExpectOutput(GetParam(), 23);
     }
     EXPECT_TRUE(Log("", ORVELSIM_OP_MUNMAP).empty()) << "the caller's mapping is left alone";
     EXPECT_EQ(1u, gpio.configuredFlg);
     EXPECT_EQ(0, OrvelGpioSetPinMode(&gpio, ORVEL_GPIO_PIN_24, ORVEL_GPIO_MODE_OUTPUT));
     EXPECT_EQ(0, OrvelGpioDestroy(&gpio));
+}
+
+TEST_P(BoardAin8Aout2LinesTest, ItsOwnGpioObjectReadsTheReadyLine)
+{
+    auto board = Make();
+    ASSERT_EQ(0, board->GetConstructResult());
+    uint8_t ready = 9;
+    EXPECT_EQ(0, board->IsAdcReady(&ready, ORVEL_GPIO_PIN_24));
+    EXPECT_EQ(1, ready);
+    ASSERT_EQ(0, OrvelSimBoardSetBusy(1, kAddress, 1));
+    EXPECT_EQ(0, board->IsAdcReady(&ready, ORVEL_GPIO_PIN_24));
+    EXPECT_EQ(0, ready);
+    board.reset();
+    EXPECT_EQ(GetParam().rp1 ? 1u : 5u, Log("", ORVELSIM_OP_MMAP).size());
+    EXPECT_EQ(Log("", ORVELSIM_OP_MMAP).size(), Log("", ORVELSIM_OP_MUNMAP).size())
+        << "its own mapping is given back";
 }
 
 TEST_F(BoardAin8Aout2Test, IsAdcReadyOnAPinReportsNotReadyOnEveryFailure)
@@ -752,6 +777,7 @@ TEST_F(BoardAin8Aout2Test, DefaultsAreTheConvertersFullScale)
     EXPECT_EQ(13107.0f, span);
 }
 
+INSTANTIATE_TEST_SUITE_P(Pis, BoardAin8Aout2LinesTest, kPis, PiName);
 INSTANTIATE_TYPED_TEST_SUITE_P(Ain8Aout2, BoardClassTest, Ain8Aout2Class);
 INSTANTIATE_TYPED_TEST_SUITE_P(Ain8Aout2, CalibratedBoardClassTest, Ain8Aout2Class);
 INSTANTIATE_TYPED_TEST_SUITE_P(Ain8Aout2, AnalogueBoardClassTest, Ain8Aout2Class);

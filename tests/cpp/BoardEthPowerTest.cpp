@@ -4,14 +4,17 @@
 // classes runs in the suites of BoardClassSuites.hpp, joined at the end.
 #include "BoardClassSuites.hpp"
 #include "DigitalPowerBoards.hpp"
+#include "PiKinds.hpp"
 #include "SimTest.hpp"
 
 #include "OrvelBoardEthPower.hpp"
+#include "OrvelPiGpio.hpp"
 
 #include <array>
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using namespace orveltest;
 
@@ -321,6 +324,42 @@ TEST_F(BoardEthPowerTest, SettingsOperationsReachTheirActions)
     EXPECT_EQ(1, Value("v2.on"));
 }
 
+// The board's signal lines as the Pi's GPIO meets them, on each simulated Pi: the Pi reads
+// V1 present (GPIO 4), power on/off (22) and the watchdog's signal (27), and feeds the
+// watchdog with edges on its line (26); the boards' clock moves only by the test's sleeps.
+class BoardEthPowerLinesTest : public BoardEthPowerTest,
+                               public ::testing::WithParamInterface<PiKind>
+{
+  protected:
+    void SetUp() override { Start(piScenario(GetParam(), ethPowerJson(kAddress))); }
+};
+
+TEST_P(BoardEthPowerLinesTest, ThePiFeedsTheWatchdogOnItsLineAndReadsTheSignals)
+{
+    ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
+    auto board = Make();
+    OrvelPiGpio gpio;
+    ASSERT_EQ(0, gpio.GetConstructResult());
+    EXPECT_EQ(1, gpio.GetPinValue(4)) << "V1 at 48.2 V is present";
+    EXPECT_EQ(1, gpio.GetPinValue(22)) << "powered";
+    ASSERT_EQ(0, gpio.SetPinMode(26, ORVEL_GPIO_MODE_OUTPUT));
+    ASSERT_EQ(0, board->SetWatchdog(5, 2));
+    for (int level : {1, 0, 1})
+    {
+        usleep(4000000);
+        ASSERT_EQ(0, gpio.SetPinValue(26, level)); // an edge feeds it
+    }
+    usleep(4000000);
+    EXPECT_EQ(0, gpio.GetPinValue(27)) << "fed in time, no signal";
+    EXPECT_EQ(0, Value("power_cycles"));
+
+    usleep(1500000); // unfed for 5.5 s
+    EXPECT_EQ(1, gpio.GetPinValue(27)) << "the watchdog signals";
+    usleep(2000000);
+    EXPECT_EQ(1, Value("power_cycles.watchdog")) << "then power-cycles the Pi";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pis, BoardEthPowerLinesTest, kPis, PiName);
 INSTANTIATE_TYPED_TEST_SUITE_P(EthPower, BoardClassTest, EthPowerClass);
 INSTANTIATE_TYPED_TEST_SUITE_P(EthPower, CalibratedBoardClassTest, EthPowerClass);
 } // namespace

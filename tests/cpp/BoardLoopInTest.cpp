@@ -67,6 +67,51 @@ TEST_F(BoardLoopIn16Test, LoopCurrentsReadInMilliamps)
     EXPECT_EQ(milliamps[15], mBoard->GetValuesPtr()->engReading[15]);
 }
 
+// A read's milliamps are its codes scaled by the table as it stood at the read, whenever
+// they are asked for; a readings record that the caller holds is scaled at every read.
+TEST_F(BoardLoopIn16Test, ValuesAreThoseOfTheLastReadWhateverCameBetween)
+{
+    StartBoard(kCurrents);
+    const auto scaled = [this](const int32_t* pRaw) {
+        std::array<double_t, 16> milliamps{};
+        for (uint8_t input = 0; input < 16; ++input)
+        {
+            float_t zero = 0;
+            float_t span = 0;
+            EXPECT_EQ(0, mBoard->GetCalibration(input, &zero, &span));
+            milliamps[input] = (static_cast<double_t>(pRaw[input]) + zero) * span;
+        }
+        return milliamps;
+    };
+    const auto values = [this] {
+        std::array<double_t, 16> milliamps{};
+        EXPECT_EQ(0, mBoard->GetValues(milliamps.data()));
+        return milliamps;
+    };
+    int32_t raw[16] = {};
+    ConvertUntil(0xFFFF, [this, &raw] {
+        EXPECT_EQ(0, mBoard->GetValues(raw));
+        return std::all_of(std::begin(raw), std::end(raw), [](int32_t code) { return code != 0; });
+    });
+    const std::array<double_t, 16> atRead = scaled(raw);
+    float_t zero = 0;
+    float_t span = 0;
+    ASSERT_EQ(0, mBoard->GetCalibration(0, &zero, &span));
+    ASSERT_EQ(0, mBoard->SetCalibration(0, zero + 1000.0f, span));
+    EXPECT_EQ(atRead, values()) << "the table of the read";
+
+    ASSERT_EQ(0, mBoard->AdcRead(nullptr, nullptr));
+    ASSERT_EQ(0, mBoard->GetValues(raw));
+    EXPECT_EQ(scaled(raw), values()) << "the next read goes by the new table";
+
+    const OrvelLoopIn816Readings_t* pReadings = mBoard->GetValuesPtr();
+    ASSERT_EQ(0, mBoard->DefaultCalibration(0));
+    ASSERT_EQ(0, mBoard->AdcRead(nullptr, nullptr));
+    std::array<double_t, 16> held{};
+    std::copy(std::begin(pReadings->engReading), std::end(pReadings->engReading), held.begin());
+    EXPECT_EQ(scaled(pReadings->rawReading), held) << "the record held is scaled at the read";
+}
+
 TEST_F(BoardLoopIn16Test, InterruptRoutingOfBothConverters)
 {
     Start(Scenario());

@@ -9,6 +9,7 @@
 
 #include "OrvelBoardProbe4.hpp"
 #include "OrvelBoardProbe8.hpp"
+#include "OrvelConvert.h"
 
 #include <array>
 #include <cerrno>
@@ -125,6 +126,60 @@ TEST_F(BoardProbe8Test, InputsReadInDegreesWithTheColdJunctionReadForThem)
     OrvelSimLogClear();
     ASSERT_EQ(0, mBoard->AdcRead(nullptr, nullptr));
     EXPECT_EQ(0u, ColdJunctionReads());
+}
+
+// The degrees are those of the last AdcRead: its values converted with the sensor types and
+// the cold junction of then, whether they are asked for at once or after calls that would
+// make a later read convert otherwise. The next read converts with what is set then.
+TEST_F(BoardProbe8Test, DegreesAreThoseOfTheLastReadWhateverCameBetween)
+{
+    StartBoard(kSensors);
+    ASSERT_EQ(0, mBoard->SetInputType(0, OVANL_IPS_THERMOCOUPLE, OVCVT_TC_TYPE_K, 1));
+    ASSERT_EQ(0, mBoard->SetInputType(2, OVANL_IPS_RTD, OVCVT_TC_TYPE_NONE, 0));
+    ASSERT_EQ(0, mBoard->SetInputType(4, OVANL_IPS_THERMOCOUPLE, OVCVT_TC_TYPE_T, 1));
+    const auto asRead = [this](double_t coldJunction, bool changed) {
+        double_t values[8] = {};
+        EXPECT_EQ(0, mBoard->GetValues(values));
+        std::array<double_t, 8> degrees{};
+        for (int input = 0; input < 8; ++input)
+        {
+            degrees[input] = values[input];
+        }
+        degrees[0] = changed ? OrvelConvertTcToDegC(values[0], coldJunction, OVCVT_TC_TYPE_J, 0)
+                             : OrvelConvertTcToDegC(values[0], coldJunction, OVCVT_TC_TYPE_K, 1);
+        degrees[2] = OrvelConvertRtd100OhmsToDegC(values[2]);
+        degrees[4] = OrvelConvertTcToDegC(values[4], coldJunction, OVCVT_TC_TYPE_T, 1);
+        return degrees;
+    };
+    const auto degrees = [this] {
+        std::array<double_t, 8> all{};
+        EXPECT_EQ(0, mBoard->GetDegValues(all.data()));
+        return all;
+    };
+
+    ReadTemperatures(0x15);
+    const std::array<double_t, 8> expected = asRead(24.0, false);
+    EXPECT_EQ(expected, degrees()) << "asked for at once";
+    EXPECT_EQ(expected, degrees()) << "and again";
+
+    ASSERT_EQ(0, mBoard->AdcRead(nullptr, nullptr));
+    const std::array<double_t, 8> asK = asRead(24.0, false);
+    ASSERT_EQ(0, mBoard->SetInputType(0, OVANL_IPS_THERMOCOUPLE, OVCVT_TC_TYPE_J, 0));
+    double_t first = 0;
+    ASSERT_EQ(0, mBoard->GetDegValue(&first, 0));
+    EXPECT_EQ(asK[0], first) << "the type it was read with";
+    EXPECT_EQ(asK, degrees());
+
+    ASSERT_EQ(0, mBoard->AdcRead(nullptr, nullptr));
+    const std::array<double_t, 8> at24 = asRead(24.0, true);
+    ASSERT_EQ(0, OrvelSimBoardSetValue(1, kAddress, "cold_junction.celsius", 30.0));
+    double_t coldJunction = 0;
+    ASSERT_EQ(0, mBoard->GetCjTemperature(&coldJunction));
+    ASSERT_EQ(30.0, coldJunction);
+    EXPECT_EQ(at24, degrees()) << "the cold junction it was read with";
+
+    ASSERT_EQ(0, mBoard->AdcRead(nullptr, nullptr));
+    EXPECT_EQ(asRead(30.0, true), degrees()) << "the next read goes by the new settings";
 }
 
 TEST_F(BoardProbe8Test, EitherConvertersResultMakesTheBoardReady)

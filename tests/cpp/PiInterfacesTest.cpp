@@ -1,5 +1,6 @@
 // The Pi's own facilities as objects: identification, GPIO registers and SPI channels,
 // against the simulated Pi.
+#include "PiKinds.hpp"
 #include "SimTest.hpp"
 
 #include "OrvelPiGpio.hpp"
@@ -49,6 +50,8 @@ TEST_F(PiInfoTest, ReportsTheDecodedRevisionCode)
     const Case cases[] = {
         {R"({"revision": "c03111"})", 0, 0xc03111, 3, 1, 0, 17, 4096, "Pi 4B"},
         {R"({"revision": "a22082"})", 0, 0xa22082, 2, 2, 2, 8, 1024, "Pi 3"},
+        {R"({"revision": "d04170"})", 0, 0xd04170, 4, 0, 0, 23, 8192, "Pi 5"},
+        {R"({"revision": "e04180"})", 0, 0xe04180, 4, 0, 0, 24, 16384, "CM5"},
         {R"({"revision": "000e"})", 0, 0x0e, 0, 0, 0, 0, ENOENT, "Unknown"}, // old style
         // Maker 15 and model 255 lie outside the named codes; they are reported as read.
         {R"({"revision": "cf3ff1"})", 0, 0xcf3ff1, 3, 1, 15, 255, 4096, "Unknown"},
@@ -136,14 +139,19 @@ TEST_F(PiGpioTest, MapsTheBlocksOfThePiModelAndUnmapsThemWhenDestroyed)
     }
 }
 
-TEST_F(PiGpioTest, DrivesAndReadsPinsThroughTheRegisters)
+// The object on each simulated Pi of the matrix.
+class PiGpioPinsTest : public PiGpioTest, public ::testing::WithParamInterface<PiKind>
 {
-    Start(pi4Scenario(""));
+};
+
+TEST_P(PiGpioPinsTest, DrivesAndReadsPinsThroughTheRegisters)
+{
+    Start(piScenario(GetParam(), ""));
     OrvelPiGpio gpio;
     ASSERT_EQ(0, gpio.GetConstructResult());
 
     EXPECT_EQ(0, gpio.SetPinMode(17, ORVEL_GPIO_MODE_OUTPUT));
-    EXPECT_EQ(1, Mode(17));
+    ExpectOutput(GetParam(), 17);
     EXPECT_EQ(0, gpio.SetPinValue(17, 1));
     EXPECT_EQ(1, Level(17));
     EXPECT_EQ(1, gpio.GetPinValue(17));
@@ -162,6 +170,8 @@ TEST_F(PiGpioTest, DrivesAndReadsPinsThroughTheRegisters)
     EXPECT_EQ(0, gpio.SetPinsValue(1u << 22, 0));
     EXPECT_EQ(0, Level(22));
 }
+
+INSTANTIATE_TEST_SUITE_P(Pis, PiGpioPinsTest, kPis, PiName);
 
 TEST_F(PiGpioTest, PassesTheResultsOfBadPinsAndOfAnUnmappedObject)
 {

@@ -1,6 +1,7 @@
 """orvel's manual page and bash completion, as the build generates them from its command
 line: the page renders without a warning and names every command that `orvel --help`
-lists, with their options, exit statuses, environment and examples; the completion,
+lists, with their options (each value by its name, never a CLI11 type string), exit
+statuses, environment and examples; the completion,
 called as bash-completion calls it, offers the commands, options and fixed values."""
 
 import os
@@ -25,7 +26,7 @@ def help_of(*command):
 
 def commands():
     """The commands that `orvel --help` lists."""
-    listed = help_of().split("Subcommands:\n", 1)[1].split("\n\n", 1)[0]
+    listed = help_of().split("Commands:\n", 1)[1].split("\n\n", 1)[0]
     return re.findall(r"^  (\S+)", listed, re.M)
 
 
@@ -62,6 +63,15 @@ def test_the_page_names_every_command_with_its_options(page):
         missing = [option for option in long_options(command) if option not in described[command]
                    and option != "--help"]
         assert missing == [], command
+
+
+def test_the_page_names_the_program_options_and_each_value_in_words(page):
+    options = page.split("\nOPTIONS\n", 1)[1].split("\nCOMMANDS\n", 1)[0]
+    for tag in ["-h, --help", "-V, --version", "-q, --quiet", "--json"]:
+        assert re.search(r"^ {7}%s(?:$| )" % re.escape(tag), options, re.M), tag
+    assert re.search(r"^ {7}-b, --bus N\n {14}With -a: the board's I2C adapter", page, re.M)
+    assert re.search(r"^ {7}orvel program \[OPTIONS\] \[ADDR\] \[IMAGE\]$", page, re.M)
+    assert not re.search(r"\b(TEXT|UINT|INT|FLOAT|REQUIRED)\b|:\{", page)
 
 
 def test_the_page_has_the_exit_statuses_environment_and_examples(page):
@@ -106,14 +116,17 @@ def test_completion_offers_every_command(tmp_path):
 @requires_bash_completion
 @pytest.mark.parametrize("line, offered", [
     ("orvel ca", ["calibration"]),
-    ("orvel -", ["-h", "--help", "--version", "-q", "--quiet"]),
+    ("orvel -", ["-h", "--help", "-V", "--version", "-q", "--quiet", "--json"]),
     ("orvel -q sc", ["scan"]),
     ("orvel calibration 0x20 ", ["show", "set", "default", "default-all"]),
     ("orvel calibration ", []),                       # the board's address comes first: files
     ("orvel read 0x20 --s", ["--spi-bus", "--sensor"]),
     ("orvel program --format ", ["auto", "hex", "bin"]),
     ("orvel program --format=h", ["hex"]),
-    ("orvel program -a 0x20 --f", ["--format"]),       # -a took its value
+    ("orvel program -a 0x20 --fo", ["--format", "--force"]),  # -a took its value
+    ("orvel program 0x20 --fo", ["--format", "--force"]),
+    ("orvel settings 0x20 ", ["ce0", "ce1", "irq", "board-specific", "base-address"]),
+    ("orvel --json set", ["settings"]),
     ("orvel settings 0x20 ce0 --", ["--help", "--used", "--polarity", "--ids", "--quiet",
                                     "--json"]),       # with the options of settings
 ])

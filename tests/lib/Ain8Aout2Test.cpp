@@ -8,6 +8,7 @@
 #include "BoardDescriptorSuite.hpp"
 #include "BoardRefusalSuite.hpp"
 #include "CalibrationChecks.hpp"
+#include "PiKinds.hpp"
 #include "RecordBytes.hpp"
 #include "SimTest.hpp"
 
@@ -58,9 +59,12 @@ std::string Name(const char* prefix, int number, const char* field)
 class Ain8Aout2Test : public SimTest
 {
   protected:
-    void SetUp() override
+    void SetUp() override { StartOn(pi4Scenario(ain8Aout2Json(kBoard))); }
+
+    // The board on the scenario's Pi, its converters' channels open, an empty log.
+    void StartOn(const std::string& scenario)
     {
-        Start(pi4Scenario(ain8Aout2Json(kBoard)));
+        Start(scenario);
         ASSERT_EQ(0, OrvelSpiConstruct(&mAdc, ORVEL_SPI_BUS_0, 1, nullptr));
         ASSERT_EQ(0, OrvelSpiOpen(&mAdc, 0, 10000000, 0));
         ASSERT_EQ(0, OrvelSpiConstruct(&mDac, ORVEL_SPI_BUS_0, 1, nullptr));
@@ -79,9 +83,9 @@ class Ain8Aout2Test : public SimTest
     }
 
     // Maps the GPIO registers, for the tests that pulse the conversion-start line.
-    void MapGpio()
+    void MapGpio(int model = 17)
     {
-        ASSERT_EQ(0, OrvelGpioConstruct(&mGpio, nullptr, 17));
+        ASSERT_EQ(0, OrvelGpioConstruct(&mGpio, nullptr, model));
         ASSERT_EQ(0, OrvelGpioSetPinMode(&mGpio, ORVEL_GPIO_PIN_23, ORVEL_GPIO_MODE_OUTPUT));
         OrvelSimLogClear();
     }
@@ -140,6 +144,17 @@ class Ain8Aout2Test : public SimTest
     OrvelAin8Aout2Ctrl_t mCtrl{};
 };
 
+// The tests of the board's GPIO lines, on each simulated Pi.
+class Ain8Aout2LinesTest : public Ain8Aout2Test, public ::testing::WithParamInterface<PiKind>
+{
+  protected:
+    void SetUp() override
+    {
+        StartOn(piScenario(GetParam(), ain8Aout2Json(kBoard)));
+        MapGpio(GetParam().model);
+    }
+};
+
 // ---- Construction and common checks -----------------------------------------------------
 
 TEST_F(Ain8Aout2Test, ConstructClearsTheWholeRecordWhateverTheOutcome)
@@ -179,9 +194,8 @@ TEST_F(Ain8Aout2Test, InitialiseStoresTheChannelsAndReportsWhetherTheRecordIsUsa
     EXPECT_EQ(EIO, OrvelAin8Aout2Initialise(&mCtrl, &mAdc, &mDac));
 }
 
-TEST_F(Ain8Aout2Test, TheConvertersAndTheGpioStartWorkWithoutABoardAddress)
+TEST_P(Ain8Aout2LinesTest, TheConvertersAndTheGpioStartWorkWithoutABoardAddress)
 {
-    MapGpio();
     mCtrl.i2cAddress = 0;
     EXPECT_EQ(0, OrvelAin8Aout2AdcRead(&mCtrl));
     EXPECT_EQ(0, OrvelAin8Aout2SetDacLoadAB(&mCtrl, 1, 2));
@@ -641,9 +655,8 @@ TEST_F(Ain8Aout2Test, SamplingModeStartsAndStopsWithTheRunAction)
     EXPECT_EQ(0, Value("running"));
 }
 
-TEST_F(Ain8Aout2Test, GpioStartPulsesTheLineLowThenHigh)
+TEST_P(Ain8Aout2LinesTest, GpioStartPulsesTheLineLowThenHigh)
 {
-    MapGpio();
     ASSERT_EQ(0, OrvelGpioSetPinValue(&mGpio, ORVEL_GPIO_PIN_23, 1));
     uint64_t rising = 0;
     uint64_t falling = 0;
@@ -662,9 +675,7 @@ TEST_F(Ain8Aout2Test, GpioStartPulsesTheLineLowThenHigh)
     ASSERT_EQ(0, OrvelSimGpioGetLevel(kConvstPin, &level));
     EXPECT_EQ(1, level);
     EXPECT_EQ(conversions + 1, Value("conversions"));
-    int mode = -1;
-    ASSERT_EQ(0, OrvelSimGpioGetMode(kConvstPin, &mode));
-    EXPECT_EQ(1, mode) << "the pin's mode is left alone";
+    ExpectOutput(GetParam(), kConvstPin); // the pin's mode is left alone
     EXPECT_TRUE(Transfers(kI2c).empty());
 
     EXPECT_EQ(EINVAL, OrvelAin8Aout2SetSamplingMode(&mCtrl, OVAD_ADC_START_GPIO, &mGpio,
@@ -774,6 +785,7 @@ TEST(Ain8Aout2Defaults, InputsReadVoltsOverTenVoltsAndOutputsTakeVoltsOverFive)
         EXPECT_EQ(spanBits, BitsOf(entry.span)) << number;
     }
 }
+INSTANTIATE_TEST_SUITE_P(Pis, Ain8Aout2LinesTest, kPis, PiName);
 } // namespace
 
 // ---- The shared board-driver suites ------------------------------------------------------

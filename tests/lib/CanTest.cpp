@@ -130,7 +130,7 @@ TEST_F(CanTest, ReadConvertsAReceivedFrameAndLeavesTheRestOfTheData)
     EXPECT_EQ(0x18DAF110u, message.identifier);
 }
 
-TEST_F(CanTest, AFrameWhoseLengthByteIsTooLargeCopiesOnlyTheDataField)
+TEST_F(CanTest, AFrameWhoseLengthByteIsTooLargeIsRefusedAndCopiesNothing)
 {
     // No controller sends such a frame; a socket of another driver could hand one over.
     // The record reads from one end of a socket pair that the test writes into.
@@ -146,10 +146,9 @@ TEST_F(CanTest, AFrameWhoseLengthByteIsTooLargeCopiesOnlyTheDataField)
         uint8_t guard[16];
     } target;
     std::memset(&target, 0x55, sizeof target);
-    ASSERT_EQ(0, OrvelCanRead(&mCan, &target.message, 1000));
-    EXPECT_EQ((Bytes{1, 2, 3, 4, 5, 6, 7, 8}),
-              Bytes(target.message.data8, target.message.data8 + 8));
-    EXPECT_EQ((Bytes(16, 0x55)), Bytes(target.guard, target.guard + 16));
+    EXPECT_EQ(EIO, OrvelCanRead(&mCan, &target.message, 1000));
+    const auto* pTarget = reinterpret_cast<const uint8_t*>(&target);
+    EXPECT_EQ((Bytes(sizeof target, 0x55)), Bytes(pTarget, pTarget + sizeof target));
     close(ends[1]);
 }
 

@@ -1,4 +1,6 @@
-// GPIO register access through the simulated /dev/mem and /dev/gpiomem register pages.
+// GPIO register access through the simulated register pages: /dev/mem and /dev/gpiomem
+// on a Pi 1 to 4, RP1's GPIO window through /dev/gpiomem0 or /dev/mem on a Pi 5.
+#include "PiKinds.hpp"
 #include "SimTest.hpp"
 
 #include "OrvelGpio.h"
@@ -17,6 +19,21 @@ namespace
 constexpr uint32_t kBlockOffsets[] = {0x101000, 0x200000, 0x100000, 0x20C000, 0x00B000};
 constexpr int kOpenFlags = O_RDWR | O_SYNC | O_CLOEXEC;
 volatile uint32_t* const kUnmapped = static_cast<volatile uint32_t*>(MAP_FAILED);
+
+// RP1's GPIO window: its physical address, and byte offsets of bank 0's registers in it.
+constexpr uint64_t kRp1Physical = 0x1f000d0000;
+constexpr uint32_t kRp1Out = 0x10000;
+constexpr uint32_t kRp1Oe = 0x10004;
+
+uint32_t Rp1Ctrl(int pin)
+{
+    return 8u * static_cast<uint32_t>(pin) + 4u;
+}
+
+uint32_t Rp1Pad(int pin)
+{
+    return 0x20000u + 4u + 4u * static_cast<uint32_t>(pin);
+}
 
 std::string piJson(const std::string& revision, const std::string& extra = "")
 {
@@ -137,17 +154,164 @@ TEST_F(GpioTest, ConstructStartsTheFreeRunningTimer)
     EXPECT_EQ(1u, *mGpio.pTimerRawIrq);
 }
 
-TEST_F(GpioTest, Bcm2712BoardsAreRefusedWithoutOpeningAnything)
+TEST_F(GpioTest, Bcm2712BoardsMapRp1sGpioWindowThroughGpiomem0)
 {
     for (int model : {23, 24, 25, 26}) // Pi 5, Compute Module 5, Pi 500, Compute Module 5 Lite
     {
         SCOPED_TRACE(model);
         Start(piJson("d04170"));
         mGpio = OrvelGpioCtrl_t{};
-        EXPECT_EQ(ENODEV, OrvelGpioConstruct(&mGpio, nullptr, model));
-        EXPECT_EQ(0u, mGpio.configuredFlg);
-        EXPECT_EQ(0u, OrvelSimLogCount()) << "no node opened, nothing mapped";
+        ASSERT_EQ(0, OrvelGpioConstruct(&mGpio, nullptr, model));
+        EXPECT_EQ(1u, mGpio.configuredFlg);
+        EXPECT_EQ(ORVEL_GPIO_LAYOUT_RP1, mGpio.layout);
+        EXPECT_EQ(0u, mGpio.baseOffset);
+        EXPECT_EQ(0u, mGpio.pullUpDnOffset);
+
+        std::vector<Logged> opens = Log("", ORVELSIM_OP_OPEN);
+        ASSERT_EQ(1u, opens.size());
+        EXPECT_EQ("/dev/gpiomem0", opens[0].device);
+        EXPECT_EQ(uint64_t{kOpenFlags}, opens[0].argument);
+        EXPECT_EQ((std::vector<uint64_t>{0}), Offsets("/dev/gpiomem0", ORVELSIM_OP_MMAP))
+            << "one mapping: the whole window";
+        EXPECT_EQ(1u, Log("", ORVELSIM_OP_MMAP).size());
+        EXPECT_EQ(1u, Log("/dev/gpiomem0", ORVELSIM_OP_CLOSE).size());
+        EXPECT_NE(kUnmapped, mGpio.pGpioMem);
+        for (volatile uint32_t* block :
+             {mGpio.pClockMem, mGpio.pPadsMem, mGpio.pPwmMem, mGpio.pTimerMem, mGpio.pTimerRawIrq})
+        {
+            EXPECT_EQ(kUnmapped, block) << "no counterpart of the older blocks";
+        }
+
+        EXPECT_EQ(0, OrvelGpioDestroy(&mGpio));
+        EXPECT_EQ(1u, Log("/dev/gpiomem0", ORVELSIM_OP_MUNMAP).size());
+        ExpectUnmapped();
     }
+}
+
+TEST_F(GpioTest, AModelCodeNobodyListedFollowsTheRunningPisSoc)
+{
+    const struct
+    {
+        const char* what;
+        std::string pi;
+        int model;
+    } cases[] = {
+        {"a code after the Pi 5 family", piJson("d04170"), 27},
+        {"an unnamed code", piJson("d04170"), 22},
+        {"a negative code", piJson("d04170"), -1},
+        {"no /proc/cpuinfo: the device tree tells", piJson("d04170", R"("cpuinfo": null)"), 27},
+        {"no revision line: the device tree tells",
+         piJson("d04170", R"("cpuinfo": "Hardware\t: BCM2835\n")"), 15},
+        // What the object layer passes when the revision cannot be read: at the Model A's
+        // base, /dev/mem of a BCM2712 board is RAM that the ARM timer's set-up would write.
+        {"code 0 on a BCM2712 board", piJson("d04170", R"("cpuinfo": null)"), 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Start(c.pi);
+        mGpio = OrvelGpioCtrl_t{};
+        ASSERT_EQ(0, OrvelGpioConstruct(&mGpio, nullptr, c.model));
+        EXPECT_EQ(ORVEL_GPIO_LAYOUT_RP1, mGpio.layout);
+        EXPECT_EQ((std::vector<uint64_t>{0}), Offsets("/dev/gpiomem0", ORVELSIM_OP_MMAP));
+        EXPECT_TRUE(Log("/dev/mem").empty()) << "no physical memory reached";
+        EXPECT_EQ(0, OrvelGpioDestroy(&mGpio));
+    }
+}
+
+TEST_F(GpioTest, RootWithoutGpiomem0MapsRp1sWindowThroughDevMem)
+{
+    Start(piJson("d04170", R"("dev_gpiomem": "ENOENT")"));
+    ASSERT_EQ(0, OrvelGpioConstruct(&mGpio, nullptr, ORVEL_PI_MODEL_5));
+    std::vector<Logged> opens = Log("", ORVELSIM_OP_OPEN);
+    ASSERT_EQ(2u, opens.size());
+    EXPECT_EQ("/dev/gpiomem0", opens[0].device);
+    EXPECT_EQ(-ENOENT, opens[0].result);
+    EXPECT_EQ("/dev/mem", opens[1].device);
+    EXPECT_EQ(uint64_t{kOpenFlags}, opens[1].argument);
+    EXPECT_EQ((std::vector<uint64_t>{kRp1Physical}), Offsets("/dev/mem", ORVELSIM_OP_MMAP));
+    EXPECT_EQ(1u, Log("/dev/mem", ORVELSIM_OP_CLOSE).size());
+
+    ASSERT_EQ(0, OrvelGpioSetPinMode(&mGpio, ORVEL_GPIO_PIN_22, ORVEL_GPIO_MODE_OUTPUT));
+    ASSERT_EQ(0, OrvelGpioSetPinValue(&mGpio, ORVEL_GPIO_PIN_22, 1));
+    EXPECT_EQ(1, Level(22));
+}
+
+TEST_F(GpioTest, Rp1FailuresGiveTheErrnoOfGpiomem0AndMapNothing)
+{
+    const struct
+    {
+        const char* nodes;
+        int error;
+    } cases[] = {
+        {R"("dev_gpiomem": "EACCES", "dev_mem": "EACCES")", EACCES},
+        {R"("dev_gpiomem": "ENOENT", "dev_mem": "EACCES")", ENOENT},
+        {R"("dev_gpiomem": "EACCES", "dev_mem": "ENOENT")", EACCES},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nodes);
+        Start(piJson("d04170", c.nodes));
+        mGpio = OrvelGpioCtrl_t{};
+        EXPECT_EQ(c.error, OrvelGpioConstruct(&mGpio, nullptr, ORVEL_PI_MODEL_5));
+        ExpectUnmapped();
+        EXPECT_EQ(2u, Log("", ORVELSIM_OP_OPEN).size());
+        EXPECT_EQ(0u, Log("", ORVELSIM_OP_MMAP).size());
+    }
+
+    Start(piJson("d04170"));
+    Fault("/dev/gpiomem0", ORVELSIM_OP_MMAP, ORVELSIM_FAULT_ERRNO, ENOMEM);
+    mGpio = OrvelGpioCtrl_t{};
+    EXPECT_EQ(ENOMEM, OrvelGpioConstruct(&mGpio, nullptr, ORVEL_PI_MODEL_5));
+    ExpectUnmapped();
+    EXPECT_EQ(1u, Log("/dev/gpiomem0", ORVELSIM_OP_CLOSE).size());
+    EXPECT_EQ(0u, Log("", ORVELSIM_OP_MUNMAP).size());
+    EXPECT_EQ(0, OrvelGpioConstruct(&mGpio, nullptr, ORVEL_PI_MODEL_5)) << "usable again";
+}
+
+TEST_F(GpioTest, Rp1PinModesAreSetAsTheKernelSetsUpAGpio)
+{
+    Start(piJson("d04170"));
+    ASSERT_EQ(0, OrvelGpioConstruct(&mGpio, nullptr, ORVEL_PI_MODEL_5));
+    // Pin 17 left with another function, overrides, interrupt bits and pad settings of its
+    // own; pin 4's output enable set by another program.
+    const uint32_t ctrlKept = 0x0FF00000u; // interrupt mask and reset bits
+    ASSERT_EQ(0, OrvelSimRegisterWrite("gpio", Rp1Ctrl(17), ctrlKept | (0x3Fu << 12) | 0x1Fu));
+    const uint32_t padKept = 0x3Au; // drive, pull-up, Schmitt trigger
+    ASSERT_EQ(0, OrvelSimRegisterWrite("gpio", Rp1Pad(17), padKept | (1u << 7)));
+    ASSERT_EQ(0, OrvelSimRegisterWrite("gpio", kRp1Oe, 1u << 4));
+
+    ASSERT_EQ(0, OrvelGpioSetPinMode(&mGpio, ORVEL_GPIO_PIN_17, ORVEL_GPIO_MODE_OUTPUT));
+    EXPECT_EQ(ctrlKept | 5u, Register("gpio", Rp1Ctrl(17))) << "FUNCSEL 5, overrides off";
+    EXPECT_EQ(padKept | (1u << 6), Register("gpio", Rp1Pad(17)))
+        << "input enabled, output not disabled";
+    EXPECT_EQ((1u << 4) | (1u << 17), Register("gpio", kRp1Oe));
+    int output = 0;
+    ASSERT_EQ(0, OrvelSimGpioIsOutput(17, &output));
+    EXPECT_EQ(1, output);
+
+    ASSERT_EQ(0, OrvelGpioSetPinMode(&mGpio, ORVEL_GPIO_PIN_17, ORVEL_GPIO_MODE_INPUT));
+    EXPECT_EQ(1u << 4, Register("gpio", kRp1Oe)) << "only its own output enable cleared";
+    EXPECT_EQ(ctrlKept | 5u, Register("gpio", Rp1Ctrl(17)));
+    ASSERT_EQ(0, OrvelSimGpioIsOutput(17, &output));
+    EXPECT_EQ(0, output);
+
+    // The BCM alternate functions mean nothing on RP1: refused, nothing written.
+    for (int mode = ORVEL_GPIO_MODE_ALT5; mode <= ORVEL_GPIO_MODE_ALT3; ++mode)
+    {
+        EXPECT_EQ(EOPNOTSUPP, OrvelGpioSetPinMode(&mGpio, ORVEL_GPIO_PIN_27,
+                                                  static_cast<OrvelGpioMode_t>(mode)))
+            << mode;
+    }
+    EXPECT_EQ(0x1Fu, Register("gpio", Rp1Ctrl(27))) << "still no function";
+    EXPECT_EQ(EINVAL, OrvelGpioSetPinMode(&mGpio, ORVEL_GPIO_PIN_27, ORVEL_GPIO_MODE_MAX));
+    EXPECT_EQ(EINVAL,
+              OrvelGpioSetPinMode(&mGpio, static_cast<OrvelGpioPin_t>(28), ORVEL_GPIO_MODE_OUTPUT));
+    EXPECT_EQ(1u << 4, Register("gpio", kRp1Oe));
+
+    // Bits 28 to 31 name no pin of bank 0.
+    ASSERT_EQ(0, OrvelGpioSetPinsValue(&mGpio, 0, 0xF0000000u));
+    EXPECT_EQ(0u, Register("gpio", kRp1Out));
 }
 
 TEST_F(GpioTest, RefusedDevMemFallsBackToGpiomem)
@@ -306,10 +470,14 @@ TEST_F(GpioTest, PinOperationsCheckTheirRecordPinAndMode)
     EXPECT_EQ(0u, OrvelGpioGetPinValue(&mGpio, pin28));
 }
 
-TEST_F(GpioTest, SetAndClearDriveOnlyTheNamedPinsAndLevelsReadBack)
+class GpioPinsTest : public GpioTest, public ::testing::WithParamInterface<PiKind>
 {
-    Start(pi4Scenario(""));
-    ASSERT_EQ(0, OrvelGpioConstruct(&mGpio, nullptr, ORVEL_PI_MODEL_4B));
+};
+
+TEST_P(GpioPinsTest, SetAndClearDriveOnlyTheNamedPinsAndLevelsReadBack)
+{
+    Start(piScenario(GetParam(), ""));
+    ASSERT_EQ(0, OrvelGpioConstruct(&mGpio, nullptr, GetParam().model));
     for (OrvelGpioPin_t pin : {ORVEL_GPIO_PIN_4, ORVEL_GPIO_PIN_5, ORVEL_GPIO_PIN_27})
     {
         ASSERT_EQ(0, OrvelGpioSetPinMode(&mGpio, pin, ORVEL_GPIO_MODE_OUTPUT));
@@ -340,4 +508,6 @@ TEST_F(GpioTest, SetAndClearDriveOnlyTheNamedPinsAndLevelsReadBack)
     EXPECT_EQ(0u, OrvelGpioGetPinValue(&mGpio, ORVEL_GPIO_PIN_5));
     EXPECT_EQ((1u << 4) | (1u << 17) | (1u << 27), OrvelGpioGetPinsValue(&mGpio));
 }
+
+INSTANTIATE_TEST_SUITE_P(Pis, GpioPinsTest, kPis, PiName);
 } // namespace

@@ -68,6 +68,18 @@ TEST_F(I2cTest, OpenConfiguresTheAdapterAndRemembersTheTarget)
     EXPECT_EQ(0, OrvelI2cOpen(&mCtrl, 1, kBoard, 0)) << "a closed record opens again";
 }
 
+TEST_F(I2cTest, EachChannelOpensTheNodeOfItsAdapter)
+{
+    Start(pi4Scenario("", R"("i2c": [{"adapter": 0}, {"adapter": 1}, {"adapter": 2},
+                                      {"adapter": 3}, {"adapter": 4}, {"adapter": 5}])"));
+    for (uint_t channel = 0; channel < ORVEL_I2C_CHAN_MAX; ++channel)
+    {
+        SCOPED_TRACE(channel);
+        ASSERT_EQ(0, OrvelI2cOpen(&mCtrl, channel, kBoard, 0));
+        EXPECT_EQ(1u, Log("/dev/i2c-" + std::to_string(channel), ORVELSIM_OP_OPEN).size());
+    }
+}
+
 TEST_F(I2cTest, TenBitAddressingOnAnAdapterThatHasIt)
 {
     ASSERT_EQ(0, OrvelI2cOpen(&mCtrl, 3, 0x150, 1));

@@ -69,6 +69,41 @@ TEST_F(InfoTest, RevisionCodesDecodeIntoTheirFields)
     }
 }
 
+TEST_F(InfoTest, TheBcm2712FamilyIsNamedWithItsMemory)
+{
+    const struct
+    {
+        const char* revision;
+        int model;
+        int memCode;
+        int megabytes;
+        const char* modelText;
+    } cases[] = {
+        {"c04170", ORVEL_PI_MODEL_5, 4, 4096, "Pi 5"},
+        {"d04170", ORVEL_PI_MODEL_5, 5, 8192, "Pi 5"},
+        {"e04171", ORVEL_PI_MODEL_5, 6, 16384, "Pi 5"},
+        {"b04170", ORVEL_PI_MODEL_5, 3, 2048, "Pi 5"},
+        {"d04180", ORVEL_PI_MODEL_CM5, 5, 8192, "CM5"},
+        {"d04190", ORVEL_PI_MODEL_500, 5, 8192, "Pi 500"},
+        {"c041a0", ORVEL_PI_MODEL_CM5_LITE, 4, 4096, "CM5 Lite"},
+        {"f04170", ORVEL_PI_MODEL_5, 7, 0, "Pi 5"}, // a memory code not given yet
+        {"d041b0", 27, 5, 8192, "Unknown"},         // a later BCM2712 board
+        {"d04160", 22, 5, 8192, "Unknown"},         // an unnamed code before the family
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.revision);
+        OrvelInfo_t info;
+        ASSERT_EQ(0, Read(std::string(R"({"revision": ")") + c.revision + "\"}", info));
+        EXPECT_EQ(1u, info.validF);
+        EXPECT_EQ(uint_t{ORVEL_PI_PROC_BCM2712}, info.processor);
+        EXPECT_EQ(c.model, info.model);
+        EXPECT_EQ(c.memCode, info.memSize);
+        EXPECT_EQ(c.megabytes, OrvelInfoGetMemSize(&info));
+        EXPECT_STREQ(c.modelText, OrvelInfoGetModelStr(&info));
+    }
+}
+
 TEST_F(InfoTest, EveryParseFailureGivesEnoentAndAZeroRecord)
 {
     const std::string texts[] = {

@@ -1,19 +1,27 @@
 // GPIO edge interrupts: handlers called on their own threads through the simulated sysfs
-// GPIO interface, with the level read from the simulated GPLEV0.
+// GPIO interface or, on a kernel without it, the GPIO character device, with the level
+// read from the simulated GPIO registers (GPLEV0, RP1's SYNC_IN on a Pi 5).
+#include "DigitalPowerBoards.hpp"
+#include "PiKinds.hpp"
 #include "SimTest.hpp"
 
 #include "OrvelAin8Aout2.h"
 #include "OrvelGpio.h"
 #include "OrvelIsr.h"
+#include "OrvelLogic16_24V.h"
+#include "OrvelSpi.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/gpio.h>
 #include <mutex>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
 #include <vector>
 
@@ -25,6 +33,7 @@ namespace
 {
 constexpr int kTimedOut = 2;
 const std::string kSysfs = "/sys/class/gpio/";
+const char* const kConsumer = "OrvelIsr"; // the dispatcher's name on the lines it requests
 
 // One handler call as the test saw it arrive.
 struct HandlerCall
@@ -123,12 +132,13 @@ std::vector<int> States(const std::vector<HandlerCall>& calls)
     return states;
 }
 
-// A Pi 4B with the AIN8-AOUT2 board of the default stack, its SoC lines numbered from
-// `base`; `chips` lists further GPIO controllers.
-std::string Scenario(int base, const std::string& chips = "[]")
+// A Pi 4B (or the Pi of `revision`) with the AIN8-AOUT2 board of the default stack, its SoC
+// lines numbered from `base`; `chips` lists further GPIO controllers.
+std::string Scenario(int base, const std::string& chips = "[]", const char* revision = "c03111")
 {
-    return pi4Scenario(ain8Aout2Json(0x20), R"("gpio_sysfs": {"base": )" + std::to_string(base) +
-                                                R"(, "chips": )" + chips + "}");
+    return R"({"pi": {"revision": ")" + std::string(revision) + R"("}, "boards": [)" +
+           ain8Aout2Json(0x20) + R"(], "gpio_sysfs": {"base": )" + std::to_string(base) +
+           R"(, "chips": )" + chips + "}}";
 }
 
 class IsrTest : public SimTest
@@ -145,7 +155,7 @@ class IsrTest : public SimTest
     }
 
     // A new simulated Pi with mapped GPIO and a constructed dispatcher; an empty log.
-    void Restart(const std::string& scenario)
+    void Restart(const std::string& scenario, int model = 17)
     {
         OrvelIsrGpioDestroy(&mIsr);
         OrvelGpioDestroy(&mGpio);
@@ -153,7 +163,7 @@ class IsrTest : public SimTest
         Start(scenario);
         mGpio = OrvelGpioCtrl_t{};
         mIsr = OrvelIsrGpioCtrl_t{};
-        ASSERT_EQ(0, OrvelGpioConstruct(&mGpio, nullptr, 17));
+        ASSERT_EQ(0, OrvelGpioConstruct(&mGpio, nullptr, model));
         ASSERT_EQ(0, OrvelIsrGpioConstruct(&mIsr));
         OrvelSimLogClear();
     }
@@ -214,6 +224,58 @@ class IsrTest : public SimTest
         int edge = -1;
         EXPECT_EQ(0, OrvelSimGpioGetExport(pin, &exported, &edge));
         return exported == 1 ? edge : -1;
+    }
+
+    // The edges the dispatcher's line request of the pin reports, as the sysfs edge codes
+    // (1 rising, 2 falling, 3 both); -1 while the dispatcher holds no request of it.
+    static int RequestedEdge(int pin, const char* chip = "/dev/gpiochip0")
+    {
+        const int fd = open(chip, O_RDWR | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << chip;
+        gpio_v2_line_info info{};
+        info.offset = static_cast<uint32_t>(pin);
+        EXPECT_EQ(0, ioctl(fd, GPIO_V2_GET_LINEINFO_IOCTL, &info));
+        close(fd);
+        if ((info.flags & GPIO_V2_LINE_FLAG_USED) == 0 ||
+            std::strcmp(info.consumer, kConsumer) != 0)
+        {
+            return -1;
+        }
+        EXPECT_NE(0u, info.flags & GPIO_V2_LINE_FLAG_INPUT);
+        return ((info.flags & GPIO_V2_LINE_FLAG_EDGE_RISING) != 0 ? 1 : 0) |
+               ((info.flags & GPIO_V2_LINE_FLAG_EDGE_FALLING) != 0 ? 2 : 0);
+    }
+
+    // The line requests made on a chip, as the program gave them.
+    static std::vector<gpio_v2_line_request>
+    LineRequests(const std::string& chip = "/dev/gpiochip0")
+    {
+        std::vector<gpio_v2_line_request> requests;
+        for (const Logged& entry : Log(chip, ORVELSIM_OP_IOCTL))
+        {
+            if (entry.request == GPIO_V2_GET_LINE_IOCTL &&
+                entry.in.size() == sizeof(gpio_v2_line_request))
+            {
+                gpio_v2_line_request request{};
+                std::memcpy(&request, entry.in.data(), sizeof request);
+                requests.push_back(request);
+            }
+        }
+        return requests;
+    }
+
+    // Every logged call on a sysfs GPIO path or a GPIO character device (chip or line).
+    static size_t WatchTraffic()
+    {
+        size_t count = 0;
+        for (const Logged& entry : Log())
+        {
+            count += (entry.device.compare(0, kSysfs.size(), kSysfs) == 0 ||
+                      entry.device.find("gpiochip") != std::string::npos)
+                         ? 1
+                         : 0;
+        }
+        return count;
     }
 
     OrvelGpioCtrl_t mGpio{};
@@ -285,6 +347,8 @@ struct Numbering
     int base;
     const char* chips;
     const char* line; // the kernel's number of pin 17
+    const char* revision = "c03111";
+    int model = 17;
 };
 
 class IsrNumberingTest : public IsrTest, public ::testing::WithParamInterface<Numbering>
@@ -293,7 +357,7 @@ class IsrNumberingTest : public IsrTest, public ::testing::WithParamInterface<Nu
 
 TEST_P(IsrNumberingTest, InstallingExportsTheLineAsAnInputWithItsEdgeAndRemovingUnexportsIt)
 {
-    Restart(Scenario(GetParam().base, GetParam().chips));
+    Restart(Scenario(GetParam().base, GetParam().chips, GetParam().revision), GetParam().model);
     const std::string line = GetParam().line;
     int arg = 0;
     ASSERT_EQ(0, Install(17, ORVEL_ISR_RISE, 0, Address(Handler), &arg));
@@ -335,16 +399,63 @@ TEST_P(IsrNumberingTest, InstallingExportsTheLineAsAnInputWithItsEdgeAndRemoving
 
 INSTANTIATE_TEST_SUITE_P(
     Kernels, IsrNumberingTest,
-    ::testing::Values(Numbering{"SoC lines from 0", 0, "[]", "17"},
-                      Numbering{"SoC lines from 512, another controller listed first", 512,
-                                R"([{"label": "brcmvirt-gpio", "base": 0, "ngpio": 32},
+    ::testing::Values(
+        Numbering{"SoC lines from 0", 0, "[]", "17"},
+        Numbering{"SoC lines from 512, another controller listed first", 512,
+                  R"([{"label": "brcmvirt-gpio", "base": 0, "ngpio": 32},
                                     {"label": "raspberrypi-exp-gpio", "base": 570, "ngpio": 8}])",
-                                "529"}),
+                  "529"},
+        Numbering{"a Pi 5 on 6.6: RP1's lines from 571, the SoC's own blocks below", 571,
+                  R"([{"label": "gpio-brcmstb@107d508500", "base": 512, "ngpio": 32},
+                                    {"label": "gpio-brcmstb@107d517c00", "base": 548, "ngpio": 17}])",
+                  "588", "d04170", 23},
+        Numbering{"a Pi 5 on 6.1: RP1's lines from 399", 399,
+                  R"([{"label": "gpio-brcmstb@107d508500", "base": 453, "ngpio": 32}])", "416",
+                  "d04170", 23}),
     [](const ::testing::TestParamInfo<Numbering>& info) {
+        if (std::string(info.param.revision) != "c03111")
+        {
+            return "Pi5Base" + std::to_string(info.param.base);
+        }
         return info.param.base == 0 ? std::string("Base0") : std::string("DynamicBase");
     });
 
-TEST_F(IsrTest, EachEdgeKindCallsWithTheLevelAfterTheEdge)
+// The dispatcher on each simulated Pi of the matrix: through sysfs on the Pi 4 and the
+// Pi 5, through the character device on the Pi 4 without sysfs.
+class IsrPiTest : public IsrTest, public ::testing::WithParamInterface<PiKind>
+{
+  protected:
+    void SetUp() override
+    {
+        Restart(piScenario(GetParam(), ain8Aout2Json(0x20)), GetParam().model);
+    }
+
+    // The edge the pin is watched for (1 rising, 2 falling, 3 both), -1 when it is not.
+    static int WatchedEdge(int pin)
+    {
+        return GetParam().sysfs() ? ExportedEdge(pin) : RequestedEdge(pin);
+    }
+
+    // How often the pin's watch was opened: its value file, or a request of its line.
+    static size_t WatchesOpened(int pin)
+    {
+        if (GetParam().sysfs())
+        {
+            return Opens(kSysfs + "gpio" + Number(pin) + "/value");
+        }
+        size_t count = 0;
+        for (const gpio_v2_line_request& request : LineRequests())
+        {
+            count += request.offsets[0] == static_cast<uint32_t>(pin) ? 1 : 0;
+        }
+        return count;
+    }
+
+    // The kernel's sysfs number of the pin.
+    static std::string Number(int pin) { return std::to_string(GetParam().sysfsBase + pin); }
+};
+
+TEST_P(IsrPiTest, EachEdgeKindCallsWithTheLevelAfterTheEdge)
 {
     const struct
     {
@@ -378,7 +489,7 @@ TEST_F(IsrTest, EachEdgeKindCallsWithTheLevelAfterTheEdge)
     }
 }
 
-TEST_F(IsrTest, PulsesOnTheLineCallTheHandlerOncePerEdge)
+TEST_P(IsrPiTest, PulsesOnTheLineCallTheHandlerOncePerEdge)
 {
     ASSERT_EQ(0, Install(17, ORVEL_ISR_RISE));
     for (size_t pulse = 1; pulse <= 3; ++pulse)
@@ -388,7 +499,7 @@ TEST_F(IsrTest, PulsesOnTheLineCallTheHandlerOncePerEdge)
     }
 }
 
-TEST_F(IsrTest, AnAin8Aout2ConversionCallsTheHandlerOfItsReadyLine)
+TEST_P(IsrPiTest, AnAin8Aout2ConversionCallsTheHandlerOfItsReadyLine)
 {
     OrvelAin8Aout2Ctrl_t board{};
     ASSERT_EQ(0, OrvelAin8Aout2Construct(&board, 1, 0x20));
@@ -401,7 +512,57 @@ TEST_F(IsrTest, AnAin8Aout2ConversionCallsTheHandlerOfItsReadyLine)
     EXPECT_EQ(1, BoardValue(1, 0x20, "conversions"));
 }
 
-TEST_F(IsrTest, TimeOutsCallWithState2UntilAnEdgeComes)
+TEST_P(IsrPiTest, TimedSamplingCallsTheHandlerOfTheReadyLineEverySample)
+{
+    OrvelAin8Aout2Ctrl_t board{};
+    ASSERT_EQ(0, OrvelAin8Aout2Construct(&board, 1, 0x20));
+    ASSERT_EQ(0, Install(24, ORVEL_ISR_RISE));
+    ASSERT_EQ(0, OrvelAin8Aout2SetTimedAdc(&board, 2000, ORVEL_GPIO_PIN_NONE));
+    ASSERT_EQ(0, OrvelAin8Aout2SetSamplingMode(&board, OVAD_ADC_START, nullptr, ORVEL_GPIO_PIN_0));
+    const std::vector<HandlerCall> calls = gCalls.WaitFor(3);
+    ASSERT_EQ(0, OrvelAin8Aout2SetSamplingMode(&board, OVAD_ADC_STOP, nullptr, ORVEL_GPIO_PIN_0));
+    ASSERT_GE(calls.size(), 3u);
+    // Each call's state is the level after the wake-up: a late thread may meet the line
+    // low already for the next sample, so only who was called is checked.
+    for (const HandlerCall& call : calls)
+    {
+        EXPECT_EQ(24, call.pin);
+    }
+    EXPECT_GE(BoardValue(1, 0x20, "conversions"), 3);
+}
+
+// The LOGIC16-24V's interrupt on change pulls its IRQ line on GPIO 25 low until its inputs
+// are read.
+TEST_P(IsrPiTest, ALogic16_24vInputChangeCallsTheHandlerOfItsIrqLine)
+{
+    Restart(piScenario(GetParam(), logic16Json(0x24)), GetParam().model);
+    OrvelSpiCtrl_t spi{};
+    ASSERT_EQ(0, OrvelSpiConstruct(&spi, ORVEL_SPI_BUS_0, 0, nullptr));
+    ASSERT_EQ(0, OrvelSpiOpen(&spi, 2, 10000000, 0));
+    OrvelLogic16_24vCtrl_t board{};
+    ASSERT_EQ(0, OrvelLogic16_24vConstruct(&board, 1, 0x24));
+    ASSERT_EQ(0, OrvelLogic16_24vInitialise(&board, &spi));
+    ASSERT_EQ(0, OrvelLogic16_24vSetIntOnChange(&board, 0x0000, 0x0000));
+    ASSERT_EQ(0, OrvelLogic16_24vSetInterruptEnable(&board, 0x0001));
+    ASSERT_EQ(0, Install(25, ORVEL_ISR_FALL));
+
+    uint16_t inputs = 0;
+    for (int level : {1, 0})
+    {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(0, OrvelSimBoardSetValue(1, 0x24, "input.0.level", level));
+        const std::vector<HandlerCall> calls = gCalls.WaitFor(level == 1 ? 1 : 2);
+        ASSERT_EQ(level == 1 ? 1u : 2u, calls.size());
+        EXPECT_EQ(25, calls.back().pin);
+        EXPECT_EQ(0, calls.back().state) << "the line is held low";
+        ASSERT_EQ(0, OrvelLogic16_24vGetInputs(&board, &inputs)); // lets the line go
+        EXPECT_EQ(1, Level(25));
+    }
+    EXPECT_EQ(0x3C5A, inputs);
+    EXPECT_EQ(0, OrvelSpiDestroy(&spi));
+}
+
+TEST_P(IsrPiTest, TimeOutsCallWithState2UntilAnEdgeComes)
 {
     ASSERT_EQ(0, Install(17, ORVEL_ISR_BOTH, 100));
     EXPECT_EQ(100, Entry(17).timeout);
@@ -429,7 +590,7 @@ TEST_F(IsrTest, TimeOutsCallWithState2UntilAnEdgeComes)
     }
 }
 
-TEST_F(IsrTest, ANewHandlerOrArgumentKeepsTheThreadAndTheSysfsSettings)
+TEST_P(IsrPiTest, ANewHandlerOrArgumentKeepsTheThreadAndThePinsSettings)
 {
     int first = 1;
     int second = 2;
@@ -442,7 +603,7 @@ TEST_F(IsrTest, ANewHandlerOrArgumentKeepsTheThreadAndTheSysfsSettings)
     ASSERT_EQ(0, Install(17, ORVEL_ISR_BOTH, 0, Address(OtherHandler), &second));
     EXPECT_EQ(cell, Entry(17).pThread);
     EXPECT_TRUE(pthread_equal(thread, *Entry(17).pThread));
-    EXPECT_EQ(0u, SysfsTraffic()) << "nothing written, the value file kept";
+    EXPECT_EQ(0u, WatchTraffic()) << "nothing written or requested, the watch kept";
 
     std::vector<HandlerCall> calls = Drive(17, 0, 2);
     ASSERT_EQ(2u, calls.size());
@@ -451,7 +612,7 @@ TEST_F(IsrTest, ANewHandlerOrArgumentKeepsTheThreadAndTheSysfsSettings)
     EXPECT_EQ(0, calls[1].state);
 }
 
-TEST_F(IsrTest, HandlersChangeWhileEdgesArriveWithoutARace)
+TEST_P(IsrPiTest, HandlersChangeWhileEdgesArriveWithoutARace)
 {
     int args[2] = {};
     ASSERT_EQ(0, Install(17, ORVEL_ISR_BOTH, 0, Address(Handler), &args[0]));
@@ -499,7 +660,7 @@ TEST_F(IsrTest, ANewEdgeOrTimeOutRestartsTheThread)
     EXPECT_EQ(kTimedOut, gCalls.WaitFor(3).back().state);
 }
 
-TEST_F(IsrTest, DestroyStopsEveryThreadAndUnexportsEveryPin)
+TEST_P(IsrPiTest, DestroyStopsEveryThreadAndGivesUpEveryPin)
 {
     for (int pin : {17, 22, 27})
     {
@@ -509,11 +670,16 @@ TEST_F(IsrTest, DestroyStopsEveryThreadAndUnexportsEveryPin)
     OrvelSimLogClear();
     ASSERT_EQ(0, OrvelIsrGpioDestroy(&mIsr));
     EXPECT_EQ(0u, mIsr.configuredFlg);
-    EXPECT_EQ((std::vector<std::string>{"unexport: 17\n", "unexport: 22\n", "unexport: 27\n"}),
-              SysfsWrites());
+    if (GetParam().sysfs())
+    {
+        EXPECT_EQ((std::vector<std::string>{"unexport: " + Number(17) + "\n",
+                                            "unexport: " + Number(22) + "\n",
+                                            "unexport: " + Number(27) + "\n"}),
+                  SysfsWrites());
+    }
     for (int pin : {17, 22, 27})
     {
-        EXPECT_EQ(-1, ExportedEdge(pin));
+        EXPECT_EQ(-1, WatchedEdge(pin));
         EXPECT_EQ(nullptr, Entry(pin).pThread);
         EXPECT_EQ(-1, Entry(pin).handle);
     }
@@ -562,7 +728,7 @@ void ChangingHandler(OrvelIsrGpio_t* pEntry, int_t state)
     gCalls.Add(1, pEntry, state);
 }
 
-TEST_F(IsrTest, AHandlerMayRemoveOrReplaceItsOwnHandlerOrDestroyTheRecord)
+TEST_P(IsrPiTest, AHandlerMayRemoveOrReplaceItsOwnHandlerOrDestroyTheRecord)
 {
     SelfChange change{&mIsr, &mGpio, 0};
     ASSERT_EQ(0, Install(22, ORVEL_ISR_BOTH, 40)); // a pin that keeps its thread busy
@@ -575,7 +741,7 @@ TEST_F(IsrTest, AHandlerMayRemoveOrReplaceItsOwnHandlerOrDestroyTheRecord)
     Drive(17, 1, 0);
     ASSERT_EQ(1u, ownCalls(1));
     EXPECT_EQ(0, change.result.load());
-    EXPECT_EQ(-1, ExportedEdge(17));
+    EXPECT_EQ(-1, WatchedEdge(17));
     EXPECT_EQ(nullptr, Entry(17).pThread);
     EXPECT_EQ(0u, Entry(17).configuredFlg);
     Drive(17, 0, 0);
@@ -590,8 +756,8 @@ TEST_F(IsrTest, AHandlerMayRemoveOrReplaceItsOwnHandlerOrDestroyTheRecord)
     Drive(17, 1, 0);
     ASSERT_EQ(2u, ownCalls(2));
     EXPECT_EQ(0, change.result.load());
-    EXPECT_EQ(3, ExportedEdge(17));
-    EXPECT_EQ(3u, Opens(kSysfs + "gpio17/value"));
+    EXPECT_EQ(3, WatchedEdge(17));
+    EXPECT_EQ(3u, WatchesOpened(17));
     Drive(17, 0, 0);
     ASSERT_EQ(3u, ownCalls(3)) << "the falling edge reaches the new thread";
 
@@ -601,8 +767,8 @@ TEST_F(IsrTest, AHandlerMayRemoveOrReplaceItsOwnHandlerOrDestroyTheRecord)
     ASSERT_EQ(4u, ownCalls(4));
     EXPECT_EQ(0, change.result.load());
     EXPECT_EQ(0u, mIsr.configuredFlg);
-    EXPECT_EQ(-1, ExportedEdge(17));
-    EXPECT_EQ(-1, ExportedEdge(22));
+    EXPECT_EQ(-1, WatchedEdge(17));
+    EXPECT_EQ(-1, WatchedEdge(22));
     EXPECT_EQ(nullptr, Entry(22).pThread);
 }
 
@@ -653,9 +819,6 @@ TEST_F(IsrTest, SysfsFailuresAreReturnedAndLeaveNoLineExportedByMistake)
         EXPECT_EQ(c.exportedBefore ? 0 : -1, ExportedEdge(17)) << "after removal";
     }
 
-    Restart(R"({"pi": {"revision": "c03111"}, "gpio_sysfs": null})");
-    EXPECT_EQ(ENOENT, Install(17, ORVEL_ISR_RISE)) << "a kernel without sysfs GPIO";
-
     Restart(Scenario(0));
     ASSERT_EQ(0, Install(17, ORVEL_ISR_RISE));
     Fault((kSysfs + "unexport").c_str(), ORVELSIM_OP_OPEN, ORVELSIM_FAULT_ERRNO, EACCES);
@@ -674,7 +837,7 @@ TEST_F(IsrTest, SysfsFailuresAreReturnedAndLeaveNoLineExportedByMistake)
     EXPECT_EQ(1u, Drive(17, 1, 1).size());
 }
 
-TEST_F(IsrTest, AThreadThatCannotStartIsReportedAndALaterCallStartsIt)
+TEST_P(IsrPiTest, AThreadThatCannotStartIsReportedAndALaterCallStartsIt)
 {
     // ThreadSanitizer's runtime starts a thread of its own, through pthread_create, at the
     // program's first thread start: that one must not take the fault.
@@ -683,7 +846,8 @@ TEST_F(IsrTest, AThreadThatCannotStartIsReportedAndALaterCallStartsIt)
     EXPECT_EQ(EAGAIN, Install(17, ORVEL_ISR_RISE));
     EXPECT_EQ(nullptr, Entry(17).pThread);
     EXPECT_EQ(1u, Entry(17).configuredFlg);
-    EXPECT_EQ(1, ExportedEdge(17)) << "the pin stays set up for the next call";
+    // Exported, the pin stays set up for the next call; a line request goes with its thread.
+    EXPECT_EQ(GetParam().sysfs() ? 1 : -1, WatchedEdge(17));
 
     OrvelSimLogClear();
     ASSERT_EQ(0, Install(17, ORVEL_ISR_RISE));
@@ -691,4 +855,196 @@ TEST_F(IsrTest, AThreadThatCannotStartIsReportedAndALaterCallStartsIt)
     EXPECT_NE(nullptr, Entry(17).pThread);
     EXPECT_EQ(1u, Drive(17, 1, 1).size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Pis, IsrPiTest, kPis, PiName);
+
+// A kernel without sysfs GPIO, and where its GPIO character device has the SoC's chip
+// among the others.
+struct CharacterDevice
+{
+    const char* name;
+    const char* revision;
+    int model;
+    const char* controllers; // the scenario's GPIO members beside "gpio_sysfs": null
+    const char* chip;        // the SoC's pin controller
+};
+
+void PrintTo(const CharacterDevice& device, std::ostream* pOut)
+{
+    *pOut << device.name;
+}
+
+const CharacterDevice kCharacterDevices[] = {
+    {"Pi4", "c03111", 17, R"("gpio_controllers": [{"label": "raspberrypi-exp-gpio", "ngpio": 8}])",
+     "/dev/gpiochip0"},
+    // Pi 5 kernels before 6.6.47: the BCM2712's own GPIO blocks first, RP1 fifth.
+    {"Pi5SocOnChip4", "d04170", 23,
+     R"("gpio_chardev": {"chip": 4},
+        "gpio_controllers": [{"label": "gpio-brcmstb@107d508500", "ngpio": 32, "chip": 0},
+                             {"label": "gpio-brcmstb@107d508520", "ngpio": 4, "chip": 1},
+                             {"label": "gpio-brcmstb@107d517c00", "ngpio": 17, "chip": 2},
+                             {"label": "gpio-brcmstb@107d517c20", "ngpio": 6, "chip": 3}])",
+     "/dev/gpiochip4"},
+};
+
+class IsrCharacterDeviceTest : public IsrTest, public ::testing::WithParamInterface<CharacterDevice>
+{
+  protected:
+    void SetUp() override
+    {
+        const CharacterDevice& device = GetParam();
+        Restart(std::string(R"({"pi": {"revision": ")") + device.revision +
+                    R"("}, "gpio_sysfs": null, )" + device.controllers + R"(, "boards": [)" +
+                    ain8Aout2Json(0x20) + "]}",
+                device.model);
+    }
+
+    static std::string Chip() { return GetParam().chip; }
+    // The device name the simulator logs the chip's line descriptors under.
+    static std::string LineDevice() { return Chip().substr(5) + ":line"; }
+
+    // Requests a line of the SoC's chip as another program would; its descriptor.
+    static int RequestElsewhere(int pin)
+    {
+        const int chip = open(GetParam().chip, O_RDWR | O_CLOEXEC);
+        gpio_v2_line_request request{};
+        request.offsets[0] = static_cast<uint32_t>(pin);
+        request.num_lines = 1;
+        request.config.flags = GPIO_V2_LINE_FLAG_INPUT;
+        std::strcpy(request.consumer, "another");
+        EXPECT_EQ(0, ioctl(chip, GPIO_V2_GET_LINE_IOCTL, &request)) << std::strerror(errno);
+        close(chip);
+        return request.fd;
+    }
+};
+
+TEST_P(IsrCharacterDeviceTest, InstallingRequestsTheLineWithItsEdgesAndRemovingReleasesIt)
+{
+    int arg = 0;
+    ASSERT_EQ(0, Install(17, ORVEL_ISR_BOTH, 0, Address(Handler), &arg));
+    std::vector<gpio_v2_line_request> requests = LineRequests(Chip());
+    ASSERT_EQ(1u, requests.size()) << "one request, of the chip found by its label";
+    const gpio_v2_line_request& request = requests[0];
+    EXPECT_EQ(1u, request.num_lines);
+    EXPECT_EQ(17u, request.offsets[0]);
+    EXPECT_STREQ(kConsumer, request.consumer);
+    EXPECT_EQ(GPIO_V2_LINE_FLAG_INPUT | GPIO_V2_LINE_FLAG_EDGE_RISING |
+                  GPIO_V2_LINE_FLAG_EDGE_FALLING,
+              request.config.flags);
+    EXPECT_EQ(0u, request.config.num_attrs);
+    EXPECT_EQ(0u, request.event_buffer_size);
+    // sysfs is looked for once, where the pin would be exported; then only chips.
+    std::vector<Logged> opens = Log("", ORVELSIM_OP_OPEN);
+    ASSERT_FALSE(opens.empty());
+    EXPECT_EQ(kSysfs + "export", opens[0].device);
+    EXPECT_EQ(-ENOENT, opens[0].result);
+    EXPECT_EQ(1u, SysfsTraffic());
+    for (size_t i = 1; i < opens.size(); ++i)
+    {
+        EXPECT_EQ(0u, opens[i].device.find("/dev/gpiochip")) << opens[i].device;
+        ExpectAllClosed(opens[i].device);
+    }
+    const OrvelIsrGpio_t& entry = Entry(17);
+    EXPECT_EQ(1u, entry.configuredFlg);
+    EXPECT_EQ(1u, entry.chardevFlg);
+    EXPECT_EQ(ORVEL_ISR_BOTH, entry.edge);
+    EXPECT_EQ(request.fd, entry.handle) << "the thread waits on the line descriptor";
+    EXPECT_NE(nullptr, entry.pThread);
+    EXPECT_EQ(3, RequestedEdge(17, GetParam().chip));
+
+    // One call per edge, each after one whole event was taken, with the level right after.
+    Drive(17, 1, 1);
+    std::vector<HandlerCall> calls = Drive(17, 0, 2);
+    EXPECT_EQ((std::vector<int>{1, 0}), States(calls));
+    EXPECT_EQ(&arg, calls[1].arg);
+    std::vector<Logged> reads = Transfers(LineDevice());
+    ASSERT_EQ(2u, reads.size());
+    for (const Logged& read : reads)
+    {
+        EXPECT_EQ(sizeof(gpio_v2_line_event), read.in.size());
+    }
+
+    OrvelSimLogClear();
+    ASSERT_EQ(0, Remove(17));
+    EXPECT_EQ(1u, Log(LineDevice(), ORVELSIM_OP_CLOSE).size());
+    EXPECT_EQ(-1, RequestedEdge(17, GetParam().chip));
+    EXPECT_EQ(0u, entry.configuredFlg);
+    EXPECT_EQ(nullptr, entry.pThread);
+    EXPECT_EQ(-1, entry.handle);
+    close(RequestElsewhere(17)); // free for another program
+}
+
+TEST_P(IsrCharacterDeviceTest, ALineHeldByAnotherUserIsBusyUntilItIsReleased)
+{
+    const int other = RequestElsewhere(17);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(EBUSY, Install(17, ORVEL_ISR_RISE));
+    EXPECT_EQ(nullptr, Entry(17).pThread);
+    EXPECT_EQ(-1, Entry(17).handle);
+    ASSERT_EQ(0, OrvelSimGpioSetInput(17, 1));
+    std::this_thread::sleep_for(milliseconds(20)); // room for a wrong call
+    EXPECT_TRUE(gCalls.Now().empty());
+
+    close(other);
+    ASSERT_EQ(0, Install(17, ORVEL_ISR_FALL)) << "a later call takes the line";
+    EXPECT_EQ(1u, Drive(17, 0, 1).size());
+}
+
+TEST_P(IsrCharacterDeviceTest, ANewEdgeOrTimeOutRequestsTheLineAnew)
+{
+    ASSERT_EQ(0, Install(17, ORVEL_ISR_RISE));
+    Drive(17, 1, 1);
+    OrvelSimLogClear();
+
+    ASSERT_EQ(0, Install(17, ORVEL_ISR_FALL));
+    EXPECT_EQ(1u, Log(LineDevice(), ORVELSIM_OP_CLOSE).size()) << "the old request released";
+    std::vector<gpio_v2_line_request> requests = LineRequests(Chip());
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_EQ(GPIO_V2_LINE_FLAG_INPUT | GPIO_V2_LINE_FLAG_EDGE_FALLING, requests[0].config.flags);
+    EXPECT_EQ(requests[0].fd, Entry(17).handle);
+    Drive(17, 0, 2);
+    EXPECT_EQ((std::vector<int>{1, 0}), States(gCalls.Now()));
+
+    OrvelSimLogClear();
+    ASSERT_EQ(0, Install(17, ORVEL_ISR_FALL, 100));
+    EXPECT_EQ(1u, Log(LineDevice(), ORVELSIM_OP_CLOSE).size());
+    EXPECT_EQ(1u, LineRequests(Chip()).size());
+    EXPECT_EQ(kTimedOut, gCalls.WaitFor(3).back().state);
+}
+
+TEST_P(IsrCharacterDeviceTest, FailuresToReachTheLineAreReturnedAndTriedAgainLater)
+{
+    const struct
+    {
+        const char* what;
+        int op;
+        unsigned long request;
+        int error;
+    } cases[] = {
+        {"no permission for the SoC's chip", ORVELSIM_OP_OPEN, 0, EACCES},
+        {"the SoC's chip gone", ORVELSIM_OP_OPEN, 0, ENOENT},
+        {"the request refused", ORVELSIM_OP_IOCTL, GPIO_V2_GET_LINE_IOCTL, ENOMEM},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Fault(GetParam().chip, c.op, ORVELSIM_FAULT_ERRNO, c.error, 1, -1, -1, c.request);
+        EXPECT_EQ(c.error, Install(17, ORVEL_ISR_RISE));
+        EXPECT_EQ(nullptr, Entry(17).pThread);
+        EXPECT_EQ(-1, Entry(17).handle);
+        EXPECT_EQ(-1, RequestedEdge(17, GetParam().chip));
+        for (const Logged& open : Log("", ORVELSIM_OP_OPEN))
+        {
+            ExpectAllClosed(open.device);
+        }
+        ASSERT_EQ(0, Install(17, ORVEL_ISR_RISE));
+        EXPECT_EQ(1u, Drive(17, 1, 1).size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NoSysfs, IsrCharacterDeviceTest, ::testing::ValuesIn(kCharacterDevices),
+                         [](const ::testing::TestParamInfo<CharacterDevice>& info) {
+                             return std::string(info.param.name);
+                         });
 } // namespace

@@ -1,5 +1,6 @@
 // SPI transfers through the simulated spidev nodes, with and without sub-address lines
-// driven through the simulated GPIO registers.
+// driven through the simulated GPIO registers (of every Pi of the matrix).
+#include "PiKinds.hpp"
 #include "SimTest.hpp"
 
 #include "OrvelGpio.h"
@@ -20,8 +21,7 @@ namespace
 {
 // Bus 0 carries its sub-address bits 0 to 3 on GPIO 5, 6, 12 and 13, bus 1 on 22 to 25.
 // Fill chips answer with a byte that names them: 0x<cs><sub-address> on bus 0.
-const char* const kScenario = R"({
-  "pi": {"revision": "c03111"},
+const std::string kWiring = R"(
   "spi": {
     "nodes": [{"bus": 0, "cs": 0}, {"bus": 0, "cs": 1}, {"bus": 0, "cs": 7}],
     "address_lines": {"0": [5, 6, 12, 13], "1": [22, 23, 24, 25]},
@@ -32,24 +32,15 @@ const char* const kScenario = R"({
       {"model": "fill", "fill": 1, "bus": 0, "cs": 0, "sub_address": 1},
       {"model": "fill", "fill": 160, "bus": 1, "cs": 2}
     ]
-  }
-})";
+  })";
+const std::string kScenario = R"({
+  "pi": {"revision": "c03111"},)" +
+                              kWiring + "}";
 
 constexpr OrvelSpiDesc_t kBus0Lines{
     ORVEL_SPI_BUS_0, {ORVEL_GPIO_PIN_5, ORVEL_GPIO_PIN_6, ORVEL_GPIO_PIN_12, ORVEL_GPIO_PIN_13}};
 constexpr OrvelSpiDesc_t kBus1Lines{
     ORVEL_SPI_BUS_1, {ORVEL_GPIO_PIN_22, ORVEL_GPIO_PIN_23, ORVEL_GPIO_PIN_24, ORVEL_GPIO_PIN_25}};
-
-// Makes a pin an output at the given level by writing the registers directly, as
-// another program on the Pi would.
-void DriveDirectly(int pin, int level)
-{
-    uint32_t select = 0;
-    ASSERT_EQ(0, OrvelSimRegisterRead("gpio", (pin / 10) * 4, &select));
-    select = (select & ~(7u << (3 * (pin % 10)))) | (1u << (3 * (pin % 10)));
-    ASSERT_EQ(0, OrvelSimRegisterWrite("gpio", (pin / 10) * 4, select));
-    ASSERT_EQ(0, OrvelSimRegisterWrite("gpio", level ? 0x1C : 0x28, 1u << pin));
-}
 
 class SpiTest : public SimTest
 {
@@ -95,7 +86,24 @@ class SpiTest : public SimTest
     OrvelGpioCtrl_t mGpio{};
 };
 
-TEST_F(SpiTest, ChannelsMapToTheirNodeAndSubAddress)
+// The tests of the sub-address lines, on each simulated Pi.
+class SpiLinesTest : public SpiTest, public ::testing::WithParamInterface<PiKind>
+{
+  protected:
+    void SetUp() override { Restart(); }
+
+    // The Pi of the parameter afresh, with its GPIO mapped; an empty log.
+    void Restart()
+    {
+        OrvelGpioDestroy(&mGpio);
+        Start(piScenario(GetParam(), "", kWiring));
+        mGpio = OrvelGpioCtrl_t{};
+        ASSERT_EQ(0, OrvelGpioConstruct(&mGpio, nullptr, GetParam().model));
+        OrvelSimLogClear();
+    }
+};
+
+TEST_P(SpiLinesTest, ChannelsMapToTheirNodeAndSubAddress)
 {
     struct Case
     {
@@ -250,7 +258,7 @@ TEST_F(SpiTest, WriteReadMakesOneTransferOfTheRecordsSettings)
     EXPECT_EQ(0, OrvelSpiDestroy(&spi));
 }
 
-TEST_F(SpiTest, WriteReadRefusesBadArgumentsAndSkipsEmptyTransfers)
+TEST_P(SpiLinesTest, WriteReadRefusesBadArgumentsAndSkipsEmptyTransfers)
 {
     OrvelSpiSubAdrGpioCtrl_t lines{};
     ASSERT_EQ(0, OrvelSpiConstructGpioSA(&lines, &kBus0Lines, &mGpio));
@@ -282,7 +290,7 @@ TEST_F(SpiTest, WriteReadRefusesBadArgumentsAndSkipsEmptyTransfers)
     EXPECT_EQ(0, OrvelSpiDestroyGpioSA(&lines));
 }
 
-TEST_F(SpiTest, AnUnusableSubAddressControlIsRefusedWithoutTouchingTheBus)
+TEST_P(SpiLinesTest, AnUnusableSubAddressControlIsRefusedWithoutTouchingTheBus)
 {
     // Three controls without wiring to drive: never constructed, construct refused (GPIO 4
     // may not be a line), and destroyed after a record was opened with it.
@@ -318,12 +326,12 @@ TEST_F(SpiTest, AnUnusableSubAddressControlIsRefusedWithoutTouchingTheBus)
     EXPECT_EQ(0u, OrvelSimLogCount()) << "no node opened, no line driven, no transfer";
     for (int line : {5, 6, 12, 13})
     {
-        EXPECT_EQ(0, Mode(line)) << line;
+        ExpectInput(GetParam(), line); // as the destroyed control left them
     }
     EXPECT_EQ(0, OrvelSpiDestroy(&openedBefore));
 }
 
-TEST_F(SpiTest, ATransferIsNotMadeWhenTheLinesCannotBeDriven)
+TEST_P(SpiLinesTest, ATransferIsNotMadeWhenTheLinesCannotBeDriven)
 {
     OrvelSpiSubAdrGpioCtrl_t lines{};
     ASSERT_EQ(0, OrvelSpiConstructGpioSA(&lines, &kBus0Lines, &mGpio));
@@ -380,7 +388,7 @@ TEST_F(SpiTest, CloseDestroyAndConstructGiveTheDescriptorBack)
     EXPECT_EQ(opens, Log("", ORVELSIM_OP_CLOSE).size()) << "every descriptor given back";
 }
 
-TEST_F(SpiTest, ConstructGpioSAChecksTheMapAndDrivesItsLinesLow)
+TEST_P(SpiLinesTest, ConstructGpioSAChecksTheMapAndDrivesItsLinesLow)
 {
     struct Case
     {
@@ -404,20 +412,28 @@ TEST_F(SpiTest, ConstructGpioSAChecksTheMapAndDrivesItsLinesLow)
         SCOPED_TRACE(testing::Message()
                      << "lines " << c.desc.adrGpioMap[0] << " " << c.desc.adrGpioMap[1] << " "
                      << c.desc.adrGpioMap[2] << " " << c.desc.adrGpioMap[3]);
+        Restart();
         // Every line's latch is high beforehand: the lines must be driven low.
         uint32_t lineBits = 0;
         for (OrvelGpioPin_t line : c.desc.adrGpioMap)
         {
             lineBits |= line != 0 && line < 28 ? 1u << line : 0;
         }
-        ASSERT_EQ(0, OrvelSimRegisterWrite("gpio", 0x1C, lineBits));
+        SetLatchesHigh(GetParam(), lineBits);
         OrvelSpiSubAdrGpioCtrl_t lines{};
         EXPECT_EQ(c.result, OrvelSpiConstructGpioSA(&lines, &c.desc, &mGpio));
         for (OrvelGpioPin_t line : c.desc.adrGpioMap)
         {
             if (line != 0 && line < 28)
             {
-                EXPECT_EQ(c.result == 0 ? 1 : 0, Mode(line)) << line;
+                if (c.result == 0)
+                {
+                    ExpectOutput(GetParam(), line);
+                }
+                else
+                {
+                    ExpectUntouched(GetParam(), line);
+                }
                 EXPECT_EQ(0, Level(line)) << line;
             }
         }
@@ -427,14 +443,17 @@ TEST_F(SpiTest, ConstructGpioSAChecksTheMapAndDrivesItsLinesLow)
             EXPECT_EQ(0, OrvelSpiDestroyGpioSA(&lines));
             for (OrvelGpioPin_t line : c.desc.adrGpioMap)
             {
-                EXPECT_EQ(0, line != 0 ? Mode(line) : 0) << "back to input: " << line;
+                if (line != 0)
+                {
+                    ExpectInput(GetParam(), line); // back to input
+                }
             }
         }
         EXPECT_EQ(EIO, OrvelSpiDestroyGpioSA(&lines));
     }
 }
 
-TEST_F(SpiTest, ConstructGpioSAEdgeCases)
+TEST_P(SpiLinesTest, ConstructGpioSAEdgeCases)
 {
     OrvelSpiSubAdrGpioCtrl_t lines{};
     EXPECT_EQ(EINVAL, OrvelSpiConstructGpioSA(&lines, nullptr, &mGpio));
@@ -443,19 +462,17 @@ TEST_F(SpiTest, ConstructGpioSAEdgeCases)
     EXPECT_EQ(EIO, OrvelSpiDestroyGpioSA(nullptr));
 
     // A map of all zeros drives no line at all, not even GPIO 0.
-    DriveDirectly(0, 1);
-    uint32_t selects[3];
-    for (uint32_t word = 0; word < 3; ++word)
+    DriveDirectly(GetParam(), 0, 1);
+    int modes[ORVEL_GPIO_PIN_MAX];
+    for (int pin = 0; pin < ORVEL_GPIO_PIN_MAX; ++pin)
     {
-        ASSERT_EQ(0, OrvelSimRegisterRead("gpio", word * 4, &selects[word]));
+        modes[pin] = Mode(pin);
     }
     const OrvelSpiDesc_t none{ORVEL_SPI_BUS_0, {}};
     ASSERT_EQ(0, OrvelSpiConstructGpioSA(&lines, &none, &mGpio));
-    for (uint32_t word = 0; word < 3; ++word)
+    for (int pin = 0; pin < ORVEL_GPIO_PIN_MAX; ++pin)
     {
-        uint32_t select = 0;
-        ASSERT_EQ(0, OrvelSimRegisterRead("gpio", word * 4, &select));
-        EXPECT_EQ(selects[word], select) << "no pin's function changed";
+        EXPECT_EQ(modes[pin], Mode(pin)) << "no pin's function changed: " << pin;
     }
     EXPECT_EQ(1, Level(0));
     OrvelSpiCtrl_t spi;
@@ -464,7 +481,7 @@ TEST_F(SpiTest, ConstructGpioSAEdgeCases)
     EXPECT_EQ(1, Level(0));
     EXPECT_EQ(0, OrvelSpiDestroy(&spi));
     EXPECT_EQ(0, OrvelSpiDestroyGpioSA(&lines));
-    EXPECT_EQ(1, Mode(0)) << "not a line, so not returned to input";
+    ExpectOutput(GetParam(), 0); // not a line, so not returned to input
 
     // A line that cannot be set to output leaves the control unconstructed.
     OrvelGpioCtrl_t unmapped{};
@@ -474,13 +491,13 @@ TEST_F(SpiTest, ConstructGpioSAEdgeCases)
     // Constructing again releases the lines of the previous map.
     ASSERT_EQ(0, OrvelSpiConstructGpioSA(&lines, &kBus0Lines, &mGpio));
     ASSERT_EQ(0, OrvelSpiConstructGpioSA(&lines, &kBus1Lines, &mGpio));
-    EXPECT_EQ(0, Mode(5));
-    EXPECT_EQ(0, Mode(13));
-    EXPECT_EQ(1, Mode(22));
+    ExpectInput(GetParam(), 5);
+    ExpectInput(GetParam(), 13);
+    ExpectOutput(GetParam(), 22);
     EXPECT_EQ(0, OrvelSpiDestroyGpioSA(&lines));
 }
 
-TEST_F(SpiTest, SubAddressDrivesOnlyTheLinesItHas)
+TEST_P(SpiLinesTest, SubAddressDrivesOnlyTheLinesItHas)
 {
     // Bit 2 has no line; GPIO 0 and GPIO 12 are outputs held high by someone else and
     // must stay so.
@@ -489,8 +506,8 @@ TEST_F(SpiTest, SubAddressDrivesOnlyTheLinesItHas)
         {ORVEL_GPIO_PIN_5, ORVEL_GPIO_PIN_6, ORVEL_GPIO_PIN_NONE, ORVEL_GPIO_PIN_13}};
     OrvelSpiSubAdrGpioCtrl_t lines{};
     ASSERT_EQ(0, OrvelSpiConstructGpioSA(&lines, &desc, &mGpio));
-    DriveDirectly(0, 1);
-    DriveDirectly(12, 1);
+    DriveDirectly(GetParam(), 0, 1);
+    DriveDirectly(GetParam(), 12, 1);
 
     const struct
     {
@@ -518,15 +535,15 @@ TEST_F(SpiTest, SubAddressDrivesOnlyTheLinesItHas)
     EXPECT_EQ(0, OrvelSpiDestroyGpioSA(&lines));
 }
 
-TEST_F(SpiTest, LinesAreDrivenBeforeEveryTransfer)
+TEST_P(SpiLinesTest, LinesAreDrivenBeforeEveryTransfer)
 {
     OrvelSpiSubAdrGpioCtrl_t lines{};
     ASSERT_EQ(0, OrvelSpiConstructGpioSA(&lines, &kBus0Lines, &mGpio));
     OrvelSpiCtrl_t spi;
     OpenAt(spi, ORVEL_SPI_BUS_0, 3, &lines); // spidev0.1, sub-address 1
     EXPECT_EQ(Bytes(2, 17), Exchange(spi, 2));
-    DriveDirectly(5, 0); // someone moves the lines to sub-address 2
-    DriveDirectly(6, 1);
+    DriveDirectly(GetParam(), 5, 0); // someone moves the lines to sub-address 2
+    DriveDirectly(GetParam(), 6, 1);
     EXPECT_EQ(Bytes(2, 17), Exchange(spi, 2));
     std::vector<Logged> transfers = Transfers("/dev/spidev0.1");
     ASSERT_EQ(2u, transfers.size());
@@ -536,7 +553,7 @@ TEST_F(SpiTest, LinesAreDrivenBeforeEveryTransfer)
     EXPECT_EQ(0, OrvelSpiDestroyGpioSA(&lines));
 }
 
-TEST_F(SpiTest, ThreadsOnTwoChannelsOfABusNeverSeeEachOthersLines)
+TEST_P(SpiLinesTest, ThreadsOnTwoChannelsOfABusNeverSeeEachOthersLines)
 {
     OrvelSpiSubAdrGpioCtrl_t lines{};
     ASSERT_EQ(0, OrvelSpiConstructGpioSA(&lines, &kBus0Lines, &mGpio));
@@ -600,4 +617,6 @@ TEST_F(SpiTest, ThreadsOnTwoChannelsOfABusNeverSeeEachOthersLines)
     }
     EXPECT_EQ(0, OrvelSpiDestroyGpioSA(&lines));
 }
+
+INSTANTIATE_TEST_SUITE_P(Pis, SpiLinesTest, kPis, PiName);
 } // namespace

@@ -51,11 +51,13 @@ def test_reads_the_eight_inputs_in_volts(ready, sim):
     assert [t.out for t in sim.log(device=ADC, op=orvelsim.OP_TRANSFER)] == [bytes(16)]
     result, raw, volts = ready.GetValues()
     assert result == 0
-    assert all(isinstance(code, int) for code in raw)
-    assert all(isinstance(value, float) for value in volts)
+    assert type(raw) is list and [type(code) for code in raw] == [int] * 8
+    assert type(volts) is list and [type(value) for value in volts] == [float] * 8
     assert raw == [round(v / VOLTS_PER_COUNT) for v in DEFAULT_VOLTS]
     assert volts == pytest.approx(DEFAULT_VOLTS, abs=VOLTS_PER_COUNT)
-    assert ready.GetValue(6) == (0, raw[6], volts[6])
+    assert [ready.GetValue(n)[1:] for n in range(8)] == list(zip(raw, volts))
+    again = ready.GetValues()
+    assert again == (0, raw, volts) and again[1] is not raw and again[2] is not volts
 
 
 def test_initialise_opens_both_channels_at_the_given_speed(board, sim):
@@ -167,10 +169,10 @@ def test_calibrations_default_to_the_inputs_and_outputs_full_scale(board, model)
     assert board.GetCalibration(3) == (0, 0.0, pytest.approx(10 / 65536))
 
 
-def test_sampling_mode_pulses_the_convst_line(board, sim, model):
+def test_sampling_mode_pulses_the_convst_line(board, sim, model, pi):
     # The board's CONVST input is wired to GPIO 23; the lines must be outputs first.
-    sim.set_register("gpio", 8, 1 << 9)
-    sim.set_register("gpio", 0, 1)
+    gpio = OrvelPy.PyOrvelPiGpio()
+    assert gpio.SetPinMode(23, 1) == 0 and gpio.SetPinMode(0, 1) == 0
     before = model.get("conversions")
     assert board.SetSamplingMode(action=1, gpioPin=23) == 0
     assert sim.edges(23)[0] == 1
@@ -180,7 +182,7 @@ def test_sampling_mode_pulses_the_convst_line(board, sim, model):
     assert board.SetSamplingMode(3) == 22
 
 
-def test_ready_from_the_board_and_from_its_ready_line(board, sim):
+def test_ready_from_the_board_and_from_its_ready_line(board, sim, pi):
     assert board.IsAdcReady() == (0, 1)
     assert board.IsAdcReadyGpio(24) == (0, 1)   # the board's ready line
     sim.board(1, BOARD_ADDRESS).set_busy(True)

@@ -67,6 +67,17 @@ def test_gpio_pins_come_from_the_board_and_repeat_after_a_failure(board, sim):
     assert board_writes(sim, 38)[1:] == [bytes([4, 22, 26, 0x91, 14, 5]), bytes([1, 2, 3, 4, 5, 6])]
 
 
+def test_the_pi_reads_the_boards_lines_and_drives_its_fan_line(board, sim, model, pi):
+    gpio = OrvelPy.PyOrvelPiGpio()
+    v1, power, _, signal, fan, _ = SCENARIO_PINS
+    assert (gpio.GetPinValue(v1), gpio.GetPinValue(power), gpio.GetPinValue(signal)) == (1, 1, 0)
+    assert board.GetFanState()[1] == 0
+    assert gpio.SetPinMode(fan, 1) == 0 and gpio.SetPinValue(fan, 1) == 0
+    assert board.GetFanState()[1] == 1           # the CPU fan runs while its line is active
+    assert gpio.SetPinValue(fan, 0) == 0
+    assert board.GetFanState()[1] == 0
+
+
 def test_settings_methods_send_their_records(board, sim, model):
     assert board.SetPowerOnOff(onDelaySecs=60, offDelaySecs=300) == 0
     assert board_writes(sim, 34) == [bytes([0x3C, 0, 0, 0, 0x2C, 0x01, 0, 0])]

@@ -63,18 +63,20 @@ def test_each_word_reads_back_as_a_code_and_value(ready, setter, getter):
         getattr(ready, setter)(**{"value": 1})  # one positional argument only
 
 
-def test_inputs_and_interrupt_on_change_up_to_the_irq_line(ready, sim, model):
+def test_inputs_and_interrupt_on_change_up_to_the_irq_line(ready, sim, model, pi):
+    gpio = OrvelPy.PyOrvelPiGpio()               # the line as the Pi reads it
+    assert gpio.SetPinMode(IRQ_PIN, 0) == 0
     assert ready.GetInputs() == (0, 0x3C5A)
     assert ready.SetIntOnChange(control=0x0001, defValue=0x0000) == 0
     assert ready.GetIntOnChange() == (0, 0x0001, 0x0000)
     assert ready.SetInterruptEnable(0x0001) == 0
-    assert sim.level(IRQ_PIN) == 1
+    assert sim.level(IRQ_PIN) == 1 and gpio.GetPinValue(IRQ_PIN) == 1
     model.set("input.0.level", 1)                # differs from its default value 0
-    assert sim.level(IRQ_PIN) == 0
+    assert sim.level(IRQ_PIN) == 0 and gpio.GetPinValue(IRQ_PIN) == 0
     assert ready.GetInterruptFlags() == (0, 0x0001)
     model.set("input.0.level", 0)
     assert ready.GetInputs() == (0, 0x3C5A)      # reading the inputs clears it
-    assert sim.level(IRQ_PIN) == 1
+    assert sim.level(IRQ_PIN) == 1 and gpio.GetPinValue(IRQ_PIN) == 1
 
 
 def test_ce_decode_and_irq_take_their_keywords(board, sim, model):

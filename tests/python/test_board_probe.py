@@ -71,7 +71,8 @@ def test_inputs_read_the_temperatures_the_stack_sets(board_class, board, sim):
     assert board.SetConfiguration(1, 1, 0, 0, 0, 0) == 0
     read_all(board, board_class.inputs)
     result, degrees = board.GetDegValues()
-    assert result == 0 and len(degrees) == board_class.inputs
+    assert result == 0 and type(degrees) is list
+    assert [type(value) for value in degrees] == [float] * board_class.inputs
     for number, sensor, _ in stack_inputs(board_class, sim):
         if sensor == 0:   # a raw input: its engineering value, here millivolts
             assert degrees[number] == board.GetValue(number)[2]

@@ -163,29 +163,47 @@ def test_argument_errors_raise_before_anything_moves(comms, name, call, error, m
     assert comms.log(op=orvelsim.OP_TRANSFER) == []
 
 
-def test_pi_info_reports_the_simulated_pi(sim):
+PI_IDENTITIES = {  # revision code, model code, megabytes, model text
+    "default.json": (0xc03111, 17, 4096, b"Pi 4B"),
+    "pi5.json": (0xd04170, 23, 8192, b"Pi 5"),
+    "pi4-no-sysfs.json": (0xc03111, 17, 4096, b"Pi 4B"),
+}
+
+
+def test_pi_info_reports_the_simulated_pi(sim, pi):
     info = OrvelPy.PyOrvelPiInfo()
-    assert info.GetCpuInfoRevision() == 0xc03111
-    assert (info.GetModel(), info.GetMemSize(), info.GetModelString()) == (17, 4096, b"Pi 4B")
+    revision, model, megabytes, text = PI_IDENTITIES[os.path.basename(pi)]
+    assert info.GetCpuInfoRevision() == revision
+    assert (info.GetModel(), info.GetMemSize(), info.GetModelString()) == (model, megabytes, text)
     assert (info.GetLibraryVersion(), info.GetLibraryDate()) == (b"1.4", b"5 Jan 2024")
 
 
-def test_gpio_pins_read_and_drive_the_simulated_soc(sim):
+def test_gpio_pins_read_and_drive_the_simulated_soc(sim, pi):
     gpio = OrvelPy.PyOrvelPiGpio()
+    assert gpio.GetConstructResult() == 0
     assert gpio.SetPinMode(pin=22, mode=1) == 0
     assert gpio.SetPinValue(pin=22, stateFlg=1) == 0
     assert sim.level(22) == 1 and gpio.GetPinValue(22) == 1
     assert gpio.SetPinsValue(clearBits=1 << 22, setBits=0) == 0
     assert sim.level(22) == 0
-    sim.set_input(31, 1)
-    assert gpio.GetPinsValue() < 0  # pin 31 is the sign bit
+    assert gpio.SetPinMode(pin=4, mode=0) == 0
+    sim.set_input(4, 1)
+    assert gpio.GetPinValue(4) == 1 and gpio.GetPinsValue() & (1 << 4)
     assert gpio.SetPinMode(pin=28, mode=1) == 22
+
+
+def test_pins_value_gives_pin_31_as_the_sign_bit(sim):
+    gpio = OrvelPy.PyOrvelPiGpio()
+    sim.set_input(31, 1)
+    assert gpio.GetPinsValue() < 0  # a Pi 4's level register holds GPIO 31 too
 
 
 def test_i2c_registers_and_the_buffer_that_grows(sim):
     i2c = OrvelPy.PyOrvelI2cInterface()
     assert i2c.Open(channel=1, address=0x20) == 0
-    assert i2c.ReadReg(devReg=16, length=32) == (0, list(sim.board(1, 0x20).get_bytes("info")))
+    result, data = i2c.ReadReg(devReg=16, length=32)
+    assert (result, data) == (0, list(sim.board(1, 0x20).get_bytes("info")))
+    assert type(data) is list and [type(byte) for byte in data] == [int] * 32
     # The adapter moves 32 bytes at most: a longer read is a short transfer.
     assert i2c.ReadReg(16, 40) == (5, 0)
     assert i2c.ReadReg(16, 10)[0] == 0

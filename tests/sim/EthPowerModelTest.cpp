@@ -4,6 +4,7 @@
 #include "DigitalPowerBoards.hpp"
 #include "RawDevices.hpp"
 #include "SimTest.hpp"
+#include "SimTestSupport.hpp"
 
 #include <memory>
 #include <unistd.h>
@@ -154,6 +155,31 @@ TEST_F(EthPowerModelTest, AnUnfedWatchdogSignalsThenPowerCyclesThePi)
 
     Advance(100.0); // unfed: a cycle every 5 + 2 + 3 s
     EXPECT_EQ(11, Value("power_cycles.watchdog"));
+}
+
+// The board's next event waits in the simulator's queue: the program's calls to another
+// board neither delay nor hurry it, and its line moves with no call to this board.
+TEST_F(EthPowerModelTest, ItsWatchdogKeepsTimeWhileTheProgramTalksOnlyToAnotherBoard)
+{
+    constexpr int kOther = 0x24;
+    mI2c.reset();
+    Start(pi4Scenario(ethPowerJson(kAddress) + "," + logic16Json(kOther)));
+    ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
+    MappedGpio mapping;
+    const auto signal = [&mapping] {
+        return (mapping.words()[13] >> kSignalLine) & 1u;
+    };
+    ASSERT_EQ(0, RawI2c("/dev/i2c-1", kAddress).Write(kWatchdog, {2, 1}));
+    RawI2c other("/dev/i2c-1", kOther);
+    for (int poll = 0; poll < 199; ++poll)
+    {
+        usleep(10000);
+        ASSERT_EQ(32u, other.Read(16, 32).size());
+    }
+    EXPECT_EQ(0u, signal()) << "1.99 s: not yet";
+    usleep(10000);
+    ASSERT_EQ(32u, other.Read(16, 32).size());
+    EXPECT_EQ(1u, signal()) << "2 s: the watchdog signals";
 }
 
 TEST_F(EthPowerModelTest, APowerOffRequestSwitchesOffAfterItsDelay)

@@ -436,6 +436,23 @@ TEST_F(GpioChardevTest, EdgesAreQueuedWithTheirSequenceNumbers)
     close(chip);
 }
 
+TEST_F(GpioChardevTest, PointersTheKernelRefusesAreRefusedAsItRefusesThem)
+{
+    Start(kPi4);
+    const int chip = OpenChip();
+    const ProtectedPage unmapped(PROT_NONE);
+    const ProtectedPage readOnly(PROT_READ);
+    EXPECT_EQ(EFAULT, ErrnoOf(ioctl(chip, GPIO_V2_GET_LINE_IOCTL, unmapped.as())));
+    EXPECT_EQ(EFAULT, ErrnoOf(ioctl(chip, GPIO_GET_CHIPINFO_IOCTL, readOnly.as())));
+    const int line = Request(chip, {17}, GPIO_V2_LINE_FLAG_INPUT | kBothEdges);
+    ASSERT_GE(line, 0);
+    ASSERT_EQ(0, OrvelSimGpioSetInput(17, 1));
+    EXPECT_EQ(EFAULT, ErrnoOf(read(line, readOnly.as(), sizeof(gpio_v2_line_event))));
+    EXPECT_EQ(1u, ReadEvents(line, 2).size()) << "the event the program could not take waits";
+    close(line);
+    close(chip);
+}
+
 TEST_F(GpioChardevTest, AFullQueueDropsTheOldestEvent)
 {
     Start(kPi4);

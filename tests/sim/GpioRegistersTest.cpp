@@ -278,7 +278,7 @@ TEST_F(GpioRegistersTest, TheProgramsOwnFaultHandlerStillSeesItsFaults)
     ASSERT_EQ(0, sigaction(SIGSEGV, &own, &previous));
     void* readOnly = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(MAP_FAILED, readOnly);
-    bool caught = false;
+    volatile bool caught = false; // set after siglongjmp returns to sigsetjmp
     if (sigsetjmp(gFaultJump, 1) == 0)
     {
         *static_cast<volatile int*>(readOnly) = 1;

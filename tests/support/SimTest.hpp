@@ -130,7 +130,8 @@ class SimTest : public ::testing::Test
     static void Fault(const char* device, int op, int kind, long value, int times = 1,
                       int address = -1, int reg = -1, unsigned long request = 0, int skip = 0)
     {
-        OrvelSimFault fault{device, op, request, address, reg, kind, value, times, skip};
+        OrvelSimFault fault{device, op,    request, address, reg,     kind,
+                            value,  times, skip,    0,       nullptr, 0};
         ASSERT_EQ(0, OrvelSimFaultAdd(&fault)) << OrvelSimLastError();
     }
 

@@ -65,7 +65,11 @@ TEST_F(CalibrationCommandTest, SetsAndResetsEntriesOnTheBoard)
 TEST_F(CalibrationCommandTest, ExitStatusesOfItsFailures)
 {
     ExpectFailures({
-        {"no action", {"calibration", "0x20"}, 2, "A subcommand is required"},
+        {"no action", {"calibration", "0x20"}, 2, "orvel calibration: no command given\n"},
+        {"no such action",
+         {"calibration", "0x20", "reset"},
+         2,
+         "orvel calibration: unknown command 'reset'\nTry 'orvel calibration --help'"},
         {"an entry the board lacks",
          {"calibration", "0x20", "default", "10"},
          2,

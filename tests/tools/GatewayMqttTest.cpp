@@ -129,8 +129,13 @@ TEST_F(GatewayMqttTest, SetMessagesMoveOutputsAndRefusedValuesLeaveThem)
 {
     Subscriber errors(mDir, "errors", mBroker.port(), "orvel/+/error");
     Subscriber states(mDir, "states", mBroker.port(), "orvel/1-0x23/state");
+    Subscriber status(mDir, "status", mBroker.port(), "orvel/status");
     GatewayRun run(mqttConfig(mBroker));
-    ASSERT_TRUE(run.waitForLog("mqtt-connected")) << run.log();
+    // The gateway subscribes to its set topics before it says it is online, on the same
+    // connection: once "online" is out, the broker passes set messages on to it (a set
+    // message published before that reaches nobody, as MQTT has it).
+    ASSERT_TRUE(Eventually([&] { return status.messages("orvel/status") == std::vector<std::string>{"online"}; }))
+        << run.log();
 
     Publish("orvel/1-0x23/7/set", "12.0");
     EXPECT_TRUE(Eventually([] {
@@ -182,6 +187,12 @@ TEST_F(GatewayMqttTest, ReconnectsToARestartedBrokerAndRetainsTheStateAgain)
     // The broker comes back on its port, empty: no retained message survived it.
     mBroker.start();
     ASSERT_TRUE(run.waitForLog("mqtt-connected", 2)) << run.log();
+    {
+        // Once the gateway has published its state again, the broker holds it retained.
+        Subscriber states(mDir, "states-again", mBroker.port(), "orvel/1-0x22/state");
+        ASSERT_FALSE(states.waitFor("orvel/1-0x22/state", loopInput3(7.2)).is_null())
+            << run.log();
+    }
 
     const Ran retained =
         RunProgram({"mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(mBroker.port()), "-t",

@@ -42,7 +42,7 @@ TEST_F(GatewayProcessTest, StopsOnSigtermAndItsLastWillSpeaksWhenItDies)
 {
     Subscriber status(mDir, "status", mBroker.port(), "orvel/status");
     const auto said = [&status](std::vector<std::string> messages) {
-        return Eventually([&] { return status.messages("orvel/status") == messages; });
+        return Eventually([&] { return status.changes("orvel/status") == messages; });
     };
 
     std::unique_ptr<Child> gateway = StartGateway("gateway");
@@ -61,5 +61,24 @@ TEST_F(GatewayProcessTest, StopsOnSigtermAndItsLastWillSpeaksWhenItDies)
     again->killProgram();
     again->wait();
     EXPECT_TRUE(said({"online", "offline", "online", "offline"})) << again->err();
+}
+
+TEST_F(GatewayProcessTest, AGoodbyeTheBrokerDoesNotAcknowledgeLeavesItToTheLastWill)
+{
+    Subscriber status(mDir, "status", mBroker.port(), "orvel/status");
+    const auto said = [&status](std::vector<std::string> messages) {
+        return Eventually([&] { return status.changes("orvel/status") == messages; });
+    };
+    std::unique_ptr<Child> gateway = StartGateway("gateway");
+    ASSERT_TRUE(said({"online"})) << gateway->err();
+
+    // A broker that answers nothing while the gateway says goodbye: the gateway gives up
+    // waiting, ends as asked, and drops the connection without a clean disconnect, which
+    // would have cancelled its last will.
+    mBroker.pause();
+    gateway->signal(SIGTERM);
+    EXPECT_EQ(0, gateway->wait()) << gateway->err();
+    mBroker.resume();
+    EXPECT_TRUE(said({"online", "offline"}));
 }
 } // namespace

@@ -67,6 +67,40 @@ TEST_F(InfoCommandTest, ShowsTheRecordsSettingsAndCalibrationOfABoard)
     EXPECT_EQ(10.0f / 65536.0f, info["calibration"][0]["span"].get<float>());
 }
 
+TEST_F(InfoCommandTest, NamesThePiTheBoardSitsOn)
+{
+    const struct
+    {
+        const char* pi;
+        const char* line;
+        nlohmann::json json;
+    } cases[] = {
+        {R"({"revision": "c03111"})",
+         "Pi: Pi 4B, revision code c03111, 4096 MB\n",
+         {{"model", "Pi 4B"}, {"revision_code", "0xc03111"}, {"memory_mb", 4096}}},
+        {R"({"revision": "d04170"})",
+         "Pi: Pi 5, revision code d04170, 8192 MB\n",
+         {{"model", "Pi 5"}, {"revision_code", "0xd04170"}, {"memory_mb", 8192}}},
+        {R"({"revision": "e04190"})",
+         "Pi: Pi 500, revision code e04190, 16384 MB\n",
+         {{"model", "Pi 500"}, {"revision_code", "0xe04190"}, {"memory_mb", 16384}}},
+        {R"({"revision": "000e"})",
+         "Pi: Unknown, revision code 00000e\n",
+         {{"model", "Unknown"}, {"revision_code", "0x00000e"}, {"memory_mb", nullptr}}},
+        {R"({"revision": "c03111", "cpuinfo": null})",
+         "Pi: not identified (no revision code in /proc/cpuinfo)\n", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pi);
+        Start(std::string(R"({"pi": )") + c.pi + R"(, "boards": [)" + ain8Aout2Json(0x20) + "]}");
+        ASSERT_EQ(0, Orvel({"info", "0x20"})) << mErr;
+        EXPECT_EQ(0u, mOut.find(std::string(c.line) + "board 0x20 on /dev/i2c-1\n")) << mOut;
+        ASSERT_EQ(0, Orvel({"info", "0x20", "--json"})) << mErr;
+        EXPECT_EQ(c.json, Json()["pi"]);
+    }
+}
+
 TEST_F(InfoCommandTest, DecodesEachBoardTypesOwnSettings)
 {
     ASSERT_EQ(0, Orvel({"info", "0x25", "--json"})) << mErr;

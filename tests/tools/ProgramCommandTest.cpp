@@ -154,7 +154,7 @@ class ProgramCommandTest : public BootloaderTest
         {
             if (t.reg == kActUnlock)
             {
-                records += t.out == kFactoryKey     ? "unlock "
+                records += t.out == kFactoryKey    ? "unlock "
                            : t.out == Bytes(10, 0) ? "lock "
                                                    : "key ";
             }
@@ -208,6 +208,67 @@ TEST_F(ProgramCommandTest, AGoodUpdateRunsTheNewFirmware)
            "header, load it, lock, run the application";
 }
 
+TEST_F(ProgramCommandTest, TakesTheBoardAsADDRAndReportsTheJobAsJson)
+{
+    const std::string path = HexFile(0x1000, Application(0x0105, 300));
+    ASSERT_EQ(0, Orvel({"--json", "program", "1:0x20", path})) << mErr;
+    EXPECT_EQ("", mErr);
+    const std::vector<nlohmann::json> documents = JsonLines(mOut);
+    std::vector<std::string> events;
+    for (const nlohmann::json& document : documents)
+    {
+        events.push_back(document["event"]);
+    }
+    EXPECT_EQ((std::vector<std::string>{"identity", "image", "block", "block", "header", "identity",
+                                        "outcome"}),
+              events)
+        << mOut;
+    ASSERT_EQ(7u, documents.size());
+    EXPECT_EQ("before", documents[0]["when"]);
+    EXPECT_EQ(0x0104, documents[0]["board"]["firmware_version"]);
+    EXPECT_EQ(0x20, documents[0]["board"]["address"]);
+    EXPECT_EQ(path, documents[1]["file"]);
+    EXPECT_EQ(300, documents[1]["bytes"]);
+    EXPECT_EQ("AIN8-AOUT2", documents[1]["built_for"]["type"]);
+    EXPECT_EQ((nlohmann::json{{"event", "block"},
+                              {"number", 2},
+                              {"blocks", 2},
+                              {"address", 0x1100},
+                              {"bytes", 256},
+                              {"written", true},
+                              {"verified", true}}),
+              documents[3]);
+    EXPECT_EQ(true, documents[4]["written"]);
+    EXPECT_EQ(300, documents[4]["bytes"]);
+    EXPECT_EQ("after", documents[5]["when"]);
+    EXPECT_EQ(0x0105, documents[5]["board"]["firmware_version"]);
+    EXPECT_EQ((nlohmann::json{{"event", "outcome"},
+                              {"job", "program"},
+                              {"outcome", "done"},
+                              {"exit_status", 0},
+                              {"result", nullptr},
+                              {"error", nullptr},
+                              {"message", nullptr},
+                              {"in_bootloader", false}}),
+              documents[6]);
+    EXPECT_EQ(Application(0x0105, 300), Flash(0x1000, 300));
+
+    // A board failure: the outcome carries the library's result; the message goes to
+    // standard error as without --json.
+    EXPECT_EQ(1, Orvel({"program", "0x30", path, "--json"}));
+    const nlohmann::json outcome = JsonLines(mOut).back();
+    EXPECT_EQ("failed", outcome["outcome"]);
+    EXPECT_EQ(1, outcome["exit_status"]);
+    EXPECT_EQ(121, outcome["result"]);
+    EXPECT_EQ("EREMOTEIO", outcome["error"]);
+    EXPECT_EQ(0u, mErr.find("orvel program: " + outcome["message"].get<std::string>())) << mErr;
+
+    // -a/--address still names the board, the one positional then being IMAGE.
+    EXPECT_EQ(0, Orvel({"program", "-a", "0x20", "--verify-only", path, "--json"})) << mErr;
+    EXPECT_EQ("verify", JsonLines(mOut).back()["job"]);
+    EXPECT_EQ(false, JsonLines(mOut)[2]["written"]);
+}
+
 TEST_F(ProgramCommandTest, ABlockThatReadsBackWrongIsAVerifyMismatch)
 {
     const std::string path = HexFile(0x1000, Application(0x0105, 600));
@@ -220,7 +281,7 @@ TEST_F(ProgramCommandTest, ABlockThatReadsBackWrongIsAVerifyMismatch)
     EXPECT_NE(std::string::npos, mErr.find(" at 0x1180 where the image has 0x")) << mErr;
     EXPECT_NE(std::string::npos,
               mErr.find("; the board stays in its bootloader until an update completes; to "
-                        "finish it, run: orvel program -a 0x20 " +
+                        "finish it, run: orvel program 0x20 " +
                         path + "\n"))
         << mErr;
     EXPECT_NE(std::string::npos, mOut.find("locking the bootloader again")) << mOut;
@@ -259,7 +320,7 @@ TEST_F(ProgramCommandTest, APowerLossMidWayIsFinishedByRunningItAgain)
                         "locking the bootloader again failed: result 121 (EREMOTEIO, Remote I/O "
                         "error), it stays open for programming until the board restarts; the "
                         "board stays in its bootloader until an update completes; to finish "
-                        "it, run: orvel program -a 0x20 " +
+                        "it, run: orvel program 0x20 " +
                         path))
         << mErr;
     EXPECT_EQ(0.0, BoardValue(1, kBoard, "powered"));
@@ -268,7 +329,7 @@ TEST_F(ProgramCommandTest, APowerLossMidWayIsFinishedByRunningItAgain)
     EXPECT_EQ(1.0, BoardValue(1, kBoard, "bootloader")) << "never half an image running";
     EXPECT_NE(Bytes(image.begin() + 0x200, image.begin() + 0x300), Flash(0x1200, 0x100));
 
-    ASSERT_EQ(0, Orvel({"program", "-a", "0x20", path})) << mErr;
+    ASSERT_EQ(0, Orvel({"program", "0x20", path})) << mErr << "the command it names";
     EXPECT_NE(std::string::npos, mOut.find("firmware none (the board runs its bootloader)"))
         << mOut;
     EXPECT_NE(std::string::npos, mOut.find("-> 0x0105 (Jun 30 2024)")) << mOut;
@@ -509,7 +570,19 @@ TEST_F(ProgramCommandTest, ExitStatusesTellArgumentsFromBoardErrors)
         int status;
         std::string message;
     } cases[] = {
-        {"no address", {"program", path}, 2, "--address is required"},
+        {"no board", {"program", "--read", "x.bin"}, 2, "no board given: ADDR"},
+        {"an image in the place of the board",
+         {"program", path},
+         2,
+         "ADDR: '" + path + "' is not a whole number"},
+        {"the board given twice",
+         {"program", "0x20", "-a", "0x20", path},
+         2,
+         "the board is given twice"},
+        {"an adapter without -a",
+         {"program", "-b", "1", "0x20", path},
+         2,
+         "-b/--bus goes with -a/--address"},
         {"an address beyond 7 bits", {"program", "-a", "0x80", path}, 2, "--address"},
         {"an unknown option", {"program", "-a", "0x20", "--fast", path}, 2, "--fast"},
         {"no image", {"program", "-a", "0x20"}, 2, "no IMAGE given"},
@@ -525,7 +598,10 @@ TEST_F(ProgramCommandTest, ExitStatusesTellArgumentsFromBoardErrors)
          {"program", "-a", "0x20", "--read", "x.bin", "--force"},
          2,
          "--read takes no IMAGE, --verify-only, --dry-run or --force"},
-        {"no command", {}, 2, "A subcommand is required"},
+        {"no command",
+         {},
+         2,
+         "orvel: no command given\nTry 'orvel --help' for more information.\n"},
         {"nobody at the address",
          {"program", "-a", "0x30", path},
          1,
@@ -548,7 +624,8 @@ TEST_F(ProgramCommandTest, ExitStatusesTellArgumentsFromBoardErrors)
         EXPECT_NE(std::string::npos, mErr.find(c.message)) << mErr;
     }
     EXPECT_EQ(0, Orvel({"program", "--help"}));
-    EXPECT_NE(std::string::npos, mOut.find("Usage: orvel program [OPTIONS] [IMAGE]")) << mOut;
+    EXPECT_NE(std::string::npos, mOut.find("Usage: orvel program [OPTIONS] [ADDR] [IMAGE]"))
+        << mOut;
     EXPECT_NE(std::string::npos, mOut.find("Exit status:")) << mOut;
     EXPECT_EQ("", mErr);
 }

@@ -3,7 +3,13 @@
 // the wire, and the exit status of every way it can fail.
 #include "OrvelRun.hpp"
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <sstream>
 
 using namespace orveltest;
 
@@ -13,6 +19,81 @@ constexpr uint8_t kRunAction = 39;
 
 class ReadCommandTest : public OrvelCommandTest
 {
+  protected:
+    // The inputs of a --json reading by name.
+    static std::map<std::string, nlohmann::json> Inputs(const nlohmann::json& reading)
+    {
+        std::map<std::string, nlohmann::json> inputs;
+        for (const nlohmann::json& input : reading["inputs"])
+        {
+            inputs[input["name"]] = input;
+        }
+        return inputs;
+    }
+
+    // The frames on a converter's chip select that read its GPOCON register.
+    static size_t GpoconReads(const std::string& device)
+    {
+        size_t reads = 0;
+        for (const Logged& frame : Transfers(device))
+        {
+            reads += !frame.out.empty() && frame.out[0] == 0x68 ? 1 : 0;
+        }
+        return reads;
+    }
+};
+
+// Whether `stamp` is ISO 8601 local time to the millisecond with the UTC offset `offset`.
+bool IsLocalTime(const std::string& stamp, const std::string& offset)
+{
+    const std::string form = "dddd-dd-ddTdd:dd:dd.ddd";
+    if (stamp.size() != form.size() + offset.size() || stamp.substr(form.size()) != offset)
+    {
+        return false;
+    }
+    for (size_t at = 0; at < form.size(); ++at)
+    {
+        if (form[at] == 'd' ? std::isdigit(static_cast<unsigned char>(stamp[at])) == 0
+                            : stamp[at] != form[at])
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The seconds since the epoch of an ISO 8601 time with its offset, to the second.
+std::time_t EpochOf(const std::string& stamp)
+{
+    std::tm fields{};
+    strptime(stamp.substr(0, 19).c_str(), "%Y-%m-%dT%H:%M:%S", &fields);
+    const int sign = stamp[23] == '-' ? -1 : 1;
+    const int offset =
+        sign * (std::stoi(stamp.substr(24, 2)) * 3600 + std::stoi(stamp.substr(27, 2)) * 60);
+    return timegm(&fields) - offset;
+}
+
+// A time zone for one test, the one before it afterwards.
+class TimeZone
+{
+  public:
+    explicit TimeZone(const char* zone)
+    {
+        const char* before = std::getenv("TZ");
+        mBefore = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZone()
+    {
+        mBefore ? setenv("TZ", mBefore->c_str(), 1) : unsetenv("TZ");
+        tzset();
+    }
+    TimeZone(const TimeZone&) = delete;
+    TimeZone& operator=(const TimeZone&) = delete;
+
+  private:
+    std::optional<std::string> mBefore;
 };
 
 TEST_F(ReadCommandTest, ReadsTheAnalogueInputsInVolts)
@@ -132,6 +213,72 @@ TEST_F(ReadCommandTest, ReadsTemperaturesWithTheSensorsGivenAndLoopCurrents)
     }
 }
 
+TEST_F(ReadCommandTest, ReadsTheProbeInputsAsTheBoardSelectsTheirSensors)
+{
+    ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
+    // A board fresh from power-on selects no RTD: every input reads raw, in mV.
+    ASSERT_EQ(0, Orvel({"read", "0x21", "--json"})) << mErr;
+    const nlohmann::json fresh = Json();
+    for (const nlohmann::json& input : fresh["inputs"])
+    {
+        EXPECT_EQ("mV", input["unit"]) << input["name"];
+    }
+    EXPECT_EQ(1u, GpoconReads("/dev/spidev1.0"));
+    EXPECT_EQ(1u, GpoconReads("/dev/spidev1.1"));
+
+    // Inputs 2 and 5 switched to their RTDs (P2 of the Lo converter, P1 of the Hi one)
+    // read in °C from then on, without --sensor; the read leaves them excited.
+    ASSERT_EQ(0, Orvel({"read", "0x21", "--sensor", "2,5=rtd", "--sensor", "0=K"})) << mErr;
+    OrvelSimLogClear();
+    ASSERT_EQ(0, Orvel({"read", "0x21", "--json"})) << mErr;
+    nlohmann::json reading = Json();
+    EXPECT_EQ((nlohmann::json{"raw", "raw", "rtd", "raw", "raw", "rtd", "raw", "raw"}),
+              reading["settings"]["sensors"]);
+    std::map<std::string, nlohmann::json> inputs = Inputs(reading);
+    EXPECT_EQ("°C", inputs["2"]["unit"]);
+    EXPECT_NEAR(21.3, inputs["2"]["value"].get<double>(), 0.1);
+    EXPECT_EQ("°C", inputs["5"]["unit"]);
+    EXPECT_NEAR(-40.0, inputs["5"]["value"].get<double>(), 0.1);
+    EXPECT_EQ("mV", inputs["0"]["unit"]) << "the board keeps no thermocouple type";
+    EXPECT_EQ(1, BoardValue(1, 0x21, "input.2.excited"));
+    EXPECT_EQ(1, BoardValue(1, 0x21, "input.5.excited"));
+    const std::vector<Logged> lo = Transfers("/dev/spidev1.0");
+    ASSERT_FALSE(lo.empty());
+    EXPECT_EQ((Bytes{0x68, 0x00}), lo.front().out) << "GPOCON read before the converter's reset";
+    EXPECT_EQ((Bytes{0x00, 0x34}), lo.front().in) << "P2 set, P0 to P3 enabled";
+
+    // --sensor overrides the board's selection, input by input.
+    ASSERT_EQ(0, Orvel({"read", "0x21", "--sensor", "2=raw", "--json"})) << mErr;
+    inputs = Inputs(Json());
+    EXPECT_EQ("mV", inputs["2"]["unit"]);
+    EXPECT_EQ("°C", inputs["5"]["unit"]);
+    EXPECT_EQ(0, BoardValue(1, 0x21, "input.2.excited"));
+
+    // Every input named: the board's selection is not asked for.
+    OrvelSimLogClear();
+    ASSERT_EQ(0, Orvel({"read", "0x21", "--sensor", "0-7=raw"})) << mErr;
+    EXPECT_EQ(0u, GpoconReads("/dev/spidev1.0") + GpoconReads("/dev/spidev1.1"));
+}
+
+TEST_F(ReadCommandTest, ReadsTheAnalogueInputsInTheBoardsRange)
+{
+    // On the ±10 V range a code stands for twice the volts of the factory entries' ±5 V.
+    ASSERT_EQ(0, Orvel({"read", "0x20", "--range", "10", "--json"})) << mErr;
+    const double volts[] = {-4.5, -2.5, -1.0, 0.0, 0.5, 1.25, 3.3, 4.9}; // the default stack's
+    const nlohmann::json reading = Json();
+    for (size_t input = 0; input < 8; ++input)
+    {
+        const nlohmann::json& entry = reading["inputs"][input];
+        EXPECT_NEAR(volts[input], entry["value"].get<double>(), 4e-4) << input;
+        EXPECT_NEAR(volts[input] / 10.0 * 32768, entry["code"].get<double>(), 1) << input;
+    }
+    // A user calibration reads as it is: it was made on the range in use.
+    ASSERT_EQ(0, Orvel({"calibration", "0x20", "set", "7", "0", "0.0003"})) << mErr;
+    ASSERT_EQ(0, Orvel({"read", "0x20", "--json"})) << mErr;
+    const nlohmann::json input7 = Json()["inputs"][7];
+    EXPECT_NEAR(input7["code"].get<double>() * 0.0003, input7["value"].get<double>(), 1e-6);
+}
+
 TEST_F(ReadCommandTest, SetsTheExpandersUpOnlyOnceAndLeavesTheOutputsAlone)
 {
     ASSERT_EQ(0, Orvel({"read", "0x24"})) << mErr;
@@ -164,6 +311,91 @@ TEST_F(ReadCommandTest, WatchTakesReadingsOnTheSimulatedClock)
     ASSERT_EQ(0, Orvel({"read", "0x20", "--count", "2"}));
     EXPECT_TRUE(Printed("reading 1 at ")) << mOut;
     EXPECT_TRUE(Printed("reading 2 at ")) << mOut;
+}
+
+TEST_F(ReadCommandTest, StampsEachReadingWithTheWallClockInLocalTime)
+{
+    ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
+    const TimeZone india("<+0530>-5:30");
+    const std::time_t before = std::time(nullptr);
+    ASSERT_EQ(0, Orvel({"read", "0x24", "--watch", "1", "--count", "2", "--json"})) << mErr;
+    const std::time_t after = std::time(nullptr);
+    for (const nlohmann::json& reading : JsonLines(mOut))
+    {
+        const std::string stamp = reading["time"];
+        ASSERT_TRUE(IsLocalTime(stamp, "+05:30")) << stamp;
+        EXPECT_LE(before, EpochOf(stamp)) << stamp;
+        EXPECT_GE(after, EpochOf(stamp)) << stamp << ": the offset is the local time's";
+    }
+
+    ASSERT_EQ(0, Orvel({"read", "0x24", "--count", "2"})) << mErr;
+    const size_t at = mOut.find("reading 2 at ");
+    ASSERT_NE(std::string::npos, at) << mOut;
+    const std::string stamp = mOut.substr(at + 13, mOut.find('\n', at) - at - 13);
+    EXPECT_TRUE(IsLocalTime(stamp, "+05:30")) << stamp;
+}
+
+TEST_F(ReadCommandTest, CsvIsAHeaderThenALinePerReading)
+{
+    ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
+    const TimeZone utc("UTC0");
+    ASSERT_EQ(0,
+              Orvel({"read", "0x21", "--sensor", "0=K", "--watch", "2", "--count", "3", "--csv"}))
+        << mErr;
+    std::istringstream lines(mOut);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ("time,0 (°C),1 (mV),2 (mV),3 (mV),4 (mV),5 (mV),6 (mV),7 (mV)", line);
+    size_t rows = 0;
+    while (std::getline(lines, line))
+    {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+        {
+            fields.push_back(cell);
+        }
+        ASSERT_EQ(9u, fields.size()) << line;
+        EXPECT_TRUE(IsLocalTime(fields[0], "+00:00")) << line;
+        EXPECT_EQ(2u, fields[1].size() - fields[1].find('.') - 1) << "°C to 0.01: " << line;
+        EXPECT_NEAR(100.0, std::stod(fields[1]), 0.1) << line;
+        for (size_t field = 2; field < fields.size(); ++field)
+        {
+            EXPECT_EQ(4u, fields[field].size() - fields[field].find('.') - 1) << line;
+        }
+        ++rows;
+    }
+    EXPECT_EQ(3u, rows);
+    EXPECT_EQ("", mErr);
+}
+
+TEST_F(ReadCommandTest, ABoardSlowerThanTheWatchIsReadAtThePaceItKeepsSaidOnce)
+{
+    ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
+    // Sixteen conversions of 50 Hz sinc4 converters take the LOOP-IN16 over a second.
+    ASSERT_EQ(0, Orvel({"read", "0x22", "--watch", "0.2", "--count", "4", "--json"})) << mErr;
+    const std::string every = "reading every ";
+    const size_t at = mErr.find(every);
+    ASSERT_NE(std::string::npos, at) << mErr;
+    const std::string kept =
+        mErr.substr(at + every.size(), mErr.find(' ', at + every.size()) - at - every.size());
+    EXPECT_EQ("orvel read: board 0x22 on /dev/i2c-1: a reading takes " + kept +
+                  " s, longer than the 0.2 s of --watch: reading every " + kept + " s\n",
+              mErr)
+        << "said once";
+    const double seconds = std::stod(kept);
+    EXPECT_GT(seconds, 0.2);
+    const std::vector<nlohmann::json> readings = JsonLines(mOut);
+    ASSERT_EQ(4u, readings.size());
+    for (size_t i = 1; i < readings.size(); ++i)
+    {
+        EXPECT_NEAR(seconds * static_cast<double>(i), readings[i]["time_s"].get<double>(), 1e-6)
+            << "reading " << i + 1 << " at the pace kept";
+    }
+
+    // A board that keeps the interval says nothing.
+    ASSERT_EQ(0, Orvel({"read", "0x22", "--watch", "2", "--count", "2"})) << mErr;
+    EXPECT_EQ("", mErr);
 }
 
 TEST_F(ReadCommandTest, ExitStatusesOfItsFailures)
@@ -201,6 +433,10 @@ TEST_F(ReadCommandTest, ExitStatusesOfItsFailures)
          {"read", "0x20", "--sensor", "0=K"},
          2,
          "--sensor does not apply to an AIN8-AOUT2"},
+        {"two forms of output",
+         {"read", "0x20", "--csv", "--json"},
+         2,
+         "--csv and --json: one form of output at a time"},
         {"nobody there",
          {"read", "0x30"},
          1,
@@ -210,6 +446,10 @@ TEST_F(ReadCommandTest, ExitStatusesOfItsFailures)
     Fault("/dev/spidev0.0", ORVELSIM_OP_OPEN, ORVELSIM_FAULT_ERRNO, EACCES);
     EXPECT_EQ(1, Orvel({"read", "0x20"}));
     EXPECT_TRUE(Complained("opening the ADC on /dev/spidev0.0 failed: result 13 (EACCES")) << mErr;
+    Fault("/dev/spidev1.1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, EIO);
+    EXPECT_EQ(1, Orvel({"read", "0x21"}));
+    EXPECT_TRUE(Complained("reading the RTD selection on /dev/spidev1.1 failed: result 5 (EIO"))
+        << mErr;
     ASSERT_EQ(0, OrvelSimClockSimulate(1000, 0));
     Fault("/dev/i2c-1", ORVELSIM_OP_TRANSFER, ORVELSIM_FAULT_ERRNO, EIO, 1, 0x20, 41);
     EXPECT_EQ(1, Orvel({"read", "0x20"}));

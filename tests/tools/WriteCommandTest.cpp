@@ -31,6 +31,21 @@ TEST_F(WriteCommandTest, SetsTheAnalogueOutputsInVoltsOrCodes)
     EXPECT_EQ(13107, BoardValue(1, 0x20, "output.b.code"));
 }
 
+TEST_F(WriteCommandTest, VoltsOnTheTenVoltRangeGiveHalfTheFactoryCode)
+{
+    // The factory entries are made for the 5 V range: on the 10 V range a code gives twice
+    // the voltage, whether the range is set with --range or already the board's.
+    ASSERT_EQ(0, Orvel({"write", "0x20", "a", "5", "--range", "10"})) << mErr;
+    EXPECT_EQ("AIN8-AOUT2 board 0x20 on /dev/i2c-1: output A 5.0000 V (code 32767)\n", mOut);
+    EXPECT_EQ(1, BoardValue(1, 0x20, "dac_range_10v"));
+    ASSERT_EQ(0, Orvel({"write", "0x20", "b", "2.5"})) << mErr;
+    EXPECT_EQ(16383, BoardValue(1, 0x20, "output.b.code"));
+    // A user entry is made on the range its user drives: taken as it is.
+    ASSERT_EQ(0, Orvel({"calibration", "0x20", "set", "9", "0", "6553.5"})) << mErr;
+    ASSERT_EQ(0, Orvel({"write", "0x20", "b", "2.5"})) << mErr;
+    EXPECT_EQ(16383, BoardValue(1, 0x20, "output.b.code"));
+}
+
 TEST_F(WriteCommandTest, SetsOneLoopOutputAndLeavesTheOthers)
 {
     ASSERT_EQ(0, Orvel({"write", "0x23", "7", "12"})) << mErr;
@@ -74,14 +89,43 @@ TEST_F(WriteCommandTest, SwitchesThePowerBoardsV2AndFan)
     ASSERT_EQ(0, Orvel({"write", "0x25", "v2", "off", "--json"})) << mErr;
     EXPECT_EQ(false, Json()["value"]);
     EXPECT_EQ(0, BoardValue(1, 0x25, "v2.on"));
-    ASSERT_EQ(0, Orvel({"write", "0x25", "fan", "on"})) << mErr;
-    EXPECT_EQ("ETH-POWER board 0x25 on /dev/i2c-1: output fan on\n", mOut);
+    ASSERT_EQ(0, Orvel({"write", "0x25", "cpu-fan", "on"})) << mErr;
+    EXPECT_EQ("ETH-POWER board 0x25 on /dev/i2c-1: output cpu-fan on\n", mOut);
     EXPECT_EQ(1, BoardValue(1, 0x25, "fan.cpu"));
+    ASSERT_EQ(0, Orvel({"write", "0x25", "fan", "off"})) << mErr << "the first releases' name";
+    EXPECT_EQ("ETH-POWER board 0x25 on /dev/i2c-1: output cpu-fan off\n", mOut);
+    EXPECT_EQ(0, BoardValue(1, 0x25, "fan.cpu"));
     ASSERT_EQ(0, Orvel({"write", "0x25", "v2", "auto"})) << mErr;
     // V2 switch record: bit 1, on while V1 is above V2.
     const std::vector<Logged> transfers = Transfers("/dev/i2c-1");
     EXPECT_EQ(Bytes{0x02}, transfers.back().out);
     EXPECT_EQ(35, transfers.back().reg);
+}
+
+TEST_F(WriteCommandTest, TakesTheNamesThatReadShows)
+{
+    // What a reading shows of the outputs, written back under the same names.
+    ASSERT_EQ(0, Orvel({"write", "0x24", "outputs", "0x0102"})) << mErr;
+    EXPECT_EQ("LOGIC16-24V board 0x24 on /dev/i2c-1: outputs 0x0102\n", mOut);
+    ASSERT_EQ(0, Orvel({"read", "0x24", "--json"})) << mErr;
+    const nlohmann::json logic = Json()["settings"];
+    ASSERT_EQ(0, Orvel({"write", "0x24", "all", "0"})) << mErr << "the first releases' name";
+    ASSERT_EQ(0, Orvel({"write", "0x24", "outputs", std::to_string(logic["outputs"].get<int>()),
+                        "--json"}))
+        << mErr;
+    EXPECT_EQ("outputs", Json()["output"]);
+    EXPECT_EQ(0x0102, BoardValue(1, 0x24, "outputs"));
+
+    ASSERT_EQ(0, Orvel({"write", "0x25", "cpu-fan", "on", "--json"})) << mErr;
+    const std::string written = Json()["output"];
+    ASSERT_EQ(0, Orvel({"read", "0x25", "--json"})) << mErr;
+    EXPECT_EQ(true, Json()["settings"][written]);
+
+    // The AIN8-AOUT2's outputs by number, as its help says.
+    ASSERT_EQ(0, Orvel({"write", "0x20", "0", "2.5"})) << mErr;
+    ASSERT_EQ(0, Orvel({"write", "0x20", "1", "1000", "--code"})) << mErr;
+    EXPECT_EQ(32767, BoardValue(1, 0x20, "output.a.code"));
+    EXPECT_EQ(1000, BoardValue(1, 0x20, "output.b.code"));
 }
 
 TEST_F(WriteCommandTest, ExitStatusesOfItsFailures)
@@ -94,9 +138,9 @@ TEST_F(WriteCommandTest, ExitStatusesOfItsFailures)
          "converter's 0 to 65535"},
         {"a negative code", {"write", "0x20", "a", "-1"}, 2, "gives DAC code -13107"},
         {"a refused value with a range",
-         {"write", "0x20", "b", "7", "--range", "10"},
+         {"write", "0x20", "b", "11", "--range", "10"},
          2,
-         "VALUE: 7.0000 V gives DAC code 91749"},
+         "VALUE: 11.0000 V gives DAC code 72088"},
         {"a value beyond single precision",
          {"write", "0x20", "a", "1e39"},
          2,
@@ -123,7 +167,10 @@ TEST_F(WriteCommandTest, ExitStatusesOfItsFailures)
          {"write", "0x24", "3", "on", "--code"},
          2,
          "--code does not apply to a LOGIC16-24V"},
-        {"no such switch", {"write", "0x25", "v3", "on"}, 2, "OUTPUT: 'v3' is not an output"},
+        {"no such switch",
+         {"write", "0x25", "v3", "on"},
+         2,
+         "OUTPUT: 'v3' is not an output of an ETH-POWER (v2 or cpu-fan)"},
         {"a board without outputs",
          {"write", "0x26", "0", "1"},
          2,

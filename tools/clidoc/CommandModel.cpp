@@ -1,5 +1,7 @@
 #include "CommandModel.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <sstream>
 
@@ -51,8 +53,10 @@ Option readOption(const CLI::Option& option, bool help)
     }
     if (option.get_items_expected_max() > 0)
     {
-        read.valueName = option.get_type_name();
-        read.choices = choicesOf(read.valueName);
+        // The name the help shows, where the option gives one; the type's name else.
+        read.valueName =
+            option.get_option_text().empty() ? option.get_type_name() : option.get_option_text();
+        read.choices = choicesOf(option.get_type_name());
     }
     read.description = option.get_description();
     return read;

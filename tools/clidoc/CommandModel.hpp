@@ -4,7 +4,7 @@
 // change.
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "CliForward.hpp"
 
 #include <string>
 #include <vector>
@@ -13,8 +13,8 @@ namespace clidoc
 {
 struct Option
 {
-    std::vector<std::string> names; // "-b", "--bus": the short ones first
-    std::string valueName; // as the help shows it ("N", "TEXT:{auto,hex,bin}"); empty for a flag
+    std::vector<std::string> names;   // "-b", "--bus": the short ones first
+    std::string valueName;            // as the help shows it ("N", "FORMAT"); empty for a flag
     std::vector<std::string> choices; // the values it takes, where they are a fixed set
     std::string description;
     bool help; // the help option, which every command has

@@ -6,6 +6,8 @@
 
 #include "Orvel.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <fstream>
 #include <iostream>
 #include <sstream>

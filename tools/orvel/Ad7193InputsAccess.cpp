@@ -5,17 +5,25 @@
 // A reading takes one fresh result of each input: the converters run continuously over
 // their enabled inputs in turn, so each is waited for and read as many times as it has
 // inputs.
+//
+// What sits on a PROBE input is known to the board only by the converter's output pin of
+// that input, which switches the RTD's excitation on: an input reads as an RTD (°C) where
+// the pin is set, and as raw millivolts otherwise, unless --sensor names its sensor. The
+// converters' set-up resets them, so the pins are read first and set again after it.
 #include "BoardAccess.hpp"
 #include "Failure.hpp"
 #include "Numbers.hpp"
 #include "Text.hpp"
 
+#include "OrvelAd7193.h"
 #include "OrvelBoardLoopIn16.hpp"
 #include "OrvelBoardLoopIn8.hpp"
 #include "OrvelBoardProbe4.hpp"
 #include "OrvelBoardProbe8.hpp"
+#include "OrvelConverterChannels.hpp"
 
 #include <cctype>
+#include <optional>
 
 namespace orvel
 {
@@ -51,7 +59,7 @@ class Ad7193InputsAccess : public ObjectAccess<Object>
 
     void startReading(const IoOptions& options) override
     {
-        takeOptions(options);
+        prepare(options);
         Object& board = this->mBoard;
         const auto lo = static_cast<uint8_t>(mSpi.chipSelects[0]);
         int result = 0;
@@ -92,8 +100,9 @@ class Ad7193InputsAccess : public ObjectAccess<Object>
     }
 
   protected:
-    // Takes the options of the board's own, before anything is sent.
-    virtual void takeOptions(const IoOptions& /*options*/) {}
+    // Takes the options of the board's own, and what the board holds of them, before the
+    // converters are set up.
+    virtual void prepare(const IoOptions& /*options*/) {}
     // Sets the inputs up once the converters are.
     virtual void setUpInputs() {}
     virtual Reading reading(const int32_t* codes, const double_t* values) = 0;
@@ -139,6 +148,8 @@ struct Sensor
     std::string name = "raw";
 };
 
+const Sensor kRtd{OVANL_IPS_RTD, OVCVT_TC_TYPE_NONE, "rtd"};
+
 // "K" (a thermocouple of type K), "rtd", "raw".
 Sensor sensorNamed(const std::string& name, const std::string& given)
 {
@@ -150,7 +161,7 @@ Sensor sensorNamed(const std::string& name, const std::string& given)
     }
     if (lower == "raw" || lower == "rtd")
     {
-        return {lower == "rtd" ? OVANL_IPS_RTD : OVANL_IPS_RAW, OVCVT_TC_TYPE_NONE, lower};
+        return lower == "rtd" ? kRtd : Sensor{};
     }
     const char* type = name.size() == 1 ? std::strchr(kTypes, std::toupper(name[0])) : nullptr;
     if (type == nullptr || *type == '\0')
@@ -160,6 +171,21 @@ Sensor sensorNamed(const std::string& name, const std::string& given)
     }
     return {OVANL_IPS_THERMOCOUPLE, static_cast<OrvelCvtTcType_t>(type - kTypes + 1),
             std::string(1, *type)};
+}
+
+// GPOCON: the general-purpose outputs' levels P0 to P3 in bits 0 to 3, P0 and P1 enabled
+// by bit 4, P2 and P3 by bit 5.
+constexpr unsigned kReadGpocon = 0x40u | (5u << 3);
+constexpr uint32_t kGp10Enable = 0x10;
+constexpr uint32_t kGp32Enable = 0x20;
+
+// The pins of a converter that drive their RTD selection high, as a mask of its four
+// inputs.
+unsigned rtdPins(uint32_t gpocon)
+{
+    const uint32_t enabled =
+        ((gpocon & kGp10Enable) != 0 ? 0x3u : 0u) | ((gpocon & kGp32Enable) != 0 ? 0xCu : 0u);
+    return gpocon & enabled;
 }
 
 // PROBE4/8: degrees Celsius for thermocouples (compensated with the board's cold
@@ -173,22 +199,57 @@ class ProbeAccess : public Ad7193InputsAccess<Object, kInputs, kConverters>
     unsigned readOptions() const override { return kOptionSpi | kOptionSensor; }
 
   protected:
-    // --sensor INPUTS=SENSOR, INPUTS a number, a range (0-3) or a comma list of them.
-    void takeOptions(const IoOptions& options) override
+    // --sensor INPUTS=SENSOR, INPUTS a number, a range (0-3) or a comma list of them; the
+    // other inputs as the board's RTD selection has them.
+    void prepare(const IoOptions& options) override
     {
-        for (const std::string& given : options.sensors)
+        std::optional<Sensor> given[kInputs];
+        for (const std::string& text : options.sensors)
         {
-            const size_t equals = given.find('=');
+            const size_t equals = text.find('=');
             if (equals == std::string::npos)
             {
-                failUsage("--sensor: '" + given + "' is not INPUTS=SENSOR");
+                failUsage("--sensor: '" + text + "' is not INPUTS=SENSOR");
             }
-            const Sensor sensor = sensorNamed(given.substr(equals + 1), given);
-            for (unsigned input : inputsNamed(given.substr(0, equals)))
+            const Sensor sensor = sensorNamed(text.substr(equals + 1), text);
+            for (unsigned input : inputsNamed(text.substr(0, equals)))
             {
-                mSensors[input] = sensor;
+                given[input] = sensor;
             }
         }
+        const unsigned rtds =
+            std::all_of(std::begin(given), std::end(given),
+                        [](const std::optional<Sensor>& s) { return s.has_value(); })
+                ? 0u
+                : boardRtds();
+        for (unsigned input = 0; input < kInputs; ++input)
+        {
+            const bool rtd = ((rtds >> input) & 1u) != 0;
+            mSensors[input] = given[input].value_or(rtd ? kRtd : Sensor{});
+        }
+    }
+
+    // The inputs whose converter pin selects an RTD, bit n for input n.
+    unsigned boardRtds() const
+    {
+        const SpiPlace& spi = this->mSpi;
+        unsigned rtds = 0;
+        for (unsigned converter = 0; converter < kConverters; ++converter)
+        {
+            const unsigned chipSelect = spi.chipSelects[converter];
+            const std::string what = "reading the RTD selection on /dev/spidev" +
+                                     std::to_string(spi.bus) + "." + std::to_string(chipSelect);
+            OrvelSpiInterface channel(static_cast<uint8_t>(spi.bus), 1);
+            checkResult(
+                channel.Open(static_cast<uint8_t>(chipSelect), kSpiSpeedHz, kOrvelConverterSpiMode),
+                what);
+            uint32_t gpocon = 0;
+            checkResult(
+                OrvelAd7193WriteReadRegister(channel.GetControl(), kReadGpocon, 0, &gpocon, 1),
+                what);
+            rtds |= rtdPins(gpocon) << (converter * this->kInputsPerConverter);
+        }
+        return rtds;
     }
 
     // The sensors in the driver and in the inputs' hardware (an RTD is excited).

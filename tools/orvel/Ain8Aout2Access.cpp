@@ -1,5 +1,11 @@
 // AIN8-AOUT2: eight bipolar inputs on the board's ADC, outputs A and B on its DAC, and
 // the converters' settings in its management microcontroller.
+//
+// The factory calibration of an input reads the ±5 V range (10 V over the 65536 codes),
+// that of an output drives the 5 V range (65535 codes over 5 V); on a 10 V range each code
+// stands for twice that, so an input read through its factory entry is scaled to the
+// board's range, and an output written through one takes half the codes per volt. A user
+// calibration is taken as it is: it was made on the range its user reads or drives.
 #include "BoardAccess.hpp"
 #include "Failure.hpp"
 #include "Text.hpp"
@@ -18,6 +24,7 @@ constexpr unsigned kFirstOutputEntry = 8; // calibration entries 8 and 9: output
 constexpr uint8_t kNoChipSelect = 255;    // a converter that Initialise leaves closed
 const SpiPlace kDefaultSpi{0, {0, 1}};    // ADC, DAC
 constexpr int kVoltDecimals = 4;
+constexpr double kFactoryRangeVolts = 5.0; // the range that the factory entries are made for
 
 OrvelBcRange_t rangeOf(unsigned volts)
 {
@@ -98,6 +105,7 @@ class Ain8Aout2Access : public ObjectAccess<OrvelBoardAin8Aout2>
                         "setting the oversampling");
         }
         mContext = inputSettings();
+        mRangeScale = static_cast<double>(mContext[0].value.get<unsigned>()) / kFactoryRangeVolts;
         checkResult(mBoard.Initialise(static_cast<uint8_t>(mSpi.chipSelects[0]), kNoChipSelect,
                                       kSpiSpeedHz),
                     "opening the ADC on /dev/spidev" + std::to_string(mSpi.bus) + "." +
@@ -113,11 +121,14 @@ class Ain8Aout2Access : public ObjectAccess<OrvelBoardAin8Aout2>
         int32_t codes[kInputs] = {};
         double_t volts[kInputs] = {};
         checkResult(mBoard.AdcRead(codes, volts), "reading the ADC");
+        const OrvelAnlCalibs_t& table = *mBoard.GetCalibrationsPtr();
         Reading reading{mContext, {}};
         for (unsigned input = 0; input < kInputs; ++input)
         {
-            reading.inputs.push_back(
-                {std::to_string(input), volts[input], "V", kVoltDecimals, codes[input]});
+            const bool factory = table.calibration[input].setFlg != 1;
+            reading.inputs.push_back({std::to_string(input),
+                                      volts[input] * (factory ? mRangeScale : 1.0), "V",
+                                      kVoltDecimals, codes[input]});
         }
         return reading;
     }
@@ -126,12 +137,26 @@ class Ain8Aout2Access : public ObjectAccess<OrvelBoardAin8Aout2>
                   const IoOptions& options) override
     {
         const unsigned number = outputNumber(output);
-        const Quantity quantity = outputValue(outputName(number), value, options.code,
-                                              kFirstOutputEntry + number, "V", kVoltDecimals);
+        const unsigned entry = kFirstOutputEntry + number;
+        // A factory entry takes volts on the 5 V range; on the 10 V range each code gives
+        // twice the voltage, so the entry's counts per volt are halved there (a user entry
+        // was made on the range its user drives).
+        OrvelBcRange_t range = OVBC_RNG_5V;
         if (options.rangeVolts)
         {
-            checkResult(mBoard.SetOutputRange(rangeOf(*options.rangeVolts)),
-                        "setting the output range");
+            range = rangeOf(*options.rangeVolts);
+        }
+        else
+        {
+            checkResult(mBoard.GetOutputRange(&range), "reading the output range");
+        }
+        const bool factory = mBoard.GetCalibrationsPtr()->calibration[entry].setFlg != 1;
+        const double spanScale = factory ? kFactoryRangeVolts / voltsOf(range) : 1.0;
+        const Quantity quantity = outputValue(outputName(number), value, options.code, entry,
+                                              "V", kVoltDecimals, spanScale);
+        if (options.rangeVolts)
+        {
+            checkResult(mBoard.SetOutputRange(range), "setting the output range");
         }
         checkResult(mBoard.Initialise(kNoChipSelect, static_cast<uint8_t>(mSpi.chipSelects[1]),
                                       kSpiSpeedHz),
@@ -146,7 +171,7 @@ class Ain8Aout2Access : public ObjectAccess<OrvelBoardAin8Aout2>
     void save() override { checkResult(mBoard.SaveSettings(), "saving the settings"); }
 
   private:
-    // The settings an input reading depends on.
+    // The settings an input reading depends on: the range first.
     std::vector<Setting> inputSettings()
     {
         OrvelBcRange_t range = OVBC_RNG_5V;
@@ -177,6 +202,7 @@ class Ain8Aout2Access : public ObjectAccess<OrvelBoardAin8Aout2>
 
     SpiPlace mSpi;
     std::vector<Setting> mContext;
+    double mRangeScale = 1.0; // the input range over the factory entries' 5 V
 };
 } // namespace
 

@@ -8,6 +8,8 @@
 #include "OrvelBoardConfig.h"
 #include "OrvelI2c.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,33 +24,69 @@ const char* const kTypeNames[] = {"none",         "SLAVE",        "PROTO",      
                                   "LOOP-IN16",    "LOOP-OUT8",    "LOOP-OUT16", "PROBE4",
                                   "PROBE8",       "TWIN-CAN-ISO", "CAN-STATION"};
 
+const char* const kAddrDescription =
+    "The board: ADAPTER:ADDRESS (1:0x20), or ADDRESS on adapter 1 (0x20); the adapter a "
+    "number from 0 to 5, the address from 0x03 to 0x77";
 } // namespace
 
-void addBoardOptions(CLI::App& app, BoardTarget& target)
+BoardTarget parseBoardAddress(const std::string& text)
 {
-    app.add_option("-b,--bus", target.bus, "I2C adapter of the board: /dev/i2c-BUS (default 1)")
-        ->check(CLI::Range(0u, 5u));
-    app.add_option("-a,--address", target.address, "I2C address of the board, e.g. 0x20")
-        ->required()
-        ->check(CLI::Range(static_cast<uint16_t>(0x03), static_cast<uint16_t>(0x77)));
+    BoardTarget target;
+    const size_t colon = text.find(':');
+    if (colon != std::string::npos)
+    {
+        target.bus = static_cast<unsigned>(
+            wholeArgument("ADDR", text.substr(0, colon), 0, ORVEL_I2C_CHAN_MAX - 1));
+    }
+    target.address = static_cast<uint16_t>(
+        wholeArgument("ADDR", colon == std::string::npos ? text : text.substr(colon + 1),
+                      kFirstBoardAddress, kLastBoardAddress));
+    return target;
 }
 
 void addBoardAddress(CLI::App& app, BoardTarget& target)
 {
     app.add_option_function<std::string>(
-           "ADDR",
-           [&target](const std::string& text) {
-               const size_t colon = text.find(':');
-               if (colon != std::string::npos)
-               {
-                   target.bus = static_cast<unsigned>(
-                       wholeArgument("ADDR", text.substr(0, colon), 0, ORVEL_I2C_CHAN_MAX - 1));
-               }
-               target.address = static_cast<uint16_t>(wholeArgument(
-                   "ADDR", colon == std::string::npos ? text : text.substr(colon + 1), 0x03, 0x77));
-           },
-           "The board: ADAPTER:ADDRESS (1:0x20), or ADDRESS on adapter 1 (0x20)")
+           "ADDR", [&target](const std::string& text) { target = parseBoardAddress(text); },
+           kAddrDescription)
         ->required();
+}
+
+void addBoardChoice(CLI::App& app, BoardChoice& choice)
+{
+    app.add_option("ADDR", choice.addr, std::string(kAddrDescription) + "; preferred to -a and -b");
+    addWhole(app, "-a,--address", choice.address, kFirstBoardAddress, kLastBoardAddress,
+             "The board's I2C address, an address from " +
+                 rangeText(kFirstBoardAddress, kLastBoardAddress, 2) + " (ADDR is preferred)")
+        ->option_text("ADDRESS");
+    addWhole(app, "-b,--bus", choice.bus, 0, ORVEL_I2C_CHAN_MAX - 1,
+             "With -a: the board's I2C adapter /dev/i2c-N, a number from " +
+                 rangeText(0, ORVEL_I2C_CHAN_MAX - 1) + " (default 1)");
+}
+
+BoardTarget chosenBoard(const BoardChoice& choice, std::string& next)
+{
+    if (!choice.address)
+    {
+        if (choice.bus)
+        {
+            failUsage("-b/--bus goes with -a/--address; ADDR names its adapter itself (1:0x20)");
+        }
+        if (choice.addr.empty())
+        {
+            failUsage("no board given: ADDR (0x20, or 1:0x20 for adapter 1)");
+        }
+        return parseBoardAddress(choice.addr);
+    }
+    if (!choice.addr.empty())
+    {
+        if (!next.empty())
+        {
+            failUsage("the board is given twice: as ADDR and as -a/--address");
+        }
+        next = choice.addr;
+    }
+    return {choice.bus.value_or(BoardTarget{}.bus), *choice.address};
 }
 
 std::string describeTarget(const BoardTarget& target)

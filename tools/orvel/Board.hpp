@@ -1,29 +1,49 @@
-// What the commands share about a board: which one (-b/--bus, -a/--address), what it
-// says about itself, and how results and versions read to a person.
+// What the commands share about a board: which one (ADDR), what it says about itself, and how
+// results and versions read to a person.
 #pragma once
 
 #include "OrvelBoardCommon.h"
 
+#include "CliForward.hpp"
 #include "Json.hpp"
-#include <CLI/CLI.hpp>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace orvel
 {
+// The 7-bit addresses that a board can answer at (the others are reserved).
+constexpr uint16_t kFirstBoardAddress = 0x03;
+constexpr uint16_t kLastBoardAddress = 0x77;
+
 struct BoardTarget
 {
     unsigned bus = 1;     // I2C adapter /dev/i2c-N
     uint16_t address = 0; // the board's 7-bit address
 };
 
-// Adds -b/--bus (default 1) and the required -a/--address to a command.
-void addBoardOptions(CLI::App& app, BoardTarget& target);
 // Adds the required positional ADDR: "1:0x20" (adapter 1, address 0x20), or "0x20" on
 // adapter 1; adapters 0 to 5, addresses 0x03 to 0x77, decimal or 0x-hex.
 void addBoardAddress(CLI::App& app, BoardTarget& target);
+// ADDR as addBoardAddress takes it; throws CLI::ValidationError naming ADDR.
+BoardTarget parseBoardAddress(const std::string& text);
+
+// The board named either way: the positional ADDR, or -a/--address with -b/--bus, which
+// scripts written for orvel's first releases give.
+struct BoardChoice
+{
+    std::string addr;                // ADDR as given, parsed once the command line is
+    std::optional<uint16_t> address; // -a
+    std::optional<unsigned> bus;     // -b
+};
+// Adds the optional positional ADDR and the options -a/--address and -b/--bus.
+void addBoardChoice(CLI::App& app, BoardChoice& choice);
+// The board that `choice` names. With -a, the positional given (which then stood for the
+// one after ADDR) moves to `next`. Throws a usage error when no board is named, or when
+// both ways are used.
+BoardTarget chosenBoard(const BoardChoice& choice, std::string& next);
 // "board 0x20 on /dev/i2c-1"
 std::string describeTarget(const BoardTarget& target);
 

@@ -108,12 +108,14 @@ void BoardAccess::waitUntilReady(const std::function<int(uint8_t*)>& isReady,
     checkResult(ETIME, what);
 }
 
-uint32_t BoardAccess::dacCode(unsigned entry, double value, const std::string& unit)
+uint32_t BoardAccess::dacCode(unsigned entry, double value, const std::string& unit,
+                              double spanScale)
 {
     OrvelAnlCalib_t constants{0, 0.0f, 0.0f};
     checkResult(calibration()->GetCalibration(static_cast<uint8_t>(entry), &constants.zero,
                                               &constants.span),
                 "reading calibration entry " + std::to_string(entry));
+    constants.span = static_cast<float>(constants.span * spanScale);
     uint16_t code = 0;
     if (OrvelAnlIoEngToDac16(value, &constants, &code) == 0)
     {
@@ -133,7 +135,8 @@ uint32_t BoardAccess::dacCode(unsigned entry, double value, const std::string& u
 }
 
 Quantity BoardAccess::outputValue(const std::string& output, const std::string& value, bool code,
-                                  unsigned entry, const std::string& unit, int decimals)
+                                  unsigned entry, const std::string& unit, int decimals,
+                                  double spanScale)
 {
     if (code)
     {
@@ -141,7 +144,8 @@ Quantity BoardAccess::outputValue(const std::string& output, const std::string& 
         return {output, static_cast<double>(dac), "", 0, dac};
     }
     const double engineering = singleArgument("VALUE", value);
-    return {output, engineering, unit, decimals, dacCode(entry, engineering, unit)};
+    return {output, engineering, unit, decimals,
+            dacCode(entry, engineering, unit, spanScale)};
 }
 
 Setting BoardAccess::written(const Quantity& quantity)

@@ -126,13 +126,15 @@ class BoardAccess
     static void waitUntilReady(const std::function<int(uint8_t*)>& isReady,
                                const std::string& what);
     // The DAC code of `value` (within single precision) through calibration entry `entry`
-    // of the board, as the library forms it (OrvelAnlIoEngToDac16). A value whose code
-    // falls outside the converter's 16 bits is refused: its load frame would carry the
-    // low 16 bits only, some other level.
-    uint32_t dacCode(unsigned entry, double value, const std::string& unit);
+    // of the board, as the library forms it (OrvelAnlIoEngToDac16), the entry's span
+    // multiplied by `spanScale` (an output range other than the one the entry was made
+    // for). A value whose code falls outside the converter's 16 bits is refused: its load
+    // frame would carry the low 16 bits only, some other level.
+    uint32_t dacCode(unsigned entry, double value, const std::string& unit, double spanScale);
     // VALUE as a DAC code (--code) or a real number, for the output named `output`.
     Quantity outputValue(const std::string& output, const std::string& value, bool code,
-                         unsigned entry, const std::string& unit, int decimals);
+                         unsigned entry, const std::string& unit, int decimals,
+                         double spanScale = 1.0);
     // What an output was set to: "2.5000 V (code 32767)".
     static Setting written(const Quantity& quantity);
 

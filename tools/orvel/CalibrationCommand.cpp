@@ -10,6 +10,8 @@
 #include "Output.hpp"
 #include "Text.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <memory>
 
 namespace orvel
@@ -90,6 +92,10 @@ class Calibration
     const Options& mOptions;
 };
 
+const char* const kEntryDescription =
+    "The calibration entry, a number from 0 to the board's last ('orvel calibration --help' "
+    "lists them)";
+
 void addConstantArgument(CLI::App& app, const char* name, double& target, const char* description)
 {
     addSingle(app, name, target, description)->required();
@@ -103,13 +109,15 @@ CommandRun attachCalibration(CLI::App& app, Console& console)
     app.require_subcommand(1);
     app.add_subcommand("show", "Show every entry")->fallthrough();
     options->set = app.add_subcommand("set", "Store a user calibration as entry N")->fallthrough();
-    options->set->add_option("N", options->number, "Calibration entry")->required();
-    addConstantArgument(*options->set, "ZERO", options->zero, "Its zero, in converter counts");
+    options->set->add_option("N", options->number, kEntryDescription)->required();
+    addConstantArgument(*options->set, "ZERO", options->zero,
+                        "Its zero, a number of converter counts");
     addConstantArgument(*options->set, "SPAN", options->span,
-                        "Its span: units per count (inputs), counts per unit (outputs)");
+                        "Its span, a number: units per count (inputs), counts per unit "
+                        "(outputs)");
     options->resetOne =
         app.add_subcommand("default", "Reset entry N to its default")->fallthrough();
-    options->resetOne->add_option("N", options->number, "Calibration entry")->required();
+    options->resetOne->add_option("N", options->number, kEntryDescription)->required();
     options->resetAll =
         app.add_subcommand("default-all", "Reset every entry to its default")->fallthrough();
     addHelpText(app, R"(An input entry scales as value = (code + zero) × span, an output entry as

@@ -6,7 +6,7 @@
 
 #include "Console.hpp"
 
-#include <CLI/CLI.hpp>
+#include "CliForward.hpp"
 
 #include <functional>
 

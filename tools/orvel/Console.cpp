@@ -43,9 +43,14 @@ void Console::say(const std::string& line)
 
 int Console::fail(int status, const std::string& message)
 {
+    warn(message);
+    return status;
+}
+
+void Console::warn(const std::string& message)
+{
     mErr << "orvel" << (mCommand.empty() ? "" : " " + mCommand) << ": " << message << '\n'
          << std::flush;
-    return status;
 }
 
 Progress::Progress(Console& console, size_t steps, size_t bytes)

@@ -29,6 +29,8 @@ class Console
     void say(const std::string& line);
     // "orvel COMMAND: message" on the error stream; returns `status`.
     int fail(int status, const std::string& message);
+    // The same for what goes wrong without stopping the job (not hushed by --quiet).
+    void warn(const std::string& message);
 
     std::ostream& out() { return mOut; }
 

@@ -128,8 +128,9 @@ class EthPowerAccess : public ObjectAccess<OrvelBoardEthPower>
         return reading;
     }
 
-    // OUTPUT v2 with VALUE on, off or auto (on while V1 is above V2); OUTPUT fan (the CPU
-    // fan) with VALUE on or off.
+    // OUTPUT v2 with VALUE on, off or auto (on while V1 is above V2); OUTPUT cpu-fan, as a
+    // reading names it (or fan, its name in orvel's first releases and the gateway's),
+    // with VALUE on or off.
     Setting write(const std::string& output, const std::string& value,
                   const IoOptions& /*options*/) override
     {
@@ -141,15 +142,13 @@ class EthPowerAccess : public ObjectAccess<OrvelBoardEthPower>
             return {"v2", automatic ? "auto (on while V1 is above V2)" : (on ? "on" : "off"),
                     automatic ? Json("auto") : Json(on != 0)};
         }
-        if (output == "fan")
+        if (output == "cpu-fan" || output == "fan")
         {
             checkResult(mBoard.SetFanState(switchedOn(value, "on or off")),
                         "switching the CPU fan");
-            Setting fan = fanSettings()[0];
-            fan.name = "fan";
-            return fan;
+            return fanSettings()[0];
         }
-        failUsage("OUTPUT: '" + output + "' is not an output of an ETH-POWER (v2 or fan)");
+        failUsage("OUTPUT: '" + output + "' is not an output of an ETH-POWER (v2 or cpu-fan)");
     }
 
     void save() override { checkResult(mBoard.SaveSettings(), "saving the settings"); }

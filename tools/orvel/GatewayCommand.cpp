@@ -9,6 +9,8 @@
 #include "gateway/RegisterMap.hpp"
 #include "gateway/StopSignal.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <csignal>
 
 #include <chrono>
@@ -174,14 +176,17 @@ int runGateway(Console& console, const Options& options)
 CommandRun attachGateway(CLI::App& app, Console& console)
 {
     auto options = std::make_shared<Options>();
-    app.add_option("FILE", options->file, "The gateway's configuration (TOML)")->required();
+    app.add_option("FILE", options->file, "The gateway's configuration, a TOML file")->required();
     app.add_flag("--check", options->check, "Check the configuration, then stop");
     app.add_flag("--map", options->map, "Print the Modbus register map of the configuration");
-    app.add_option("--mqtt", options->mqtt, "The MQTT broker, in place of the file's")
-        ->type_name("HOST:PORT");
+    app.add_option("--mqtt", options->mqtt,
+                   "The MQTT broker, a host name or IP address and a port, in place of the "
+                   "file's")
+        ->option_text("HOST:PORT");
     app.add_option("--modbus", options->modbus,
-                   "Where the Modbus TCP server listens, in place of the file's (port 0: any)")
-        ->type_name("ADDR:PORT");
+                   "Where the Modbus TCP server listens, an IP address and a port (0: any), in "
+                   "place of the file's")
+        ->option_text("ADDR:PORT");
     addJsonFlag(app, options->json);
     addHelpText(app,
                 R"(The gateway reads the boards that FILE names, each at its own poll interval, and
@@ -192,9 +197,10 @@ Modbus TCP server with the register map that --map prints. It logs one line per 
 and the map one. Outputs keep what they hold when it stops. See docs/gateway.md.
 
 Examples:
-  orvel gateway --check /etc/orvel/gateway.toml
+  orvel gateway --check examples/gateway/default-stack.toml
+  orvel gateway --check examples/gateway/default-stack.toml --mqtt broker.local:1883
   orvel gateway --map examples/gateway/default-stack.toml
-  orvel gateway examples/gateway/default-stack.toml --mqtt 127.0.0.1:1883
+  orvel gateway examples/gateway/default-stack.toml --json
 )");
     return [&console, options] {
         return reportingFailures(console, [&] { return runGateway(console, *options); });

@@ -1,6 +1,6 @@
 // orvel info ADDR: all that a board holds about itself: its identity (and its slave's),
 // the chip-enable and interrupt records, the board-specific record, the settings of its
-// own type decoded, and its calibration table.
+// own type decoded, and its calibration table; and first which Pi it sits on.
 #include "BoardAccess.hpp"
 #include "CalibrationTable.hpp"
 #include "Command.hpp"
@@ -8,6 +8,8 @@
 #include "Failure.hpp"
 #include "Output.hpp"
 #include "Text.hpp"
+
+#include "OrvelPiInfo.hpp"
 
 #include <memory>
 #include <optional>
@@ -22,6 +24,54 @@ struct Options
     bool json = false;
 };
 
+// Bit 23 of a revision code: its fields are decoded (an old-style code is a first Pi's).
+constexpr int kNewStyleRevision = 0x800000;
+
+// The Pi as /proc/cpuinfo names it; its memory only where its code says it.
+struct PiIdentity
+{
+    bool read = false; // a revision code was found
+    std::string model;
+    int revisionCode = 0;
+    std::optional<int> megabytes;
+};
+
+PiIdentity readPi()
+{
+    const OrvelPiInfo info;
+    PiIdentity pi;
+    pi.read = info.GetConstructResult() == 0;
+    pi.model = info.GetModelStr();
+    pi.revisionCode = info.GetCpuInfoRevision();
+    if ((pi.revisionCode & kNewStyleRevision) != 0 && info.GetMemSize() > 0)
+    {
+        pi.megabytes = info.GetMemSize();
+    }
+    return pi;
+}
+
+std::string piText(const PiIdentity& pi)
+{
+    if (!pi.read)
+    {
+        return "not identified (no revision code in /proc/cpuinfo)";
+    }
+    std::string text = pi.model + ", revision code " +
+                       hexText(static_cast<uint64_t>(pi.revisionCode), 6).substr(2);
+    return pi.megabytes ? text + ", " + std::to_string(*pi.megabytes) + " MB" : text;
+}
+
+Json piJson(const PiIdentity& pi)
+{
+    if (!pi.read)
+    {
+        return Json();
+    }
+    return {{"model", pi.model},
+            {"revision_code", hexText(static_cast<uint64_t>(pi.revisionCode), 6)},
+            {"memory_mb", pi.megabytes ? Json(*pi.megabytes) : Json()}};
+}
+
 class Info
 {
   public:
@@ -30,6 +80,7 @@ class Info
     int run()
     {
         const BoardTarget& target = mOptions.target;
+        mPi = readPi();
         mIdentity = identifyOrFail(target);
         if ((mIdentity.info.boardType & OVBC_TYP_WITH_SLAVE) != 0 && !mIdentity.bootloader)
         {
@@ -59,7 +110,7 @@ class Info
     {
         const OrvelBcInfoSettings_t& info = mIdentity.info;
         std::ostream& out = mConsole.out();
-        out << describeTarget(mOptions.target) << '\n';
+        out << "Pi: " << piText(mPi) << '\n' << describeTarget(mOptions.target) << '\n';
         Fields identity = {{"type", boardTypeName(info.boardType) + " (type byte " +
                                         hexText(info.boardType, 2) + ")"},
                            {"revision", std::to_string(info.boardRevision)},
@@ -108,6 +159,7 @@ class Info
     void printJsonForm() const
     {
         Json json = identityJson(mOptions.target, mIdentity, mSlave ? &*mSlave : nullptr);
+        json["pi"] = piJson(mPi);
         if (!mIdentity.bootloader)
         {
             json["ce0"] = ceJson(mCe0);
@@ -128,6 +180,7 @@ class Info
 
     Console& mConsole;
     const Options& mOptions;
+    PiIdentity mPi;
     BoardIdentity mIdentity;
     std::optional<OrvelBcInfoSettings_t> mSlave;
     OrvelBcCeSettings_t mCe0{};
@@ -144,9 +197,10 @@ CommandRun attachInfo(CLI::App& app, Console& console)
     auto options = std::make_shared<Options>();
     addBoardAddress(app, options->target);
     addJsonFlag(app, options->json);
-    addHelpText(app, R"(Reads the board's information record (and its slave's), its CE0, CE1 and
-interrupt records, its board-specific record, the settings of its own type and its
-calibration table. Nothing is written.
+    addHelpText(app, R"(Names the Pi (its model, revision code and memory, from /proc/cpuinfo), then
+reads the board's information record (and its slave's), its CE0, CE1 and interrupt
+records, its board-specific record, the settings of its own type and its calibration
+table. Nothing is written.
 
 Examples:
   orvel info 0x20

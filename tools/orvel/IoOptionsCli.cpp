@@ -2,8 +2,11 @@
 
 #include "Failure.hpp"
 #include "Numbers.hpp"
+#include "Text.hpp"
 
 #include "OrvelSpi.h"
+
+#include <CLI/CLI.hpp>
 
 namespace orvel
 {
@@ -12,8 +15,8 @@ IoOptionSet::IoOptionSet(CLI::App& app, IoOptions& options, unsigned which)
     if ((which & kOptionSpi) != 0)
     {
         mOptions.emplace_back(addWhole(app, "--spi-bus", options.spiBus, 0, 1,
-                                       "SPI bus of the board's chips (default: the board "
-                                       "type's, see below)"),
+                                       "SPI bus of the board's chips, 0 or 1 (default: the "
+                                       "board type's, see below)"),
                               kOptionSpi);
         mOptions.emplace_back(
             app.add_option_function<std::string>(
@@ -21,9 +24,10 @@ IoOptionSet::IoOptionSet(CLI::App& app, IoOptions& options, unsigned which)
                    [&options](const std::string& text) {
                        options.chipSelects = wholeList("--cs", text, 0, ORVEL_SPI_CHAN_MAX - 1);
                    },
-                   "Chip select of each of the board's SPI chips, comma-separated: "
-                   "/dev/spidevBUS.CS")
-                ->type_name("CS[,CS]"),
+                   "Chip select of each of the board's SPI chips, /dev/spidevBUS.CS: "
+                   "numbers from " +
+                       rangeText(0, ORVEL_SPI_CHAN_MAX - 1) + ", comma-separated")
+                ->option_text("CS[,CS]"),
             kOptionSpi);
     }
     if ((which & kOptionRange) != 0)
@@ -39,29 +43,34 @@ IoOptionSet::IoOptionSet(CLI::App& app, IoOptions& options, unsigned which)
                        }
                        options.rangeVolts = static_cast<unsigned>(volts);
                    },
-                   "AIN8-AOUT2: set the range to 5 or 10 V first")
-                ->type_name("VOLTS"),
+                   "AIN8-AOUT2: set the range first, 5 or 10 (volts)")
+                ->option_text("VOLTS"),
             kOptionRange);
     }
     if ((which & kOptionOversampling) != 0)
     {
         mOptions.emplace_back(addWhole(app, "--oversampling", options.oversampling, 0, 6,
-                                       "AIN8-AOUT2: set the ADC's oversampling (0 to 6) first"),
+                                       "AIN8-AOUT2: set the ADC's oversampling first, a "
+                                       "number from 0 to 6"),
                               kOptionOversampling);
     }
     if ((which & kOptionSensor) != 0)
     {
-        mOptions.emplace_back(app.add_option("--sensor", options.sensors,
-                                             "PROBE4/8: the sensor on inputs, INPUTS=SENSOR "
-                                             "(0-3=K, 4=rtd, 5=raw); repeatable")
-                                  ->type_name("INPUTS=SENSOR"),
-                              kOptionSensor);
+        mOptions.emplace_back(
+            app.add_option("--sensor", options.sensors,
+                           "PROBE4/8: the sensor on inputs, in place of the board's RTD "
+                           "selection: INPUTS an input, a range or a comma list of them, "
+                           "SENSOR raw, rtd or a thermocouple type (B, E, J, K, N, R, S, T): "
+                           "0-3=K, 4=rtd, 5,7=raw; repeatable")
+                ->option_text("INPUTS=SENSOR"),
+            kOptionSensor);
     }
     if ((which & kOptionCode) != 0)
     {
         mOptions.emplace_back(
             app.add_flag("--code", options.code,
-                         "VALUE is a DAC code (0 to 65535), not a value in engineering units"),
+                         "VALUE is a DAC code, a number from 0 to 65535, not a value in "
+                         "engineering units"),
             kOptionCode);
     }
 }

@@ -5,7 +5,7 @@
 
 #include "BoardAccess.hpp"
 
-#include <CLI/CLI.hpp>
+#include "CliForward.hpp"
 
 #include <utility>
 #include <vector>

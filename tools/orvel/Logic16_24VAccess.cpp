@@ -33,7 +33,8 @@ constexpr unsigned kGpioB = 0x13;
 constexpr unsigned kOlatB = 0x15;
 constexpr uint32_t kIoconHaen = 0x08; // hardware addresses enabled
 
-const SpiPlace kDefaultSpi{0, {2}}; // the default stack's /dev/spidev0.2
+const SpiPlace kDefaultSpi{0, {2}};        // the default stack's /dev/spidev0.2
+const char* const kAllOutputs = "outputs"; // the word of all 16, bit n for output n
 
 class Logic16_24VAccess : public ObjectAccess<OrvelBoardLogic16_24V>
 {
@@ -55,7 +56,7 @@ class Logic16_24VAccess : public ObjectAccess<OrvelBoardLogic16_24V>
         const uint16_t outputs = word(kOlatB, "reading the outputs");
         const uint16_t polarity = word(kIpolA, "reading the input polarity");
         Reading reading{{{"inputs", hexText(inputs), inputs},
-                         {"outputs", hexText(outputs), outputs},
+                         {kAllOutputs, hexText(outputs), outputs},
                          {"input-polarity", hexText(polarity), polarity}},
                         {}};
         for (unsigned channel = 0; channel < kChannels; ++channel)
@@ -67,11 +68,12 @@ class Logic16_24VAccess : public ObjectAccess<OrvelBoardLogic16_24V>
         return reading;
     }
 
-    // OUTPUT a channel and VALUE on/off (1/0), or OUTPUT "all" and VALUE the 16-bit word.
+    // OUTPUT a channel and VALUE on/off (1/0), or OUTPUT "outputs" (as a reading names the
+    // word; "all" in orvel's first releases) and VALUE the 16-bit word.
     Setting write(const std::string& output, const std::string& value,
                   const IoOptions& /*options*/) override
     {
-        const bool all = output == "all";
+        const bool all = output == kAllOutputs || output == "all";
         const unsigned channel =
             all ? 0 : static_cast<unsigned>(wholeArgument("OUTPUT", output, 0, kChannels - 1));
         const uint16_t level = all ? 0 : levelOf(value);
@@ -84,7 +86,7 @@ class Logic16_24VAccess : public ObjectAccess<OrvelBoardLogic16_24V>
         const uint16_t after = word(kOlatB, "reading the outputs back");
         if (all)
         {
-            return {"all", hexText(after), after};
+            return {kAllOutputs, hexText(after), after};
         }
         const unsigned now = (after >> channel) & 1u;
         return {std::to_string(channel), now != 0 ? "on" : "off", now};

@@ -2,10 +2,13 @@
 
 #include "Text.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace orvel
 {
@@ -130,13 +133,26 @@ std::vector<unsigned> wholeList(const std::string& argument, const std::string& 
     return values;
 }
 
+CLI::Option* addWholeOption(CLI::App& app, const std::string& name,
+                            std::function<void(uint64_t)> assign, uint64_t min, uint64_t max,
+                            const std::string& description)
+{
+    CLI::Option* option = app.add_option_function<std::string>(
+        name,
+        [assign = std::move(assign), name, min, max](const std::string& text) {
+            assign(wholeArgument(name, text, min, max));
+        },
+        description);
+    return option->option_text("N");
+}
+
 CLI::Option* addReal(CLI::App& app, const std::string& name, double& target,
                      const std::string& description)
 {
     CLI::Option* option = app.add_option_function<std::string>(
         name, [&target, name](const std::string& text) { target = realArgument(name, text); },
         description);
-    return option->type_name("NUMBER");
+    return option->option_text("NUMBER");
 }
 
 CLI::Option* addSingle(CLI::App& app, const std::string& name, double& target,
@@ -145,6 +161,6 @@ CLI::Option* addSingle(CLI::App& app, const std::string& name, double& target,
     CLI::Option* option = app.add_option_function<std::string>(
         name, [&target, name](const std::string& text) { target = singleArgument(name, text); },
         description);
-    return option->type_name("NUMBER");
+    return option->option_text("NUMBER");
 }
 } // namespace orvel

@@ -7,9 +7,10 @@
 // "ADDR: ...") and stops the parse of the command line.
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "CliForward.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,22 +45,25 @@ template <typename T> void assignWhole(std::optional<T>& target, uint64_t value)
 }
 } // namespace detail
 
+// Adds option (or positional) `name` whose value is a whole number in [min, max], handed
+// to `assign` when given.
+CLI::Option* addWholeOption(CLI::App& app, const std::string& name,
+                            std::function<void(uint64_t)> assign, uint64_t min, uint64_t max,
+                            const std::string& description);
+
 // Adds option (or positional) `name` whose value is a whole number in [min, max]; it is
-// stored in `target` (a number, or an optional one) when given.
+// stored in `target` (a number, or an optional one) when given. The help shows the value
+// as N (option_text changes that); `description` says the range in words.
 template <typename Target>
 CLI::Option* addWhole(CLI::App& app, const std::string& name, Target& target, uint64_t min,
                       uint64_t max, const std::string& description)
 {
-    CLI::Option* option = app.add_option_function<std::string>(
-        name,
-        [&target, name, min, max](const std::string& text) {
-            detail::assignWhole(target, wholeArgument(name, text, min, max));
-        },
+    return addWholeOption(
+        app, name, [&target](uint64_t value) { detail::assignWhole(target, value); }, min, max,
         description);
-    return option->type_name("N");
 }
 
-// Adds option (or positional) `name` whose value is a real number.
+// Adds option (or positional) `name` whose value is a real number, shown as NUMBER.
 CLI::Option* addReal(CLI::App& app, const std::string& name, double& target,
                      const std::string& description);
 // Adds option (or positional) `name` whose value is a real number within single

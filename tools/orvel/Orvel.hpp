@@ -5,7 +5,7 @@
 #include "Command.hpp"
 #include "Console.hpp"
 
-#include <CLI/CLI.hpp>
+#include "CliForward.hpp"
 
 #include <vector>
 

@@ -1,5 +1,7 @@
 #include "Output.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 
 namespace orvel
@@ -19,7 +21,54 @@ std::string padded(const std::string& text, size_t width, bool right)
     const std::string pad(width - std::min(width, columns(text)), ' ');
     return right ? pad + text : text + pad;
 }
+
+class HelpFormatter : public CLI::Formatter
+{
+  public:
+    HelpFormatter() { label("SUBCOMMAND", "COMMAND"); }
+
+    // A command of a command comes after its parent's arguments: "orvel settings ADDR ce0".
+    std::string make_usage(const CLI::App* app, std::string name) const override
+    {
+        const CLI::App* parent = app->get_parent();
+        const size_t last = name.rfind(' ');
+        if (parent != nullptr && parent->get_parent() != nullptr && last != std::string::npos)
+        {
+            std::string arguments;
+            for (const CLI::Option* positional : parent->get_options(
+                     [](const CLI::Option* option) { return option->get_positional(); }))
+            {
+                arguments += " " + positional->get_name(true);
+            }
+            name.insert(last, arguments);
+        }
+        return CLI::Formatter::make_usage(app, name);
+    }
+
+    std::string make_option_opts(const CLI::Option* option) const override
+    {
+        if (option->get_positional() || option->get_option_text().empty())
+        {
+            return "";
+        }
+        return " " + option->get_option_text();
+    }
+};
 } // namespace
+
+std::shared_ptr<CLI::Formatter> makeHelpFormatter()
+{
+    return std::make_shared<HelpFormatter>();
+}
+
+void nameCommandGroups(CLI::App& app)
+{
+    for (CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+    {
+        command->group("Commands");
+        nameCommandGroups(*command);
+    }
+}
 
 void addHelpText(CLI::App& app, const std::string& text)
 {

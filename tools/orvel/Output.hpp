@@ -3,9 +3,10 @@
 // of JSON per reading).
 #pragma once
 
+#include "CliForward.hpp"
 #include "Json.hpp"
-#include <CLI/CLI.hpp>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -13,6 +14,14 @@
 
 namespace orvel
 {
+// The layout of orvel's help: CLI11's, but a value is shown by the name its option gives
+// it (CLI::Option::option_text, "N", "FILE") and described in words by the option's
+// description, never by CLI11's type and check strings ("UINT:UINT in [0 - 5]"); a
+// positional is its own name; commands are "Commands" and "COMMAND".
+std::shared_ptr<CLI::Formatter> makeHelpFormatter();
+// The heading of the commands of `app` and of theirs in the help.
+void nameCommandGroups(CLI::App& app);
+
 // Puts `text` (what the command does, its examples) in front of the help's footer.
 void addHelpText(CLI::App& app, const std::string& text);
 // Adds --json to a command.

@@ -15,12 +15,16 @@
 #include "Command.hpp"
 #include "Failure.hpp"
 #include "FirmwareImage.hpp"
+#include "Numbers.hpp"
+#include "Output.hpp"
 #include "OutputFile.hpp"
 #include "Text.hpp"
 
 #include "OrvelBoardConfig.h"
 #include "OrvelBoardProgram.h"
 #include "OrvelProgram.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cstdio>
@@ -41,14 +45,15 @@ constexpr uint32_t kAppSignature = 0x5041564F;
 constexpr uint64_t kHeaderSizeLimit = 0xFFFF;
 constexpr unsigned kPollUs = 10000;
 constexpr const char* kKeyVariable = "ORVEL_UNLOCK_KEY";
+constexpr uint64_t kLongestWaitMs = 60000;
+constexpr uint64_t kMostAttempts = 100;
 
 struct Options
 {
-    BoardTarget target;
+    BoardChoice board;
     std::string image;
     std::string format = "auto";
-    uint32_t start = 0;
-    bool startGiven = false;
+    std::optional<uint32_t> start;
     bool slave = false;
     bool verifyOnly = false;
     bool dryRun = false;
@@ -57,6 +62,7 @@ struct Options
     std::string unlockKey;
     int waitMs = 1000;
     RetryPolicy retry;
+    bool json = false;
 };
 
 // What the bootloader's block-control status byte says.
@@ -133,45 +139,137 @@ class ProgramJob
     {
         try
         {
-            checkArguments();
-            setUnlockKey();
-            if (!mOptions.readFile.empty())
-            {
-                mDump = std::make_unique<OutputFile>(mOptions.readFile);
-            }
-            else
-            {
-                loadImage();
-            }
-            identify();
-            chooseArea();
-            if (mDump)
-            {
-                return readFlash();
-            }
-            checkFit();
-            if (!mOptions.verifyOnly)
-            {
-                checkImageTarget();
-            }
-            describeSlave();
-            if (mOptions.dryRun)
-            {
-                mConsole.say("dry run: nothing was written");
-                return kExitOk;
-            }
-            return mOptions.verifyOnly ? verify() : program();
+            const int status = job();
+            reportOutcome(status, "");
+            return status;
         }
         catch (const CommandFailure& failure)
         {
-            return mConsole.fail(failure.status, failure.message + recover());
+            const std::string message = failure.message + recover();
+            reportOutcome(failure.status, message, failure.result);
+            return mConsole.fail(failure.status, message);
         }
     }
 
   private:
+    int job()
+    {
+        chooseBoard();
+        checkArguments();
+        setUnlockKey();
+        if (!mOptions.readFile.empty())
+        {
+            mDump = std::make_unique<OutputFile>(mOptions.readFile);
+        }
+        else
+        {
+            loadImage();
+        }
+        identify();
+        chooseArea();
+        if (mDump)
+        {
+            return readFlash();
+        }
+        checkFit();
+        if (!mOptions.verifyOnly)
+        {
+            checkImageTarget();
+        }
+        describeSlave();
+        if (mOptions.dryRun)
+        {
+            mConsole.say("dry run: nothing was written");
+            return kExitOk;
+        }
+        return mOptions.verifyOnly ? verify() : program();
+    }
+
     [[noreturn]] static void usage(const std::string& message) { failUsage(message); }
 
-    std::string target() const { return describeTarget(mOptions.target); }
+    // The board of ADDR or of -a/-b, and the image's path.
+    void chooseBoard()
+    {
+        mImagePath = mOptions.image;
+        try
+        {
+            mTarget = chosenBoard(mOptions.board, mImagePath);
+        }
+        catch (const CLI::ValidationError& error)
+        {
+            usage(error.what());
+        }
+    }
+
+    // One document of --json; nothing without it.
+    void report(const Json& document) const
+    {
+        if (mOptions.json)
+        {
+            printJson(mConsole.out(), document);
+        }
+    }
+
+    const char* jobName() const
+    {
+        return !mOptions.readFile.empty() ? "read"
+               : mOptions.dryRun          ? "dry-run"
+               : mOptions.verifyOnly      ? "verify"
+                                          : "program";
+    }
+
+    // The last document: how the job ended, its exit status, the library's result code
+    // behind a board failure, and whether the board is left in its bootloader.
+    void reportOutcome(int status, const std::string& message, int result = 0) const
+    {
+        const char* name = result != 0 ? strerrorname_np(result) : nullptr;
+        report({{"event", "outcome"},
+                {"job", jobName()},
+                {"outcome", status == kExitOk ? "done" : "failed"},
+                {"exit_status", status},
+                {"result", result != 0 ? Json(result) : Json()},
+                {"error", name != nullptr ? Json(name) : Json()},
+                {"message", message.empty() ? Json() : Json(message)},
+                {"in_bootloader", mInBootloader}});
+    }
+
+    void reportIdentity(const char* when, const BoardIdentity& identity) const
+    {
+        report({{"event", "identity"},
+                {"when", when},
+                {"board", identityJson(mTarget, identity, nullptr)}});
+    }
+
+    void reportSlave(const char* when, const OrvelBcInfoSettings_t& info) const
+    {
+        report({{"event", "slave"}, {"when", when}, {"slave", slaveJson(info)}});
+    }
+
+    // What became of a block: written and read back, compared with the image, or read.
+    enum class BlockDone
+    {
+        written,
+        verified,
+        read
+    };
+
+    void reportBlock(size_t index, size_t blocks, uint32_t address, BlockDone done) const
+    {
+        Json block = {{"event", "block"},
+                      {"number", index},
+                      {"blocks", blocks},
+                      {"address", address},
+                      {"bytes", FirmwareImage::kBlockSize},
+                      {"written", done == BlockDone::written},
+                      {"verified", done != BlockDone::read}};
+        if (done == BlockDone::read)
+        {
+            block["read"] = true;
+        }
+        report(block);
+    }
+
+    std::string target() const { return describeTarget(mTarget); }
     const char* unit() const { return mOptions.slave ? "slave " : ""; }
     bool programming() const
     {
@@ -182,14 +280,13 @@ class ProgramJob
     {
         if (!mOptions.readFile.empty())
         {
-            if (!mOptions.image.empty() || mOptions.verifyOnly || mOptions.dryRun ||
-                mOptions.force)
+            if (!mImagePath.empty() || mOptions.verifyOnly || mOptions.dryRun || mOptions.force)
             {
                 usage("--read takes no IMAGE, --verify-only, --dry-run or --force");
             }
             return;
         }
-        if (mOptions.image.empty())
+        if (mImagePath.empty())
         {
             usage("no IMAGE given (or --read FILE to dump the flash)");
         }
@@ -219,11 +316,11 @@ class ProgramJob
 
     void loadImage()
     {
-        const std::string& path = mOptions.image;
+        const std::string& path = mImagePath;
         const bool binary =
             mOptions.format == "bin" || (mOptions.format == "auto" && path.size() > 4 &&
                                          path.compare(path.size() - 4, 4, ".bin") == 0);
-        if (binary != mOptions.startGiven)
+        if (binary != mOptions.start.has_value())
         {
             usage(binary ? "a binary image needs --start ADDRESS"
                          : "--start is for binary images; an Intel HEX file says its addresses");
@@ -239,7 +336,7 @@ class ProgramJob
             {
                 const Bytes bytes((std::istreambuf_iterator<char>(file)),
                                   std::istreambuf_iterator<char>());
-                mImage = FirmwareImage::fromBinary(bytes, mOptions.start);
+                mImage = FirmwareImage::fromBinary(bytes, *mOptions.start);
             }
             else
             {
@@ -255,13 +352,14 @@ class ProgramJob
     void identify()
     {
         const int result =
-            retrying(mOptions.retry, [&] { return identifyBoard(mOptions.target, mIdentity); });
+            retrying(mOptions.retry, [&] { return identifyBoard(mTarget, mIdentity); });
         if (result != 0)
         {
-            throw CommandFailure{kExitBoard,
-                                 target() + " does not answer: result " + resultText(result)};
+            throw CommandFailure{
+                kExitBoard, target() + " does not answer: result " + resultText(result), result};
         }
         mConsole.say(target() + ": " + describeIdentity(mIdentity));
+        reportIdentity("before", mIdentity);
         mWasRunning = !mIdentity.bootloader;
         mInBootloader = mIdentity.bootloader;
     }
@@ -270,9 +368,10 @@ class ProgramJob
     // comes after every check that may refuse the image.
     void describeSlave()
     {
-        if (mOptions.slave && mWasRunning && identifySlave(mOptions.target, mSlaveInfo) == 0)
+        if (mOptions.slave && mWasRunning && identifySlave(mTarget, mSlaveInfo) == 0)
         {
             mConsole.say("slave microcontroller: firmware " + firmwareText(mSlaveInfo));
+            reportSlave("before", mSlaveInfo);
         }
     }
 
@@ -307,24 +406,45 @@ class ProgramJob
         }
         catch (const ImageError& error)
         {
-            usage(mOptions.image + ": " + error.what());
+            usage(mImagePath + ": " + error.what());
         }
         const uint64_t size = mImage.end() - mImage.start();
         if (size > kHeaderSizeLimit)
         {
-            usage(mOptions.image + ": the image spans " + std::to_string(size) +
+            usage(mImagePath + ": the image spans " + std::to_string(size) +
                   " bytes; the application header carries at most 65535");
         }
-        mConsole.say("image " + mOptions.image + ": " + std::to_string(size) + " bytes at " +
+        mConsole.say("image " + mImagePath + ": " + std::to_string(size) + " bytes at " +
                      hexText(mImage.start()) + "-" + hexText(mImage.end() - 1) + " in " +
                      std::to_string(mImage.blocks().size()) + " blocks, CRC " +
                      hexText(mImage.crc()));
         const ImageIdentity identity = mImage.identity();
         const std::string date = identity.date.empty() ? "" : " (" + identity.date + ")";
         const std::string firmware = hexText(identity.firmware, 4) + date;
-        mConsole.say(identity.typed ? "image built for " + builtFor(identity) + ", firmware " +
-                                          firmware
-                                    : "image without a board type, firmware " + firmware);
+        mConsole.say(identity.typed
+                         ? "image built for " + builtFor(identity) + ", firmware " + firmware
+                         : "image without a board type, firmware " + firmware);
+        Json built = {{"typed", identity.typed},
+                      {"type", nullptr},
+                      {"type_code", nullptr},
+                      {"microcontroller", nullptr},
+                      {"firmware_version", identity.firmware},
+                      {"firmware_date", identity.date}};
+        if (identity.typed)
+        {
+            built["type"] =
+                identity.typeCode <= 0x7F ? Json(boardTypeName(identity.typeCode)) : Json();
+            built["type_code"] = identity.typeCode;
+            built["microcontroller"] = identity.microcontroller;
+        }
+        report({{"event", "image"},
+                {"file", mImagePath},
+                {"start", mImage.start()},
+                {"end", mImage.end()},
+                {"bytes", size},
+                {"blocks", mImage.blocks().size()},
+                {"crc", mImage.crc()},
+                {"built_for", built}});
     }
 
     // "AIN8-AOUT2 boards", "the slave microcontroller of AIN8-AOUT2 boards".
@@ -374,7 +494,7 @@ class ProgramJob
         }
         if (!mOptions.force)
         {
-            usage(mOptions.image + ": " + problem + " (--force programs it all the same)");
+            usage(mImagePath + ": " + problem + " (--force programs it all the same)");
         }
         mConsole.say("--force: " + problem + "; programming it all the same");
     }
@@ -385,7 +505,8 @@ class ProgramJob
         const int result = retrying(mOptions.retry, action);
         if (result != 0)
         {
-            throw CommandFailure{kExitBoard, what + " failed: result " + resultText(result)};
+            throw CommandFailure{kExitBoard, what + " failed: result " + resultText(result),
+                                 result};
         }
     }
 
@@ -395,8 +516,7 @@ class ProgramJob
         uint8_t status = 0;
         step(what, [&] {
             OrvelProgramCtrl_t ctrl{};
-            int result =
-                OrvelProgramInitialise(&ctrl, mOptions.target.bus, mOptions.target.address);
+            int result = OrvelProgramInitialise(&ctrl, mTarget.bus, mTarget.address);
             if (result == 0)
             {
                 result = OrvelProgramWaitBusy(&ctrl, mOptions.waitMs);
@@ -427,7 +547,7 @@ class ProgramJob
 
     void enterBootloader()
     {
-        const BoardTarget& t = mOptions.target;
+        const BoardTarget& t = mTarget;
         if (mWasRunning)
         {
             mConsole.say("starting the bootloader");
@@ -448,7 +568,7 @@ class ProgramJob
     Bytes readBlock(uint32_t address, const std::string& what) const
     {
         Bytes block(FirmwareImage::kBlockSize);
-        const BoardTarget& t = mOptions.target;
+        const BoardTarget& t = mTarget;
         step(what, [&] {
             return OrvelBoardProgramReadMemoryBlock(t.bus, t.address, block.data(), address,
                                                     mOptions.waitMs, mOptions.slave ? 1 : 0);
@@ -488,12 +608,23 @@ class ProgramJob
         return header;
     }
 
+    void reportHeader(bool written) const
+    {
+        const OrvelBcPgmAppHeader_t header = imageHeader();
+        report({{"event", "header"},
+                {"written", written},
+                {"verified", true},
+                {"start", header.appStart},
+                {"bytes", header.appSize},
+                {"crc", header.appCrc}});
+    }
+
     // The board's header against the image's: the application it holds is this one.
     void checkHeader(const std::string& what) const
     {
         const OrvelBcPgmAppHeader_t expected = imageHeader();
         OrvelBcPgmAppHeader_t found{};
-        const BoardTarget& t = mOptions.target;
+        const BoardTarget& t = mTarget;
         step(what, [&] {
             return OrvelBoardProgramReadAppHeader(t.bus, t.address, &found, mOptions.waitMs);
         });
@@ -513,7 +644,7 @@ class ProgramJob
 
     int program()
     {
-        const BoardTarget& t = mOptions.target;
+        const BoardTarget& t = mTarget;
         enterBootloader();
         mConsole.say("unlocking the bootloader");
         mUnlockSent = true;
@@ -545,6 +676,7 @@ class ProgramJob
                 expectDone(what);
                 compareBlock(address, data, readBlock(address, what), what);
                 progress.advance(data.size(), what + " written and verified");
+                reportBlock(index, mImage.blocks().size(), address, BlockDone::written);
             }
         }
 
@@ -555,6 +687,7 @@ class ProgramJob
         });
         expectDone("writing the application header");
         checkHeader("checking the application header");
+        reportHeader(true);
         mStage = Stage::updated;
 
         mConsole.say("locking the bootloader");
@@ -569,6 +702,10 @@ class ProgramJob
             const int result = identifySlave(t, after);
             mConsole.say("slave firmware " + (mWasRunning ? firmwareText(mSlaveInfo) : "unknown") +
                          " -> " + (result == 0 ? firmwareText(after) : "unknown"));
+            if (result == 0)
+            {
+                reportSlave("after", after);
+            }
         }
         else
         {
@@ -581,7 +718,7 @@ class ProgramJob
     // Starts the board's application and waits until it answers.
     void startApplication()
     {
-        const BoardTarget& t = mOptions.target;
+        const BoardTarget& t = mTarget;
         mStarting = true;
         if (mOptions.slave)
         {
@@ -604,7 +741,8 @@ class ProgramJob
         if (result != 0)
         {
             throw CommandFailure{kExitBoard,
-                                 "the application does not answer: result " + resultText(result)};
+                                 "the application does not answer: result " + resultText(result),
+                                 result};
         }
         if (mNewIdentity.bootloader)
         {
@@ -613,6 +751,7 @@ class ProgramJob
         }
         mStarting = false;
         mInBootloader = false;
+        reportIdentity("after", mNewIdentity);
     }
 
     int verify()
@@ -627,9 +766,11 @@ class ProgramJob
                 const std::string what = blockName(++index, address);
                 compareBlock(address, data, readBlock(address, what), what);
                 progress.advance(data.size(), what + " verified");
+                reportBlock(index, mImage.blocks().size(), address, BlockDone::verified);
             }
         }
         checkHeader("checking the application header");
+        reportHeader(false);
         mConsole.say(std::string("the ") + unit() + "microcontroller holds the image");
         leaveBootloader();
         return kExitOk;
@@ -652,6 +793,7 @@ class ProgramJob
                 const Bytes block = readBlock(address, what);
                 flash.insert(flash.end(), block.begin(), block.end());
                 progress.advance(block.size(), what + " read");
+                reportBlock(index + 1, blocks, address, BlockDone::read);
             }
         }
         leaveBootloader();
@@ -669,6 +811,12 @@ class ProgramJob
                           static_cast<std::streamsize>(flash.size()));
         }
         mDump->write(content.str());
+        report({{"event", "dump"},
+                {"file", path},
+                {"format", hexFile ? "hex" : "bin"},
+                {"start", first},
+                {"end", mArea.end},
+                {"bytes", flash.size()}});
         mConsole.say(std::string("wrote the ") + unit() + "application area " + hexText(first) +
                      "-" + hexText(mArea.end - 1) + " to " + path +
                      (hexFile ? " (Intel HEX)" : ""));
@@ -692,12 +840,7 @@ class ProgramJob
     // The command line that runs this update again (the key only named, never shown).
     std::string commandAgain() const
     {
-        std::string line = "orvel program";
-        if (mOptions.target.bus != BoardTarget{}.bus)
-        {
-            line += " -b " + std::to_string(mOptions.target.bus);
-        }
-        line += " -a " + hexText(mOptions.target.address, 2);
+        std::string line = "orvel program " + addrText();
         if (mOptions.slave)
         {
             line += " --slave";
@@ -714,23 +857,25 @@ class ProgramJob
         {
             line += " --format " + mOptions.format;
         }
-        if (mOptions.startGiven)
+        if (mOptions.start)
         {
-            line += " --start " + hexText(mOptions.start);
+            line += " --start " + hexText(*mOptions.start);
         }
-        return line + " " + shellWord(mOptions.image);
+        return line + " " + shellWord(mImagePath);
     }
 
     std::string foundInBootloader() const
     {
-        std::string line = "orvel program";
-        if (mOptions.target.bus != BoardTarget{}.bus)
-        {
-            line += " -b " + std::to_string(mOptions.target.bus);
-        }
-        return "; the board stays in its bootloader, as it was found: " + line + " -a " +
-               hexText(mOptions.target.address, 2) +
+        return "; the board stays in its bootloader, as it was found: orvel program " + addrText() +
                " IMAGE gives it an application (a power cycle starts one that it still holds)";
+    }
+
+    // The board as ADDR names it: "0x20" on adapter 1, else "2:0x20".
+    std::string addrText() const
+    {
+        const std::string address = hexText(mTarget.address, 2);
+        return mTarget.bus == BoardTarget{}.bus ? address
+                                                : std::to_string(mTarget.bus) + ":" + address;
     }
 
     // After a failure: the bootloader locked again, the application started again where
@@ -743,7 +888,7 @@ class ProgramJob
         {
             mUnlockSent = false;
             mConsole.say("locking the bootloader again");
-            const BoardTarget& t = mOptions.target;
+            const BoardTarget& t = mTarget;
             const int result = retrying(
                 mOptions.retry, [&] { return OrvelBoardProgramUnlock(t.bus, t.address, 1); });
             if (result != 0)
@@ -791,8 +936,9 @@ class ProgramJob
         case Stage::updating:
             return text + finish;
         case Stage::updated:
-            return text + "; the new firmware is written and checked, but the board does not "
-                          "run it: a power cycle starts it, or run: " +
+            return text +
+                   "; the new firmware is written and checked, but the board does not "
+                   "run it: a power cycle starts it, or run: " +
                    commandAgain();
         }
         return text;
@@ -800,6 +946,8 @@ class ProgramJob
 
     Console& mConsole;
     const Options& mOptions;
+    BoardTarget mTarget;
+    std::string mImagePath;
     std::unique_ptr<OutputFile> mDump;
     FirmwareImage mImage;
     BoardIdentity mIdentity;
@@ -809,34 +957,32 @@ class ProgramJob
     std::string mAreaName;
     bool mWasRunning = false;
     bool mInBootloader = false; // the board runs its bootloader, found so or restarted into it
-    bool mUnlockSent = false;        // the bootloader may be open for programming
-    bool mStarting = false;          // the failure is the application's start
+    bool mUnlockSent = false;   // the bootloader may be open for programming
+    bool mStarting = false;     // the failure is the application's start
     Stage mStage = Stage::untouched;
 };
 
 CommandRun attachProgram(CLI::App& app, Console& console)
 {
     auto options = std::make_shared<Options>();
-    addBoardOptions(app, options->target);
+    addBoardChoice(app, options->board);
     app.add_option("IMAGE", options->image,
-                   "Intel HEX file, or a raw binary (.bin, or --format bin) with --start");
+                   "The firmware image, a file: Intel HEX, or a raw binary (.bin, or --format "
+                   "bin) with --start");
     app.add_option("--format", options->format, "Format of IMAGE: auto (by its name), hex or bin")
-        ->check(CLI::IsMember({"auto", "hex", "bin"}));
-    app.add_option_function<uint32_t>(
-           "--start",
-           [options](uint32_t start) {
-               options->start = start;
-               options->startGiven = true;
-           },
-           "Address of the first byte of a binary IMAGE")
-        ->type_name("ADDRESS");
+        ->check(CLI::IsMember({"auto", "hex", "bin"}))
+        ->option_text("FORMAT");
+    addWhole(app, "--start", options->start, 0, UINT32_MAX,
+             "Flash address of the first byte of a binary IMAGE, a number from " +
+                 rangeText(0, UINT32_MAX, 1))
+        ->option_text("ADDRESS");
     app.add_flag("--slave", options->slave, "Program the slave microcontroller of the board");
     app.add_flag("--verify-only", options->verifyOnly,
                  "Compare the board with IMAGE, write nothing");
     app.add_option("--read", options->readFile,
-                   "Dump the application area of the flash to FILE (Intel HEX for *.hex, else "
-                   "raw binary)")
-        ->type_name("FILE");
+                   "Dump the application area of the flash to FILE, a file (Intel HEX for "
+                   "*.hex, else raw binary)")
+        ->option_text("FILE");
     app.add_flag("--dry-run", options->dryRun,
                  "Check IMAGE against the board and show the plan, write nothing");
     app.add_flag("--force", options->force,
@@ -845,18 +991,17 @@ CommandRun attachProgram(CLI::App& app, Console& console)
     app.add_option("--unlock-key", options->unlockKey,
                    std::string("The bootloader's unlock key, 20 hex digits; else $") +
                        kKeyVariable + ", else the factory key")
-        ->type_name("KEY");
-    app.add_option("--wait", options->waitMs,
-                   "Longest wait in ms for the bootloader to finish a step (default 1000)")
-        ->check(CLI::Range(0, 60000))
-        ->type_name("MS");
-    app.add_option("--retries", options->retry.attempts,
-                   "Attempts at a step that the board did not acknowledge or was busy for "
-                   "(default 3)")
-        ->check(CLI::Range(1, 100))
-        ->type_name("N");
-    app.footer(
-        std::string(R"(Steps: identify the board; check that IMAGE's identity block names the
+        ->option_text("KEY");
+    addWhole(app, "--wait", options->waitMs, 0, kLongestWaitMs,
+             "Longest wait for the bootloader to finish a step, in milliseconds from " +
+                 rangeText(0, kLongestWaitMs) + " (default 1000)")
+        ->option_text("MS");
+    addWhole(app, "--retries", options->retry.attempts, 1, kMostAttempts,
+             "Attempts at a step that the board did not acknowledge or was busy for, a number "
+             "from " +
+                 rangeText(1, kMostAttempts) + " (default 3)");
+    addJsonFlag(app, options->json);
+    app.footer(std::string(R"(Steps: identify the board; check that IMAGE's identity block names the
 board's type and the microcontroller to program (--force: program it all the same);
 enter the bootloader; unlock it; invalidate the application; write every 256-byte block
 that holds data and read it back; write the application header and check the board's
@@ -868,6 +1013,12 @@ not yet invalidated runs it again. An update that stops later (or a power loss) 
 the board in its bootloader: the message says so and gives the command that finishes
 the update. --read opens FILE before it touches the board.
 
+The board is ADDR, as for every command (0x20, or 1:0x20 for adapter 1); -a/--address
+with -b/--bus, as orvel's first releases took it, names it as well. With --json, one
+JSON document per line: the board's identity before and after, the image, each block
+written and verified (or read), the application header, and last the outcome with its
+exit status and the library's result code.
+
 Images: the first bytes of IMAGE are its identity block: "OVID", the board type code,
 0 for the board's microcontroller or 1 for its slave, the firmware version
 (little-endian) and the 11-character build date. examples/firmware/make_image.py
@@ -875,15 +1026,16 @@ writes such an image.
 
 Environment:
   )") + kKeyVariable +
-        R"(  the unlock key when --unlock-key is not given
+               R"(  the unlock key when --unlock-key is not given
 
 Examples:
-  orvel program -a 0x20 ain8_aout2-0105.hex
-  orvel program -a 0x21 --start 0x1000 probe8.bin
-  orvel program -a 0x27 --slave can_uart_slave-0101.hex
-  orvel program -a 0x20 --force image-without-a-board-type.hex
-  orvel program -a 0x20 --verify-only ain8_aout2-0105.hex
-  orvel program -a 0x20 --read board-0x20.hex
+  orvel program 0x20 examples/firmware/ain8_aout2-0105.hex
+  orvel program 0x20 --verify-only examples/firmware/ain8_aout2-0105.hex
+  orvel program 0x20 --read board-0x20.hex
+  orvel program 0x21 --start 0x1000 probe8-0204.bin
+  orvel program 1:0x27 --slave can_uart_slave-0101.hex
+  orvel program 0x20 --force image-without-a-board-type.hex
+  orvel program 0x20 examples/firmware/ain8_aout2-0105.hex --json
 
 )" + app.get_footer());
     return [&console, options] {

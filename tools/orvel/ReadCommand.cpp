@@ -1,5 +1,7 @@
 // orvel read ADDR: the board's inputs in engineering units, once, or every --watch
-// seconds for --count readings (until interrupted when --watch has no --count).
+// seconds for --count readings (until interrupted when --watch has no --count), as a
+// table, JSON documents or comma-separated values. A board slower than the interval
+// asked for is read at the pace it keeps, and the person is told so once.
 #include "BoardAccess.hpp"
 #include "Command.hpp"
 #include "CommonRecords.hpp"
@@ -8,6 +10,8 @@
 #include "Numbers.hpp"
 #include "Output.hpp"
 #include "Text.hpp"
+
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +33,7 @@ struct Options
     double watchSeconds = 0;
     std::optional<uint64_t> count;
     bool json = false;
+    bool csv = false;
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -49,6 +54,24 @@ void sleepUntil(std::chrono::steady_clock::time_point start, double seconds)
     }
 }
 
+// `seconds` rounded up to the next millisecond.
+double wholeMilliseconds(double seconds)
+{
+    return std::ceil(seconds * 1000 - 1e-6) / 1000;
+}
+
+// "0.2", "1.201", "3": seconds to the millisecond, without trailing zeros.
+std::string secondsText(double seconds)
+{
+    std::string text = fixedText(seconds, 3);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.')
+    {
+        text.pop_back();
+    }
+    return text;
+}
+
 std::string contextText(const std::vector<Setting>& context)
 {
     std::string text;
@@ -58,6 +81,15 @@ std::string contextText(const std::vector<Setting>& context)
     }
     return text;
 }
+
+// One reading as it was taken: when (on the wall clock, and since the first), and what.
+struct Sample
+{
+    uint64_t number;
+    std::string time;
+    double elapsed;
+    Reading reading;
+};
 
 class Read
 {
@@ -69,42 +101,76 @@ class Read
 
     int run()
     {
+        if (mOptions.csv && mOptions.json)
+        {
+            failUsage("--csv and --json: one form of output at a time");
+        }
         OpenBoard board = openBoard(mOptions.target, mOptions.io);
         BoardAccess& access = *board.access;
         mIoOptions.refuseOthers(access.readOptions(), access);
         access.startReading(mOptions.io);
         const auto start = std::chrono::steady_clock::now();
         const uint64_t count = mOptions.count.value_or(mOptions.watchSeconds > 0 ? 0 : 1);
-        for (uint64_t sample = 1; count == 0 || sample <= count; ++sample)
+        double interval = mOptions.watchSeconds;
+        double due = 0;
+        for (uint64_t number = 1; count == 0 || number <= count; ++number)
         {
-            if (sample > 1)
+            sleepUntil(start, due);
+            const double begun = secondsSince(start);
+            const Sample sample{number, localTimeText(std::chrono::system_clock::now()), begun,
+                                access.readInputs()};
+            print(access, sample, count != 1);
+            const double took = secondsSince(start) - begun;
+            if (mOptions.watchSeconds > 0 && took > interval)
             {
-                sleepUntil(start, static_cast<double>(sample - 1) * mOptions.watchSeconds);
+                interval = keptInterval(took);
             }
-            const double time = secondsSince(start);
-            const Reading reading = access.readInputs();
-            if (mOptions.json)
-            {
-                printJson(mConsole.out(), json(access, sample, time, reading));
-            }
-            else
-            {
-                printText(access, sample, time, reading, count != 1);
-            }
+            due = std::max(due + interval, secondsSince(start));
         }
         return kExitOk;
     }
 
   private:
-    Json json(const BoardAccess& access, uint64_t sample, double time, const Reading& reading) const
+    // The interval that a reading taking `took` seconds allows; said once.
+    double keptInterval(double took)
+    {
+        const double kept = wholeMilliseconds(took);
+        if (!mSlowSaid)
+        {
+            mConsole.warn(describeTarget(mOptions.target) + ": a reading takes " +
+                          secondsText(kept) + " s, longer than the " +
+                          secondsText(mOptions.watchSeconds) + " s of --watch: reading every " +
+                          secondsText(kept) + " s");
+            mSlowSaid = true;
+        }
+        return kept;
+    }
+
+    void print(const BoardAccess& access, const Sample& sample, bool several)
+    {
+        if (mOptions.json)
+        {
+            printJson(mConsole.out(), json(access, sample));
+        }
+        else if (mOptions.csv)
+        {
+            printCsv(sample);
+        }
+        else
+        {
+            printText(access, sample, several);
+        }
+    }
+
+    Json json(const BoardAccess& access, const Sample& sample) const
     {
         Json settings = Json::object();
-        for (const Setting& setting : reading.context)
+        for (const Setting& setting : sample.reading.context)
         {
             settings[setting.name] = setting.value;
         }
         Json inputs = Json::array();
-        for (const Quantity& input : reading.inputs)
+        for (const Quantity& input : sample.reading.inputs)
         {
             // Counts and levels are whole numbers.
             const Json value =
@@ -115,17 +181,39 @@ class Read
                               {"code", input.code ? Json(*input.code) : nullptr}});
         }
         return {{"board", boardJson(mOptions.target, access.typeName())},
-                {"sample", sample},
-                {"time_s", time},
+                {"sample", sample.number},
+                {"time", sample.time},
+                {"time_s", sample.elapsed},
                 {"settings", settings},
                 {"inputs", inputs}};
     }
 
-    void printText(const BoardAccess& access, uint64_t sample, double time, const Reading& reading,
-                   bool several) const
+    // A header line of the inputs' names and units, then one line per reading.
+    void printCsv(const Sample& sample)
     {
         std::ostream& out = mConsole.out();
-        if (sample == 1)
+        if (sample.number == 1)
+        {
+            out << "time";
+            for (const Quantity& input : sample.reading.inputs)
+            {
+                out << ',' << input.name << (input.unit.empty() ? "" : " (" + input.unit + ")");
+            }
+            out << '\n';
+        }
+        out << sample.time;
+        for (const Quantity& input : sample.reading.inputs)
+        {
+            out << ',' << fixedText(input.value, input.decimals);
+        }
+        out << '\n' << std::flush;
+    }
+
+    void printText(const BoardAccess& access, const Sample& sample, bool several) const
+    {
+        std::ostream& out = mConsole.out();
+        const Reading& reading = sample.reading;
+        if (sample.number == 1)
         {
             const std::string context = contextText(reading.context);
             out << access.typeName() << " " << describeTarget(mOptions.target)
@@ -133,7 +221,7 @@ class Read
         }
         if (several)
         {
-            out << "reading " << sample << " at " << fixedText(time, 3) << " s\n";
+            out << "reading " << sample.number << " at " << sample.time << '\n';
         }
         // The unit and code columns only where some input has one.
         const auto any = [&](auto has) {
@@ -170,6 +258,7 @@ class Read
     Console& mConsole;
     const Options& mOptions;
     const IoOptionSet& mIoOptions;
+    bool mSlowSaid = false;
 };
 
 CommandRun attachRead(CLI::App& app, Console& console)
@@ -187,19 +276,31 @@ CommandRun attachRead(CLI::App& app, Console& console)
                }
                options->watchSeconds = seconds;
            },
-           "Read again every SECONDS (until interrupted, or --count readings)")
-        ->type_name("SECONDS");
-    addWhole(app, "-n,--count", options->count, 1, UINT32_MAX, "Take N readings");
+           "Read again every SECONDS, a time above 0 and up to 86400 seconds (until "
+           "interrupted, or --count readings)")
+        ->option_text("SECONDS");
+    addWhole(app, "-n,--count", options->count, 1, UINT32_MAX,
+             "Take N readings, a number from " + rangeText(1, UINT32_MAX));
     auto ioOptions = std::make_shared<IoOptionSet>(
         app, options->io, kOptionSpi | kOptionRange | kOptionOversampling | kOptionSensor);
     addJsonFlag(app, options->json);
+    app.add_flag("--csv", options->csv,
+                 "Print comma-separated values: a header line, then one line per reading");
     addHelpText(app,
-                R"(Values are in the units of the board's calibration entries: volts on AIN8-AOUT2
-(its factory entries read the ±5 V range); on PROBE4/8, °C for the inputs that --sensor
-names a thermocouple (compensated with the board's cold junction) or an RTD, mV for the
-others; mA on LOOP-IN8/16; LOGIC16-24V inputs read 0 or 1; ETH-POWER gives its
-voltages, current, temperature, signals and power-cycle counts. --range and
---oversampling change the board's settings before it is read.
+                R"(Each input reads in the unit of what the board is set up for: volts on
+AIN8-AOUT2, in its input range (its factory calibration entries read the ±5 V range, and
+a reading through them is scaled to ±10 V when the board is set to it); on PROBE4/8,
+°C for an input whose converter pin selects an RTD (the board keeps no more of an
+input's sensor) and for one that --sensor names an RTD or a thermocouple (compensated
+with the board's cold junction), mV for the others; mA on LOOP-IN8/16; LOGIC16-24V
+inputs read 0 or 1; ETH-POWER gives its voltages, current, temperature, signals and
+power-cycle counts. --range and --oversampling change the board's settings before it is
+read.
+
+Several readings (--watch, --count) carry their time on the wall clock: local time in
+ISO 8601 with its offset from UTC (2024-06-30T14:05:01.250+02:00). A board that takes
+longer for a reading than --watch asks is read as often as it can be: orvel says once,
+on standard error, which interval it keeps.
 
 The boards' SPI chips are by default where the default stack has them: AIN8-AOUT2
 ADC,DAC on bus 0 chip selects 0,1; PROBE8 1.0,1; LOOP-IN16 1.2,3; LOOP-OUT16 1.4,5;
@@ -211,6 +312,7 @@ Examples:
   orvel read 0x20 --range 10 --oversampling 2
   orvel read 0x21 --sensor 0-3=K --sensor 4=rtd
   orvel read 1:0x24 --watch 0.5 --count 10 --json
+  orvel read 0x22 --watch 2 --count 3 --csv
 )");
     return [&console, options, ioOptions] {
         return reportingFailures(

@@ -21,9 +21,6 @@ namespace orvel
 {
 namespace
 {
-constexpr uint16_t kFirstAddress = 0x03;
-constexpr uint16_t kLastAddress = 0x77;
-
 struct Options
 {
     std::optional<unsigned> bus;
@@ -78,7 +75,7 @@ class Scan
 
     void scanAdapter(unsigned bus)
     {
-        for (uint16_t address = kFirstAddress; address <= kLastAddress; ++address)
+        for (uint16_t address = kFirstBoardAddress; address <= kLastBoardAddress; ++address)
         {
             const BoardTarget target{bus, address};
             Found found{target, {}, std::nullopt};
@@ -176,7 +173,8 @@ CommandRun attachScan(CLI::App& app, Console& console)
 {
     auto options = std::make_shared<Options>();
     addWhole(app, "-b,--bus", options->bus, 0, ORVEL_I2C_CHAN_MAX - 1,
-             "Scan only /dev/i2c-BUS (default: adapters 0 to 5)");
+             "Scan only adapter N, /dev/i2c-N: a number from " +
+                 rangeText(0, ORVEL_I2C_CHAN_MAX - 1) + " (default: every adapter)");
     addJsonFlag(app, options->json);
     addHelpText(app,
                 R"(Every address from 0x03 to 0x77 is asked for its information record; what answers

@@ -89,6 +89,7 @@ Ain8Aout2Board::Ain8Aout2Board(ModelContext& context, const Json& description)
         if (pin == mConvstPin && rising)
         {
             convertNow();
+            mContext.changed(); // the ready lines rise as the conversion ends
         }
     });
     mTicker = context.onTick([this] { tick(); }, [this] { return nextEventNs(); });

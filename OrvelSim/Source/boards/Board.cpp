@@ -65,7 +65,9 @@ bool Board::write(uint8_t action, const Bytes& data)
 {
     mPointer = action;
     ActionHandler* actions = actionsOf(action);
-    return actions != nullptr && actions->writeAction(action, data);
+    const bool taken = actions != nullptr && actions->writeAction(action, data);
+    mContext.changed(); // an action may start or stop the model's timed events
+    return taken;
 }
 
 void Board::saveSettings()
@@ -86,6 +88,7 @@ void Board::restart()
     mCalibrations.powerCycle();
     mPointer = 0;
     mModel->powerCycle();
+    mContext.changed();
 }
 
 std::optional<double> Board::getValue(const std::string& name)
@@ -126,10 +129,16 @@ bool Board::setValue(const std::string& name, double value)
     }
     if (name == "busy")
     {
-        mBusy = value != 0;
+        setBusy(value != 0);
         return true;
     }
-    return mBootloader.setValue(name, value) || mModel->setValue(name, value);
+    if (mBootloader.setValue(name, value))
+    {
+        return true;
+    }
+    const bool taken = mModel->setValue(name, value);
+    mContext.changed();
+    return taken;
 }
 
 std::optional<Bytes> Board::getBytes(const std::string& name)
@@ -177,6 +186,12 @@ bool Board::setBytes(const std::string& name, const Bytes& bytes)
         (name == "info" ? mIdentity : *mSlave).apply(bytes);
         return true;
     }
-    return mBootloader.setBytes(name, bytes) || mModel->setBytes(name, bytes);
+    if (mBootloader.setBytes(name, bytes))
+    {
+        return true;
+    }
+    const bool taken = mModel->setBytes(name, bytes);
+    mContext.changed();
+    return taken;
 }
 } // namespace orvelsim

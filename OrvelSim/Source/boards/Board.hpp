@@ -52,7 +52,12 @@ class Board : public I2cSlave
     void saveSettings();
     void powerCycle();
     bool busy() const { return mBusy; }
-    void setBusy(bool busyFlg) { mBusy = busyFlg; }
+    // A test's hold: the model's ready lines follow it at the next application of the pins.
+    void setBusy(bool busyFlg)
+    {
+        mBusy = busyFlg;
+        mContext.changed();
+    }
 
     // Named model quantities and records of the control API.
     std::optional<double> getValue(const std::string& name);

@@ -126,11 +126,17 @@ EthPowerBoard::EthPowerBoard(ModelContext& context, const Json& description)
         }
         mQuantities[*measure] = value.get<double>();
     }
-    mFeedListener = context.onEdge([this](int pin, bool /*rising*/) {
+    mLineListener = context.onEdge([this](int pin, bool /*rising*/) {
+        if (pin < 0 || !usesLine(pin))
+        {
+            return;
+        }
         if (pin == line(kWatchdogFeed) && mPowered)
         {
             restartWatchdog(ModelContext::nowUs());
         }
+        // A power-off request, or a line driven from outside: the next update looks.
+        mContext.changed();
     });
     mTicker = context.onTick([this] { update(); }, [this] { return nextEventNs(); });
     update();
@@ -156,6 +162,18 @@ int EthPowerBoard::line(Role role) const
 {
     const int pin = live().gpio[role] & kLineMask;
     return pin < GpioRegisters::kPinCount ? pin : -1;
+}
+
+bool EthPowerBoard::usesLine(int pin) const
+{
+    for (size_t role = 0; role < kGpioRoles; ++role)
+    {
+        if (line(static_cast<Role>(role)) == pin)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool EthPowerBoard::lineActive(Role role) const

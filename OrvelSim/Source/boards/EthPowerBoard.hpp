@@ -106,6 +106,8 @@ class EthPowerBoard : public BoardModel
     const Settings& live() const { return mSettings.live(); }
     static double microseconds(uint32_t seconds);
     int line(Role role) const;
+    // Whether the Pi pin is one of the board's six lines.
+    bool usesLine(int pin) const;
     bool lineActive(Role role) const;
     void driveLine(Role role, bool active);
     uint16_t rawCount(int measure) const;
@@ -153,7 +155,7 @@ class EthPowerBoard : public BoardModel
     bool mWatchdogSignal = false;
     bool mUpdating = false;
     // Dropped first, before the state they refer to.
-    Connection mFeedListener;
+    Connection mLineListener;
     Connection mTicker;
 };
 } // namespace orvelsim

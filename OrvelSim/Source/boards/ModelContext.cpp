@@ -26,7 +26,18 @@ Connection ModelContext::onEdge(GpioRegisters::EdgeListener listener)
 
 Connection ModelContext::onTick(GpioRegisters::Ticker ticker, GpioRegisters::NextEvent nextEvent)
 {
-    return mGpio.addTicker(std::move(ticker), std::move(nextEvent));
+    GpioRegisters::TimerId id = 0;
+    Connection connection = mGpio.addModelTicker(std::move(ticker), std::move(nextEvent), id);
+    mTimers.push_back(id);
+    return connection;
+}
+
+void ModelContext::changed()
+{
+    for (GpioRegisters::TimerId id : mTimers)
+    {
+        mGpio.modelChanged(id);
+    }
 }
 
 int64_t ModelContext::eventAtUs(double us)

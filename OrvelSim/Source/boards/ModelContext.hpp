@@ -9,6 +9,8 @@
 #include "../chips/SpiChip.hpp"
 #include "../platform/GpioRegisters.hpp"
 
+#include <vector>
+
 namespace orvelsim
 {
 class Board;
@@ -30,9 +32,15 @@ class ModelContext
     Connection wireChip(const Json& description, const char* role, SpiChip& chip);
     // Calls `listener` on every level change of a Pi pin.
     Connection onEdge(GpioRegisters::EdgeListener listener);
-    // Calls `ticker` before every application of the pins, and applies them when
-    // `nextEvent` says the model's next timed event falls due (see GpioRegisters).
+    // Calls `ticker` when `nextEvent` says the model's next timed event falls due, and
+    // once after the model changed (see GpioRegisters). `nextEvent` is asked again only
+    // then: a model whose next event can move through anything but its ticker, an action
+    // of its board, a control call on it or its board's busy hold (which its board tells,
+    // see changed()) calls changed() itself, as in its edge listeners.
     Connection onTick(GpioRegisters::Ticker ticker, GpioRegisters::NextEvent nextEvent);
+    // Something the model's timers depend on has changed: they tick at the next application
+    // of the pins and their next events are asked again.
+    void changed();
     // A time on the boards' clock in microseconds, as a next event: the first nanosecond
     // at which nowUs() is no longer before it.
     static int64_t eventAtUs(double us);
@@ -59,5 +67,6 @@ class ModelContext
     SpiBuses& mSpi;
     GpioRegisters& mGpio;
     Board& mBoard;
+    std::vector<GpioRegisters::TimerId> mTimers;
 };
 } // namespace orvelsim

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/can/error.h>
 #include <linux/can/raw.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
@@ -61,6 +62,16 @@ can_frame offTheWire(const can_frame& frame)
     received.len = frame.len > CAN_MAX_DLEN ? CAN_MAX_DLEN : frame.len;
     std::memcpy(received.data, frame.data, received.len);
     return received;
+}
+
+// The error frame that a controller reports for `fault`: its classes, CAN_ERR_DLC data bytes.
+can_frame errorFrame(const Fault& fault)
+{
+    can_frame frame{};
+    frame.can_id = CAN_ERR_FLAG | (static_cast<canid_t>(fault.value) & CAN_ERR_MASK);
+    frame.len = CAN_ERR_DLC;
+    std::copy(fault.data.begin(), fault.data.end(), frame.data);
+    return frame;
 }
 
 Bytes bytesOf(const can_frame& frame)
@@ -141,29 +152,36 @@ class CanSocketFile : public DeviceFile
         return result;
     }
 
+    // A SOL_CAN_RAW option is the simulator's, and logged; the others (SO_RCVTIMEO,
+    // SO_SNDTIMEO, SO_TIMESTAMP, ...) act on the real socket, unless an armed fault refuses
+    // them, which the log then shows. An option that a fault refuses leaves the socket as
+    // it was.
     Answer setOption(int level, int name, const void* value, socklen_t length) override
     {
+        const std::string device = boundDevice();
+        const CallSite call{device, ORVELSIM_OP_SOCKOPT, static_cast<unsigned long>(name), -1, -1,
+                            level};
         if (level != SOL_CAN_RAW)
         {
-            return std::nullopt; // SO_RCVTIMEO, SO_TIMESTAMP, ... act on the real socket
-        }
-        Transaction t;
-        t.op = ORVELSIM_OP_SOCKOPT;
-        t.device = boundDevice();
-        t.request = static_cast<unsigned long>(name);
-        t.argument = static_cast<uint64_t>(level);
-        t.result = applyOption(name, value, length, t.out);
-        if (t.result == 0)
-        {
-            if (int error = mNetwork.recorder().faults.takeErrno(
-                    {t.device, ORVELSIM_OP_SOCKOPT, static_cast<unsigned long>(name)}))
+            const int error = mNetwork.recorder().faults.takeErrno(call);
+            if (error == 0)
             {
-                t.result = -error;
+                return std::nullopt;
+            }
+            return logOption(call, user::bytes(value, length).value_or(Bytes()), -error);
+        }
+        Bytes taken;
+        const CanSocketState before = mState;
+        long result = applyOption(name, value, length, taken);
+        if (result == 0)
+        {
+            if (int error = mNetwork.recorder().faults.takeErrno(call))
+            {
+                mState = before;
+                result = -error;
             }
         }
-        const long result = t.result;
-        mNetwork.recorder().log.record(std::move(t));
-        return result;
+        return logOption(call, std::move(taken), result);
     }
 
     Answer getOption(int level, int name, void* value, socklen_t* length) override
@@ -281,6 +299,20 @@ class CanSocketFile : public DeviceFile
     }
 
   private:
+    // One option set, as the log shows it: the option's bytes and the outcome.
+    long logOption(const CallSite& call, Bytes value, long result)
+    {
+        Transaction t;
+        t.op = ORVELSIM_OP_SOCKOPT;
+        t.device = call.device;
+        t.request = call.request;
+        t.argument = static_cast<uint64_t>(call.level);
+        t.out = std::move(value);
+        t.result = result;
+        mNetwork.recorder().log.record(std::move(t));
+        return result;
+    }
+
     std::string boundDevice() const
     {
         const std::string name = mNetwork.nameOf(mState.boundIndex);
@@ -595,10 +627,7 @@ void CanNetwork::transmit(const can_frame& frame, int index, const CanSocketStat
     {
         if (other != index)
         {
-            for (CanSocketState* socket : mSockets)
-            {
-                deliver(*socket, wire, other, 0);
-            }
+            receive(other, wire);
         }
     }
     if (bus.echo && (frame.can_id & CAN_ERR_FLAG) == 0)
@@ -614,10 +643,27 @@ void CanNetwork::receiveOnBus(size_t bus, const can_frame& frame)
 {
     for (int index : mBuses[bus].interfaces)
     {
-        for (CanSocketState* socket : mSockets)
-        {
-            deliver(*socket, frame, index, 0);
-        }
+        receive(index, frame);
+    }
+}
+
+void CanNetwork::receive(int index, const can_frame& frame)
+{
+    const std::string device = nameOf(index);
+    const std::optional<Fault> fault =
+        mRecorder.faults.take({device, ORVELSIM_OP_RECEIVE}, faultkinds::kReception);
+    can_frame received = frame;
+    if (fault && fault->kind == ORVELSIM_FAULT_LENGTH)
+    {
+        received.len = static_cast<uint8_t>(fault->value);
+    }
+    else if (fault)
+    {
+        received = errorFrame(*fault);
+    }
+    for (CanSocketState* socket : mSockets)
+    {
+        deliver(*socket, received, index, 0);
     }
 }
 

@@ -11,6 +11,10 @@
 //   (data bytes beyond the length are 0, as a controller receives them);
 // - to the bus's nodes: an echo node answers identifier N with N + 1 on the bus.
 //
+// Each interface's controller hands the frames it takes off the bus to its sockets; a
+// fault can give one another length byte (beyond 8, as no classic controller does), or
+// lose it and report an error frame (CAN_ERR_FLAG) instead.
+//
 // Each socket takes a frame when its CAN_RAW_FILTER list accepts it: (id & mask) ==
 // (filter id & mask), inverted by CAN_INV_FILTER, error frames only through the
 // CAN_RAW_ERR_FILTER mask, once per socket however many filters match.
@@ -103,6 +107,10 @@ class CanNetwork
     };
 
     void receiveOnBus(size_t bus, const can_frame& frame);
+    // A frame that interface `index` takes off its bus, handed to its sockets as its
+    // controller gives it: an armed fault may change its length byte, or lose it and
+    // report an error frame in its place.
+    void receive(int index, const can_frame& frame);
     // `messageFlags`: what the socket's recvmsg() reports of the frame (CanDatagram).
     void deliver(CanSocketState& socket, const can_frame& frame, int index, uint32_t messageFlags);
     void runPeriodic(Periodic node);

@@ -1,6 +1,7 @@
 #include "GpioLineRequest.hpp"
 
 #include "../RealCalls.hpp"
+#include "../UserMemory.hpp"
 #include "SimClock.hpp"
 
 #include <cerrno>
@@ -123,7 +124,13 @@ DeviceFile::Answer GpioLineRequest::read(void* buffer, size_t count)
         auto* bytes = static_cast<uint8_t*>(buffer);
         while (!mEvents.empty() && count - static_cast<size_t>(result) >= eventSize())
         {
-            std::memcpy(bytes + result, mEvents.front().data(), eventSize());
+            if (!user::copyOut(bytes + result, mEvents.front().data(), eventSize()))
+            {
+                // An event the program cannot take stays queued; events already copied
+                // count, as the kernel's read returns what it copied before the fault.
+                result = result > 0 ? result : -EFAULT;
+                break;
+            }
             transaction.in.insert(transaction.in.end(), mEvents.front().begin(),
                                   mEvents.front().end());
             mEvents.pop_front();

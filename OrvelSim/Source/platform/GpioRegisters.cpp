@@ -26,6 +26,10 @@ constexpr int64_t kAwake = std::numeric_limits<int64_t>::min();
 // more pays for it in every system call (the kernel counts references to its files), so
 // an idle program keeps none of the simulator's.
 constexpr std::chrono::milliseconds kLinger{50};
+// The models give their events' times rounded up past the nanosecond at which they fall
+// due (ModelContext::eventAtUs), so that the applier never wakes a hair early; an
+// application that close to one runs the ticker, which goes by the model's own clock.
+constexpr int64_t kEventRoundingNs = 2;
 } // namespace
 
 GpioRegisters::GpioRegisters(std::unique_ptr<GpioLayout> layout, std::mutex& lock)
@@ -162,23 +166,16 @@ bool GpioRegisters::waitForNextEvent(std::unique_lock<std::mutex>& lock)
     return goOn;
 }
 
-std::optional<int64_t> GpioRegisters::pendingEvent() const
+std::optional<int64_t> GpioRegisters::pendingEvent()
 {
     return simclock::simulated() ? std::nullopt : nextEvent();
 }
 
-std::optional<int64_t> GpioRegisters::nextEvent() const
+std::optional<int64_t> GpioRegisters::nextEvent()
 {
-    std::optional<int64_t> earliest;
-    for (const auto& [id, timer] : mTimers)
-    {
-        const std::optional<int64_t> due = timer.nextEvent();
-        if (due && (!earliest || *due < *earliest))
-        {
-            earliest = due;
-        }
-    }
-    return earliest;
+    askPlatformTimers();
+    refreshQueue();
+    return mQueue.empty() ? std::nullopt : std::optional<int64_t>(mQueue.begin()->first);
 }
 
 void GpioRegisters::apply()
@@ -190,10 +187,7 @@ void GpioRegisters::apply()
     mApplying = true;
     // Function changes written straight into an untrapped mapping show here.
     mPublishPending = mPublishPending || mLayout->drive() != mDrive;
-    for (auto& [id, timer] : mTimers)
-    {
-        timer.tick();
-    }
+    tickDue();
     // Inputs publish themselves as they are driven: with no write pending and no pin's
     // function changed, the levels are as they were.
     if (!mLayout->takeStores([this] { publish(); }) && mPublishPending)
@@ -202,6 +196,111 @@ void GpioRegisters::apply()
     }
     mPublishPending = false;
     mApplying = false;
+}
+
+void GpioRegisters::tickDue()
+{
+    refreshQueue();
+    mTicking.swap(mTickNext);
+    std::optional<int64_t> nowNs;
+    const auto due = [&nowNs](int64_t eventNs) {
+        if (!nowNs)
+        {
+            nowNs = simclock::modelNowNs();
+        }
+        return eventNs - kEventRoundingNs <= *nowNs;
+    };
+    for (auto event = mQueue.begin(); event != mQueue.end() && due(event->first); ++event)
+    {
+        mTicking.push_back(event->second);
+    }
+    std::sort(mTicking.begin(), mTicking.end());
+    mTicking.erase(std::unique(mTicking.begin(), mTicking.end()), mTicking.end());
+    for (TimerId id : mTicking)
+    {
+        auto found = mTimers.find(id);
+        if (found == mTimers.end())
+        {
+            continue; // dropped by an earlier ticker's model
+        }
+        Timer& timer = found->second;
+        timer.tickNext = false;
+        timer.tick();
+        if (timer.ofModel)
+        {
+            askAgain(id, timer);
+        }
+    }
+    mTicking.clear();
+    askPlatformTimers();
+}
+
+void GpioRegisters::askAgain(TimerId id, Timer& timer)
+{
+    if (!timer.askAgain)
+    {
+        timer.askAgain = true;
+        mAskAgain.push_back(id);
+    }
+}
+
+void GpioRegisters::refreshQueue()
+{
+    // Taken aside first: what a timer answers may list another one.
+    mAsking.swap(mAskAgain);
+    for (TimerId id : mAsking)
+    {
+        auto found = mTimers.find(id);
+        if (found != mTimers.end())
+        {
+            found->second.askAgain = false;
+            fileNextEvent(id, found->second);
+        }
+    }
+    mAsking.clear();
+}
+
+void GpioRegisters::askPlatformTimers()
+{
+    for (TimerId id : mPlatformTimers)
+    {
+        fileNextEvent(id, mTimers.at(id));
+    }
+}
+
+void GpioRegisters::fileNextEvent(TimerId id, Timer& timer)
+{
+    const std::optional<int64_t> due = timer.nextEvent();
+    if (due == timer.due)
+    {
+        return;
+    }
+    if (timer.due)
+    {
+        mQueue.erase(std::lower_bound(mQueue.begin(), mQueue.end(), std::pair{*timer.due, id}));
+    }
+    timer.due = due;
+    if (due)
+    {
+        const std::pair event{*due, id};
+        mQueue.insert(std::lower_bound(mQueue.begin(), mQueue.end(), event), event);
+    }
+}
+
+void GpioRegisters::modelChanged(TimerId id)
+{
+    auto found = mTimers.find(id);
+    if (found == mTimers.end())
+    {
+        return;
+    }
+    Timer& timer = found->second;
+    if (!timer.tickNext)
+    {
+        timer.tickNext = true;
+        mTickNext.push_back(id);
+    }
+    askAgain(id, timer);
 }
 
 void GpioRegisters::store(uint32_t byteOffset, uint32_t value)
@@ -327,8 +426,44 @@ Connection GpioRegisters::subscribe(EdgeListener listener)
 
 Connection GpioRegisters::addTicker(Ticker ticker, NextEvent nextEvent)
 {
-    const int id = mNextListener++;
-    mTimers.emplace(id, Timer{std::move(ticker), std::move(nextEvent)});
-    return Connection([this, id] { mTimers.erase(id); });
+    TimerId id = 0;
+    Connection connection = addTimer(std::move(ticker), std::move(nextEvent), false, id);
+    mPlatformTimers.push_back(id);
+    fileNextEvent(id, mTimers.at(id));
+    return connection;
+}
+
+Connection GpioRegisters::addModelTicker(Ticker ticker, NextEvent nextEvent, TimerId& id)
+{
+    Connection connection = addTimer(std::move(ticker), std::move(nextEvent), true, id);
+    askAgain(id, mTimers.at(id));
+    return connection;
+}
+
+Connection GpioRegisters::addTimer(Ticker ticker, NextEvent nextEvent, bool ofModel, TimerId& id)
+{
+    id = mNextListener++;
+    mTimers.emplace(id, Timer{std::move(ticker), std::move(nextEvent), ofModel, std::nullopt});
+    // A timer is in each list at most once, but for the timers to tick next, where one that
+    // changed while it ticked comes again, and those of an application, which also takes
+    // the due ones; these two trade places at every application.
+    const size_t timers = mTimers.size();
+    mQueue.reserve(timers);
+    mAskAgain.reserve(timers);
+    mAsking.reserve(timers);
+    mPlatformTimers.reserve(timers);
+    mTickNext.reserve(3 * timers);
+    mTicking.reserve(3 * timers);
+    return Connection([this, id] {
+        auto found = mTimers.find(id);
+        if (found->second.due)
+        {
+            mQueue.erase(
+                std::lower_bound(mQueue.begin(), mQueue.end(), std::pair{*found->second.due, id}));
+        }
+        mTimers.erase(found);
+        mPlatformTimers.erase(std::remove(mPlatformTimers.begin(), mPlatformTimers.end(), id),
+                              mPlatformTimers.end());
+    });
 }
 } // namespace orvelsim

@@ -17,6 +17,11 @@
 // pins while the program makes no call: each model with timers tells when its next event
 // falls due, and the pin applier, a thread that sleeps until the earliest of them, applies
 // the pins then. While no event is pending it sleeps without a deadline.
+//
+// A ticker runs only when its event is due, or once after its model said that it changed.
+// The boards' next events wait in a queue, asked again only of a model that changed or
+// ticked, so that a call costs the same however many boards the stack holds; the
+// platform's own few timers are asked at every application.
 #pragma once
 
 #include "../Connection.hpp"
@@ -32,6 +37,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace orvelsim
 {
@@ -60,16 +67,18 @@ class GpioRegisters
     void stopApplier();
     // In a forked child (lock held): the applier runs again if it ran in the parent.
     void restartAfterFork();
-    // After every call of the program and every control call (lock held): the models'
-    // next events are asked again, since the call may have started one (a conversion, a
-    // watchdog), and the applier is woken when one falls due before it was to wake.
+    // After every call of the program and every control call (lock held): the next events
+    // of the timers that the call changed are asked again, since it may have started one
+    // (a conversion, a watchdog), and the applier is woken when one falls due before it
+    // was to wake.
     void reschedule();
     // One 32-bit store of the program into the GPIO block (lock held).
     void store(uint32_t byteOffset, uint32_t value);
 
-    // Applies pending register writes and function changes to the pin levels (lock held).
-    // A call made from inside an application (by a ticker or a listener) does nothing:
-    // the application under way publishes its changes.
+    // Runs the tickers that are due and applies pending register writes and function
+    // changes to the pin levels (lock held). A call made from inside an application (by a
+    // ticker or a listener) does nothing: the application under way publishes its
+    // changes.
     void apply();
 
     // Test and model side (lock held): the level driven into an input pin. It reaches the
@@ -98,30 +107,57 @@ class GpioRegisters
     // is dropped.
     using EdgeListener = std::function<void(int pin, bool rising)>;
     Connection subscribe(EdgeListener listener);
-    // Model side: `ticker` is called before every application of the pins, lock held, so
-    // that a model's time-driven state (a conversion that ends, a timed sample) reaches
-    // the pin levels it drives. `nextEvent` gives the time on the boards' clock
-    // (ModelContext::nowUs, in nanoseconds) at which the model's next timed event falls
-    // due, none while it has none pending: the pins are applied then, also while the
-    // program makes no call.
+    // Timers, lock held. `ticker` brings a time-driven state (a conversion that ends, a
+    // timed sample, a watchdog) up to the boards' clock and drives the pins it moves;
+    // `nextEvent` gives the time on that clock (ModelContext::nowUs, in nanoseconds) at
+    // which the next timed event falls due, none while none is pending. The ticker runs
+    // at the first application of the pins at or after that time, also while the program
+    // makes no call.
     using Ticker = std::function<void()>;
     using NextEvent = std::function<std::optional<int64_t>()>;
+    using TimerId = int;
+    // A timer of the platform's own (a scenario's signals, debounced GPIO lines), whose
+    // next event follows whatever the program does on its lines: asked again after every
+    // application and every call, and ticked at the first application after it.
     Connection addTicker(Ticker ticker, NextEvent nextEvent);
+    // A timer of a board model, whose next event moves only when its model says so
+    // (modelChanged) or when it ticks: asked then, and kept in the queue of events until
+    // the next time. `id` names it to modelChanged.
+    Connection addModelTicker(Ticker ticker, NextEvent nextEvent, TimerId& id);
+    // What model timer `id` depends on has changed (a call or an edge reached its model):
+    // it ticks at the next application and its next event is asked again. A timer that
+    // is gone is left alone.
+    void modelChanged(TimerId id);
 
   private:
     struct Timer
     {
         Ticker tick;
         NextEvent nextEvent;
+        bool ofModel;               // asked only when its model changed or it ticked
+        std::optional<int64_t> due; // its entry in mQueue, as last asked
+        bool askAgain = false;      // listed in mAskAgain
+        bool tickNext = false;      // listed in mTickNext
     };
+    Connection addTimer(Ticker ticker, NextEvent nextEvent, bool ofModel, TimerId& id);
+    // Runs the tickers whose events are due, and those of the models that changed, in the
+    // order they were added; the clock is read once, and only when an event is pending.
+    void tickDue();
+    // Lists a model timer whose next event is to be asked again.
+    void askAgain(TimerId id, Timer& timer);
+    // Asks the listed model timers for their next events and files them in the queue.
+    void refreshQueue();
+    // Asks the platform's timers for theirs.
+    void askPlatformTimers();
+    void fileNextEvent(TimerId id, Timer& timer);
     // The pins' levels from the registers' drive and the inputs; every changed pin is
     // told to the listeners.
     void publish();
     // After a register write of the kernel side: the levels follow.
     void written();
-    std::optional<int64_t> nextEvent() const;
+    std::optional<int64_t> nextEvent();
     // The next event that the applier waits for: none on the simulated clock.
-    std::optional<int64_t> pendingEvent() const;
+    std::optional<int64_t> pendingEvent();
     void launchApplier();
     void runApplier();
     // Sleeps until the next event, the next look at the stores, a reschedule or the stop;
@@ -137,7 +173,16 @@ class GpioRegisters
     std::array<uint64_t, kPinCount> mFalling{};
     bool mPublishPending = false; // a store or a function change the levels do not show yet
     std::map<int, EdgeListener> mListeners;
-    std::map<int, Timer> mTimers;
+    std::map<TimerId, Timer> mTimers;
+    // The timers' next events, earliest first. It and the lists below keep room for every
+    // timer, so that no call allocates: a sleep of the program applies the pins from
+    // inside the C library's own sleep, where a thread checker sees memory but not the lock.
+    std::vector<std::pair<int64_t, TimerId>> mQueue;
+    std::vector<TimerId> mAskAgain;
+    std::vector<TimerId> mTickNext;
+    std::vector<TimerId> mPlatformTimers;
+    std::vector<TimerId> mTicking; // of the application under way
+    std::vector<TimerId> mAsking;  // of the refresh under way
     int mNextListener = 0;
     bool mApplying = false;
     // The applier's state, under the lock.

@@ -91,9 +91,10 @@ long validateConfig(const gpio_v2_line_config& config, unsigned lines);
 size_t requestSize(unsigned long request);
 
 // One request of the program on a chip or line descriptor: an armed fault fails it, a
-// null structure gives EFAULT, and the outcome is logged with the structure as the program
-// gave it and as it came back. `apply` works on a copy of the structure that is copied
-// back when it succeeds, as the kernel's copy_from_user / copy_to_user do.
+// structure the program cannot hand over (null or unreadable) gives EFAULT, and the
+// outcome is logged with the structure as the program gave it and as it came back.
+// `apply` works on a copy of the structure that is copied back when it succeeds, as the
+// kernel's copy_from_user / copy_to_user do.
 template <typename Apply>
 long loggedRequest(Recorder& recorder, const std::string& device, unsigned long request,
                    void* argument, Apply&& apply)
@@ -104,8 +105,8 @@ long loggedRequest(Recorder& recorder, const std::string& device, unsigned long 
     transaction.request = request;
     const size_t size = requestSize(request);
     Bytes data(size);
-    const bool taken = size != 0 && user::copyIn(data.data(), argument, size);
-    if (taken)
+    const bool readable = size != 0 && user::copyIn(data.data(), argument, size);
+    if (readable)
     {
         transaction.out = data;
     }
@@ -118,7 +119,7 @@ long loggedRequest(Recorder& recorder, const std::string& device, unsigned long 
     {
         result = -EINVAL; // not a request of this descriptor
     }
-    else if (!taken)
+    else if (!readable)
     {
         result = -EFAULT;
     }
@@ -127,6 +128,8 @@ long loggedRequest(Recorder& recorder, const std::string& device, unsigned long 
         result = apply(data.data());
         if (result >= 0)
         {
+            // The answer is copied back whole; a structure that cannot be written back
+            // fails the request with EFAULT, as copy_to_user() fails it in the kernel.
             result = user::copyOut(argument, data.data(), size) ? result : -EFAULT;
             transaction.in = data;
         }

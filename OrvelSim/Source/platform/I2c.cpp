@@ -22,6 +22,33 @@ constexpr unsigned long kMaxRdwrMessages = 42; // I2C_RDWR_IOCTL_MAX_MSGS
 constexpr size_t kMaxMessageBytes = 8192;
 constexpr size_t kBlockDataBytes = sizeof(i2c_smbus_data::block) - 1;
 
+// How many of a write message's `length` bytes the slave takes when `fault` is armed on
+// it: fewer than all only for a short write that stops before the end.
+size_t bytesTaken(const std::optional<Fault>& fault, size_t length)
+{
+    const bool shortWrite =
+        fault && (fault->kind == ORVELSIM_FAULT_SHORT || fault->kind == ORVELSIM_FAULT_PARTIAL);
+    return shortWrite && static_cast<size_t>(fault->value) < length
+               ? static_cast<size_t>(fault->value)
+               : length;
+}
+
+// The transfer as the log shows a write message of which the slave took the first `taken`
+// bytes: the register byte (none when it was not taken), then the data.
+void noteWritten(Transaction& t, const Bytes& message, size_t taken)
+{
+    t.reg = taken == 0 ? -1 : message[0];
+    t.out.assign(message.begin() + (taken == 0 ? 0 : 1), message.begin() + taken);
+}
+
+// The slave takes the first `taken` bytes of a write message: the register byte, then
+// the data. False when it does not acknowledge them.
+bool deliverWritten(I2cSlave& slave, const Bytes& message, size_t taken)
+{
+    return taken == 0 ||
+           slave.write(message[0], Bytes(message.begin() + 1, message.begin() + taken));
+}
+
 class I2cFile : public DeviceFile
 {
   public:
@@ -79,7 +106,8 @@ class I2cFile : public DeviceFile
     {
         count = std::min(count, kMaxMessageBytes);
         Transaction t = begin(mSlave, -1, true);
-        long result = transferFault(t);
+        std::optional<Fault> fault;
+        long result = transferFault(t, faultkinds::kFailure, fault);
         if (result == 0)
         {
             I2cSlave* slave = answering(mSlave, mTenBit);
@@ -100,7 +128,9 @@ class I2cFile : public DeviceFile
         return delivered ? result : -EFAULT;
     }
 
-    // A plain write: the first byte addresses a register, the rest is its data.
+    // A plain write: the first byte addresses a register, the rest is its data. Cut short,
+    // it is the one message that i2c-dev sends: write() reports the adapter's error, or
+    // the 0 messages that an adapter counting them completed.
     Answer write(const void* buffer, size_t count) override
     {
         const std::optional<Bytes> bytes = user::bytes(buffer, std::min(count, kMaxMessageBytes));
@@ -109,16 +139,22 @@ class I2cFile : public DeviceFile
             return -EFAULT;
         }
         Transaction t = begin(mSlave, bytes->empty() ? -1 : (*bytes)[0], false);
-        if (bytes->size() > 1)
-        {
-            t.out.assign(bytes->begin() + 1, bytes->end());
-        }
-        long result = transferFault(t);
+        std::optional<Fault> fault;
+        long result = transferFault(t, faultkinds::kFailure | faultkinds::kShortWrite, fault);
+        const size_t taken = bytesTaken(fault, bytes->size());
+        noteWritten(t, *bytes, taken);
         if (result == 0)
         {
             I2cSlave* slave = answering(mSlave, mTenBit);
-            bool acknowledged = slave && (bytes->empty() || slave->write((*bytes)[0], t.out));
-            result = acknowledged ? static_cast<long>(bytes->size()) : -EREMOTEIO;
+            if (slave == nullptr || !deliverWritten(*slave, *bytes, taken))
+            {
+                result = -EREMOTEIO;
+            }
+            else
+            {
+                result = taken < bytes->size() ? shortWriteResult(*fault, 0)
+                                               : static_cast<long>(bytes->size());
+            }
         }
         return finish(std::move(t), result);
     }
@@ -151,16 +187,25 @@ class I2cFile : public DeviceFile
         return t;
     }
 
-    // 0, or the negated errno that an armed fault (or a missing 10-bit capability) gives.
-    long transferFault(const Transaction& t)
+    // The armed fault of one of `kinds` for a transfer, or the adapter's refusal of 10-bit
+    // mode: the failure as a negated errno (0: none), and in `fault` a fault that bends it.
+    long transferFault(const Transaction& t, FaultKinds kinds, std::optional<Fault>& fault)
     {
         if (mTenBit && !mAdapter.tenBitCapable())
         {
             return -EOPNOTSUPP;
         }
-        int error =
-            mRecorder.faults.takeErrno({path(), ORVELSIM_OP_TRANSFER, t.request, t.address, t.reg});
-        return -error;
+        fault = mRecorder.faults.take({path(), ORVELSIM_OP_TRANSFER, t.request, t.address, t.reg},
+                                      kinds);
+        return fault ? -fault->failure() : 0;
+    }
+
+    // What a write cut short by `fault` reports: the Pi's controller fails the transfer
+    // on the byte that is not acknowledged (EREMOTEIO); with an adapter that counts the
+    // messages it completed, the call gives `counted`, what it makes of that count.
+    static long shortWriteResult(const Fault& fault, long counted)
+    {
+        return fault.kind == ORVELSIM_FAULT_SHORT ? -EREMOTEIO : counted;
     }
 
     long finish(Transaction t, long result)
@@ -291,17 +336,33 @@ class I2cFile : public DeviceFile
         return Bytes(block, block + 1 + block[0]);
     }
 
-    // The armed fault of an SMBus transaction, or the adapter's refusal of 10-bit mode:
-    // the failure as a negated errno (0: none), and a fault that bends the transfer.
+    // The armed fault of an SMBus transaction, as for any transfer; one that sends a
+    // command byte can also be cut short.
     long smbusFault(const Transaction& t, std::optional<Fault>& fault)
     {
-        if (mTenBit && !mAdapter.tenBitCapable())
-        {
-            return -EOPNOTSUPP;
-        }
-        fault = mRecorder.faults.takeForTransfer(
-            {path(), ORVELSIM_OP_TRANSFER, I2C_SMBUS, t.address, t.reg});
-        return fault ? -fault->failure() : 0;
+        const FaultKinds kinds =
+            t.reg >= 0 ? faultkinds::kTransfer | faultkinds::kShortWrite : faultkinds::kTransfer;
+        return transferFault(t, kinds, fault);
+    }
+
+    // The SMBus transaction's write message cut short after `taken` of its bytes (the
+    // command byte, then `t.out`): the slave takes them and the transaction goes no
+    // further. The emulation reports the adapter's error, or EIO for a short count of
+    // messages.
+    long cutShort(Transaction t, I2cSlave& slave, const Fault& fault, size_t taken)
+    {
+        Bytes message{static_cast<uint8_t>(t.reg)};
+        message.insert(message.end(), t.out.begin(), t.out.end());
+        noteWritten(t, message, taken);
+        const bool acknowledged = deliverWritten(slave, message, taken);
+        return finish(std::move(t), acknowledged ? shortWriteResult(fault, -EIO) : -EREMOTEIO);
+    }
+
+    // How many bytes of an SMBus transaction's write message the slave takes: the command
+    // byte and `t.out`, unless a short write stops it before.
+    static size_t smbusBytesTaken(const Transaction& t, const std::optional<Fault>& fault)
+    {
+        return bytesTaken(fault, 1 + t.out.size());
     }
 
     // A transaction other than the I2C block. The command byte goes out first where the
@@ -327,6 +388,11 @@ class I2cFile : public DeviceFile
             return finish(std::move(t), -EREMOTEIO);
         }
         const bool sendsCommand = t.reg >= 0;
+        if (const size_t taken = smbusBytesTaken(t, fault);
+            sendsCommand && taken < 1 + t.out.size())
+        {
+            return cutShort(std::move(t), *slave, *fault, taken);
+        }
         const auto command = static_cast<uint8_t>(t.reg);
         std::optional<Bytes> bytes;
         if (sendsCommand && in > 0 && t.out.empty())
@@ -388,6 +454,10 @@ class I2cFile : public DeviceFile
         {
             return finish(std::move(t), -EREMOTEIO);
         }
+        if (const size_t taken = smbusBytesTaken(t, fault); taken < 1 + t.out.size())
+        {
+            return cutShort(std::move(t), *slave, *fault, taken);
+        }
         if (!read)
         {
             const bool acknowledged = kind == ORVELSIM_FAULT_DROP || slave->write(command, t.out);
@@ -412,7 +482,10 @@ class I2cFile : public DeviceFile
     // An I2C_RDWR request, checked as i2c-dev checks it before anything goes on the bus:
     // 1 to 42 messages of at most 8192 bytes each, their headers and buffers in memory
     // the program can read. The messages then move the simulator's copies of the
-    // buffers; what the read messages received is handed back once all of them are done.
+    // buffers; unless the transfer failed, every read buffer is handed back once it is
+    // over (one of a message that did not run as the program had it). A write message
+    // cut short ends the transfer, which returns the adapter's error or the count of the
+    // messages before it.
     long readWrite(const void* argument)
     {
         const std::optional<i2c_rdwr_ioctl_data> request = user::get<i2c_rdwr_ioctl_data>(argument);
@@ -443,12 +516,18 @@ class I2cFile : public DeviceFile
             }
             buffers.push_back(std::move(*buffer));
         }
-        for (size_t i = 0; i < messages.size(); ++i)
+        long done = 0;
+        for (size_t i = 0; i < messages.size(); ++i, ++done)
         {
             const i2c_msg* next = i + 1 < messages.size() ? &messages[i + 1] : nullptr;
-            if (const long result = message(messages[i], buffers[i], next); result < 0)
+            bool cut = false;
+            if (const long result = message(messages[i], buffers[i], next, cut); result < 0)
             {
                 return result;
+            }
+            if (cut)
+            {
+                break;
             }
         }
         for (size_t i = 0; i < messages.size(); ++i)
@@ -459,13 +538,14 @@ class I2cFile : public DeviceFile
                 return -EFAULT;
             }
         }
-        return static_cast<long>(messages.size());
+        return done;
     }
 
     // One message of an I2C_RDWR transfer, on the simulator's copy of its buffer. A write
     // directly followed by a read (a repeated start) only addresses the register that the
-    // read then returns.
-    long message(const i2c_msg& msg, Bytes& buffer, const i2c_msg* next)
+    // read then returns. `cut` is set when a short write stops the transfer at this
+    // message without an error.
+    long message(const i2c_msg& msg, Bytes& buffer, const i2c_msg* next, bool& cut)
     {
         const bool read = (msg.flags & I2C_M_RD) != 0;
         const bool tenBit = (msg.flags & I2C_M_TEN) != 0;
@@ -480,8 +560,11 @@ class I2cFile : public DeviceFile
         {
             return finish(std::move(t), -EOPNOTSUPP);
         }
-        if (int error = mRecorder.faults.takeErrno(
-                {path(), ORVELSIM_OP_TRANSFER, I2C_RDWR, msg.addr, t.reg}))
+        const FaultKinds kinds =
+            read ? faultkinds::kFailure : faultkinds::kFailure | faultkinds::kShortWrite;
+        const std::optional<Fault> fault =
+            mRecorder.faults.take({path(), ORVELSIM_OP_TRANSFER, I2C_RDWR, msg.addr, t.reg}, kinds);
+        if (const int error = fault ? fault->failure() : 0)
         {
             return finish(std::move(t), -error);
         }
@@ -489,6 +572,16 @@ class I2cFile : public DeviceFile
         if (slave == nullptr)
         {
             return finish(std::move(t), -EREMOTEIO);
+        }
+        if (const size_t taken = bytesTaken(fault, buffer.size()); taken < buffer.size())
+        {
+            noteWritten(t, buffer, taken);
+            if (!deliverWritten(*slave, buffer, taken))
+            {
+                return finish(std::move(t), -EREMOTEIO);
+            }
+            cut = fault->kind == ORVELSIM_FAULT_PARTIAL;
+            return finish(std::move(t), cut ? static_cast<long>(taken) : -EREMOTEIO);
         }
         if (read)
         {

@@ -88,7 +88,7 @@ std::vector<uint32_t> aliasedRegisters()
 }
 } // namespace
 
-Rp1GpioWindow::Rp1GpioWindow() : mMemory(kWindowSize)
+Rp1GpioWindow::Rp1GpioWindow() : mMemory(kWindowSize), mAliased(aliasedRegisters())
 {
     for (int pin = 0; pin < kBanks[2].firstPin + kBanks[2].pins; ++pin)
     {
@@ -197,13 +197,12 @@ void Rp1GpioWindow::store(uint32_t byteOffset, uint32_t value)
 
 bool Rp1GpioWindow::takeStores(const std::function<void()>& publish)
 {
-    static const std::vector<uint32_t> kRegisters = aliasedRegisters();
     bool any = false;
     // As the trigger words of the BCM page: clears, then sets, then toggles.
     for (uint32_t alias : {kClear, kSet, kXor})
     {
         bool step = false;
-        for (uint32_t target : kRegisters)
+        for (uint32_t target : mAliased)
         {
             volatile uint32_t& pending = mMemory.words()[(target + alias * kAliasSize) / 4];
             const uint32_t value =

@@ -20,6 +20,8 @@
 
 #include "GpioLayout.hpp"
 
+#include <vector>
+
 namespace orvelsim
 {
 class Rp1GpioWindow : public GpioLayout
@@ -56,5 +58,9 @@ class Rp1GpioWindow : public GpioLayout
     static uint32_t bitOf(int pin);
 
     RegisterMemory mMemory;
+    // The base registers whose aliases takeStores() looks at. A member, not a static: the
+    // pin applier's thread may still take stores while the program's statics are destroyed
+    // at its exit.
+    const std::vector<uint32_t> mAliased;
 };
 } // namespace orvelsim

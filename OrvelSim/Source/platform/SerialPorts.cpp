@@ -152,7 +152,7 @@ class SerialFile : public DeviceFile
         case TIOCGRS485:
             return lineRequest<serial_rs485>(request, argument);
         default:
-            return std::nullopt; // termios, FIONREAD, TIOCEXCL... are the terminal's
+            return terminalRequest(request, argument);
         }
     }
 
@@ -184,6 +184,29 @@ class SerialFile : public DeviceFile
     static uint64_t loggedValue(unsigned long request, const serial_rs485& rs485)
     {
         return request == TIOCSRS485 ? rs485.flags : 0;
+    }
+
+    // A request that the terminal answers (termios, FIONREAD, TIOCEXCL...), made with
+    // ioctl() or inside tcgetattr(), tcsetattr() and tcflush(): it goes on to the terminal
+    // unless an armed fault refuses it, which the log then shows (with the value of a
+    // request that takes one rather than a pointer).
+    Answer terminalRequest(unsigned long request, void* argument)
+    {
+        const int error = mRecorder.faults.takeErrno({path(), ORVELSIM_OP_IOCTL, request});
+        if (error == 0)
+        {
+            return std::nullopt;
+        }
+        const bool takesValue =
+            request == TCFLSH || request == TCXONC || request == TCSBRK || request == TCSBRKP;
+        Transaction t;
+        t.op = ORVELSIM_OP_IOCTL;
+        t.device = path();
+        t.request = request;
+        t.argument = takesValue ? reinterpret_cast<uintptr_t>(argument) : 0;
+        t.result = -error;
+        mRecorder.log.record(std::move(t));
+        return -error;
     }
 
     Answer gate(int op)
@@ -354,7 +377,7 @@ OrvelSimSerialLine SerialPort::line() const
     OrvelSimSerialLine line{};
     termios settings{};
     // On the master side the kernel reports the slave's settings: the program's choice.
-    if (tcgetattr(mMaster, &settings) == 0)
+    if (real::tcgetattr(mMaster, &settings) == 0)
     {
         line.baud = baudOf(cfgetospeed(&settings));
         line.iflag = settings.c_iflag;
@@ -402,7 +425,7 @@ void SerialPort::runLine()
 void SerialPort::carry(const Bytes& bytes)
 {
     termios settings{};
-    tcgetattr(mMaster, &settings);
+    real::tcgetattr(mMaster, &settings);
     Transaction t;
     t.op = ORVELSIM_OP_TRANSFER;
     t.device = mPath;

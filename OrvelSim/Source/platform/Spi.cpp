@@ -177,8 +177,9 @@ class SpidevFile : public DeviceFile
 
         // The sub-address lines are read once, as the chip select falls.
         const int subAddress = mBuses.subAddress(mBus);
-        std::optional<Fault> fault = mRecorder.faults.takeForTransfer(
-            {path(), ORVELSIM_OP_TRANSFER, request, subAddress, -1});
+        std::optional<Fault> fault =
+            mRecorder.faults.take({path(), ORVELSIM_OP_TRANSFER, request, subAddress, -1},
+                                  faultkinds::kTransfer | faultKind(ORVELSIM_FAULT_SHORT));
         // A drop fault does not apply on a chip select: the frame goes through.
         const int kind = fault ? fault->kind : 0;
         const long value = fault ? fault->value : 0;
@@ -187,6 +188,10 @@ class SpidevFile : public DeviceFile
             logTransfer(transfers[0], subAddress, Bytes(), Bytes(), -error);
             return -error;
         }
+        // A message that stops short: the chip select rises after `value` bytes, where
+        // the controller gives up on it.
+        const size_t clocked =
+            kind == ORVELSIM_FAULT_SHORT ? std::min(total, static_cast<size_t>(value)) : total;
 
         // The chip select stays asserted across transfers unless one asks for it to be
         // released after it (cs_change); each assertion is one frame for the chip.
@@ -198,11 +203,23 @@ class SpidevFile : public DeviceFile
         for (size_t i = 0; i < count; ++i)
         {
             at += transfers[i].len;
+            if (clocked < at) // the controller stops within this transfer
+            {
+                if (clocked > frameStart)
+                {
+                    exchange(chip, context, mosi, miso, frameStart, clocked);
+                }
+                break;
+            }
             if (transfers[i].cs_change || i + 1 == count)
             {
                 exchange(chip, context, mosi, miso, frameStart, at);
                 frameStart = at;
             }
+        }
+        if (clocked < total)
+        {
+            return stoppedShort(transfers, subAddress, mosi, miso, clocked);
         }
         // Every transfer crossed the bus; the copies stop at the first receive buffer the
         // program cannot write.
@@ -224,6 +241,32 @@ class SpidevFile : public DeviceFile
             return -EFAULT;
         }
         return kind == ORVELSIM_FAULT_COUNT ? value : static_cast<long>(total);
+    }
+
+    // A message that the controller stopped after `clocked` bytes: the transfers log what
+    // crossed, up to the one cut short, and the message fails with ETIMEDOUT, as the SPI
+    // core fails a transfer that does not complete in time; spidev then hands nothing
+    // back.
+    long stoppedShort(const std::vector<spi_ioc_transfer>& transfers, int subAddress,
+                      const Bytes& mosi, const Bytes& miso, size_t clocked)
+    {
+        size_t at = 0;
+        for (const spi_ioc_transfer& transfer : transfers)
+        {
+            const size_t end = std::min<size_t>(at + transfer.len, clocked);
+            const bool complete = end == at + transfer.len;
+            const auto sent = mosi.begin() + static_cast<long>(at);
+            const auto received = miso.begin() + static_cast<long>(at);
+            logTransfer(transfer, subAddress, Bytes(sent, sent + static_cast<long>(end - at)),
+                        Bytes(received, received + static_cast<long>(end - at)),
+                        complete ? static_cast<long>(transfer.len) : -ETIMEDOUT);
+            if (!complete)
+            {
+                break;
+            }
+            at = end;
+        }
+        return -ETIMEDOUT;
     }
 
     // One frame: the chip select asserted over the bytes [first, end) of the message, and
@@ -334,29 +377,31 @@ Connection SpiBuses::wire(const SpiPlace& place, SpiChip& chip)
         throw SimError("SPI wiring: bus " + std::to_string(place.bus) + ", chip select " +
                        std::to_string(place.chipSelect) + " or sub-address out of range");
     }
-    for (const auto& [id, wire] : mWires)
+    for (auto it = mWires.lower_bound({place.bus, place.chipSelect, 0});
+         it != mWires.end() && std::get<0>(it->first) == place.bus &&
+         std::get<1>(it->first) == place.chipSelect;
+         ++it)
     {
-        if (wire.place.bus == place.bus && wire.place.chipSelect == place.chipSelect &&
-            wire.place.subAddress == place.subAddress)
+        if (it->second.place.subAddress == place.subAddress)
         {
             throw SimError("SPI wiring: two chips on spidev" + std::to_string(place.bus) + "." +
                            std::to_string(place.chipSelect) + " at the same sub-address");
         }
     }
-    const int id = mNextWire++;
-    mWires.emplace(id, Wire{place, &chip});
-    return Connection([this, id] { mWires.erase(id); });
+    const WireKey key{place.bus, place.chipSelect, mNextWire++};
+    mWires.emplace(key, Wire{place, &chip});
+    return Connection([this, key] { mWires.erase(key); });
 }
 
 SpiChip* SpiBuses::route(int bus, int chipSelect, int subAddress) const
 {
     SpiChip* anyAddress = nullptr;
-    for (const auto& [id, wire] : mWires)
+    for (auto it = mWires.lower_bound({bus, chipSelect, 0});
+         it != mWires.end() && std::get<0>(it->first) == bus &&
+         std::get<1>(it->first) == chipSelect;
+         ++it)
     {
-        if (wire.place.bus != bus || wire.place.chipSelect != chipSelect)
-        {
-            continue;
-        }
+        const Wire& wire = it->second;
         if (wire.place.subAddress == subAddress)
         {
             return wire.chip;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace orvelsim
@@ -64,7 +65,10 @@ class SpiBuses
     GpioRegisters& mGpio;
     std::set<std::pair<int, int>> mNodes;
     std::map<int, AddressLines> mAddressLines;
-    std::map<int, Wire> mWires; // by wiring order
+    // By bus, chip select and wiring order: a message finds the chips of its chip select
+    // without looking at the others of the stack.
+    using WireKey = std::tuple<int, int, int>;
+    std::map<WireKey, Wire> mWires;
     int mNextWire = 0;
 };
 

@@ -244,13 +244,14 @@ class Broker
         : mDir(dir), mSettings(std::move(settings))
     {
         // A port found free may be taken by another test before the broker binds it:
-        // then another one.
+        // then another one. Whether the port accepts says nothing of whose broker took
+        // it (another test's, started at the same moment on the same port, accepts too),
+        // so the broker counts as started only once its own log says it runs.
         for (int attempt = 0; attempt < 5 && !mProcess; ++attempt)
         {
             mPort = FreePort();
             launch();
-            if (!Eventually([this] { return Accepts(mPort) || mProcess->wait(0s) != -1; }) ||
-                !Accepts(mPort))
+            if (!running())
             {
                 mProcess.reset();
             }
@@ -262,14 +263,26 @@ class Broker
     void start()
     {
         launch();
-        EXPECT_TRUE(Eventually([this] { return Accepts(mPort); })) << mProcess->err();
+        EXPECT_TRUE(running()) << mProcess->err();
     }
     void stop() { mProcess.reset(); }
+    // Holds the broker still (SIGSTOP): it reads and answers nothing until resumed.
+    void pause() const { mProcess->signal(SIGSTOP); }
+    void resume() const { mProcess->signal(SIGCONT); }
 
     unsigned port() const { return mPort; }
     std::string endpoint() const { return "127.0.0.1:" + std::to_string(mPort); }
 
   private:
+    // Waits until the broker just launched has bound its listener ("... running" in its
+    // log) or has given up (it exits, "Address already in use"); true for the first.
+    bool running() const
+    {
+        const auto bound = [this] { return mProcess->err().find(" running\n") != std::string::npos; };
+        return Eventually([&] { return bound() || mProcess->wait(0s) != -1; }) && bound() &&
+               mProcess->wait(0s) == -1;
+    }
+
     void launch()
     {
         // Started by root, mosquitto would become the user mosquitto, who cannot read the
@@ -325,6 +338,16 @@ class Subscriber
             }
         }
         return payloads;
+    }
+
+    // The values a retained status topic went through, in order: a value said again is
+    // no news (the broker may pass on both a goodbye that arrives late and the last will
+    // the closed connection set off).
+    std::vector<std::string> changes(const std::string& topic) const
+    {
+        std::vector<std::string> values = messages(topic);
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        return values;
     }
 
     // Waits for a message on `topic` that `accept` takes; the last one it took, or null.

@@ -89,11 +89,13 @@ void Gateway::stop()
         poller.join();
     }
     mPollers.clear();
+    // Nothing reaches the broker link once it says goodbye: the Modbus clients, whose
+    // writes publish the boards' new state, go first.
+    mModbus.reset();
     if (mMqtt)
     {
         mMqtt->stop();
     }
-    mModbus.reset();
     mLog.event("gateway-stopped", "stopped; the outputs keep what they hold");
 }
 

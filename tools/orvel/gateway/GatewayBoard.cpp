@@ -4,6 +4,8 @@
 #include "Failure.hpp"
 #include "Numbers.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>

@@ -181,7 +181,10 @@ MqttLink::MqttLink(const MqttConfig& config,
 MqttLink::~MqttLink()
 {
     stop();
-    mosquitto_destroy(mClient);
+    if (mClient != nullptr)
+    {
+        mosquitto_destroy(mClient);
+    }
 }
 
 void MqttLink::start()
@@ -253,6 +256,7 @@ void MqttLink::keepConnected()
         }
         waitBeforeRetry(pause);
     }
+    finishDisconnect();
 }
 
 void MqttLink::unreachable(int result, std::chrono::seconds pause)
@@ -299,6 +303,7 @@ void MqttLink::stop()
         return;
     }
     mStarted = false;
+    bool farewell = false;
     {
         // The broker acknowledges the goodbye before the connection closes: a
         // disconnect at once could drop it.
@@ -306,16 +311,45 @@ void MqttLink::stop()
         if (mConnected)
         {
             mGoodbyeId = publish(mStatusTopic, kOffline, true);
-            mConnectionChanged.wait_for(hold, kGoodbyeWait,
-                                        [this] { return mGoodbyeSent || !mConnected; });
+            farewell = mConnectionChanged.wait_for(hold, kGoodbyeWait, [this] {
+                return mGoodbyeSent || !mConnected;
+            }) && mConnected;
         }
+        mLeavingCleanly = farewell;
         mStopping = true;
     }
     mConnectionChanged.notify_all();
-    mosquitto_disconnect(mClient);
+    // A clean disconnect cancels the last will, so it is sent only after the broker has
+    // acknowledged the goodbye; otherwise the connection is dropped without one and the
+    // broker's last will says "offline" (the goodbye, should it arrive late, says it too).
+    if (farewell)
+    {
+        mosquitto_disconnect(mClient);
+    }
     mThread.join();
+    if (!farewell)
+    {
+        mosquitto_destroy(mClient); // closes the socket, sending nothing
+        mClient = nullptr;
+    }
     mLog.event("mqtt-closed", "left the broker at " + describeBroker(),
                {{"broker", describeBroker()}});
+}
+
+void MqttLink::finishDisconnect()
+{
+    {
+        const std::lock_guard<std::mutex> hold(mConnectionLock);
+        if (!mLeavingCleanly)
+        {
+            return;
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kGoodbyeWait;
+    while (connectedNow() && std::chrono::steady_clock::now() < deadline &&
+           mosquitto_loop(mClient, kLoopTimeoutMs, 1) == MOSQ_ERR_SUCCESS)
+    {
+    }
 }
 
 void MqttLink::onConnect(mosquitto* /*client*/, void* self, int result)

@@ -59,6 +59,9 @@ class MqttLink : public BoardListener
     // The connection's thread: connects, runs libmosquitto's loop, and reconnects with a
     // growing pause when the broker cannot be reached or goes.
     void keepConnected();
+    // On the way out: lets the clean disconnect that stop() asked for go out before the
+    // connection's thread ends, which is the thread that writes it.
+    void finishDisconnect();
     void unreachable(int result, std::chrono::seconds pause);
     void waitBeforeRetry(std::chrono::seconds& pause);
     bool stopping() const;
@@ -97,5 +100,6 @@ class MqttLink : public BoardListener
     std::string mLastProblem; // the last refusal or failure logged, until a connection
     int mGoodbyeId = -1;
     bool mGoodbyeSent = false;
+    bool mLeavingCleanly = false; // stop() asks for a clean disconnect
 };
 } // namespace orvel::gateway
