@@ -22,10 +22,14 @@ namespace
 {
 char gSocketPath[sizeof(sockaddr_un::sun_path)];
 std::atomic<bool> gConfigured{false};
+// Counts the shared Pis this process has been pointed at: a thread's connection to an
+// earlier one is given up.
+std::atomic<unsigned> gTarget{0};
 
 // Static TLS, reached from the store trap's signal handler without allocating.
 __attribute__((tls_model("initial-exec"))) thread_local int tConnection = -1;
 __attribute__((tls_model("initial-exec"))) thread_local bool tExchanging = false;
+__attribute__((tls_model("initial-exec"))) thread_local unsigned tTarget = 0;
 
 // Every thread's connection, so that a forked child can close the parent's.
 std::mutex& connectionsLock()
@@ -102,6 +106,7 @@ bool Client::configure(const std::string& socketPath)
         return false;
     }
     std::memcpy(gSocketPath, socketPath.c_str(), socketPath.size() + 1);
+    gTarget.fetch_add(1);
     gConfigured.store(true, std::memory_order_release);
     return true;
 }
@@ -113,9 +118,14 @@ bool Client::configured()
 
 int Client::connectThread()
 {
-    if (tConnection >= 0)
+    if (tConnection >= 0 && tTarget == gTarget.load())
     {
         return 0;
+    }
+    if (tConnection >= 0)
+    {
+        drop(tConnection); // to a shared Pi this process no longer uses
+        tConnection = -1;
     }
     const int fd = openConnection();
     if (fd < 0)
@@ -138,6 +148,7 @@ int Client::connectThread()
     }
     (void)&tThreadEnd; // the thread closes it as it ends
     tConnection = fd;
+    tTarget = gTarget.load();
     return 0;
 }
 
