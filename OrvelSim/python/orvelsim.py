@@ -33,10 +33,13 @@ import struct
 import subprocess
 import sys
 import sysconfig
+import tempfile
 import time
 
 __all__ = ["Simulator", "Board", "SerialPort", "SerialLine", "Transaction", "SimulatorError",
-           "SharedPi", "start_shared", "default_socket", "main",
+           "SharedPi", "start_shared", "default_socket", "library_path", "server_path",
+           "default_scenario", "per_process_environment", "run_command", "build_parser",
+           "main",
            "OP_ANY", "OP_OPEN", "OP_CLOSE", "OP_IOCTL", "OP_TRANSFER", "OP_MMAP",
            "OP_MUNMAP", "OP_CLOCK", "OP_SEND", "OP_RECEIVE", "OP_BIND", "OP_SOCKOPT",
            "OP_THREAD", "can_frame", "parse_can_frame"]
@@ -592,8 +595,9 @@ def _own_directory(path):
                                            "else may enter (mode 0700)" % path)
 
 
-def _server_program():
-    """orvelsimd beside the library (installed) or in the build tree's bin."""
+def server_path():
+    """The shared Pi's server, orvelsimd: $ORVELSIMD, else beside the library (installed),
+    else in the build tree's bin, else on PATH."""
     explicit = os.environ.get("ORVELSIMD")
     library = os.path.dirname(library_path())
     for candidate in ([explicit] if explicit else []) + [
@@ -605,6 +609,22 @@ def _server_program():
     if found:
         return found
     raise SimulatorError(_errno.ENOENT, "cannot find orvelsimd, the shared Pi's server")
+
+
+def default_scenario():
+    """The scenario of a Pi started without one (the default stack of eight boards): the
+    build tree's copy beside the library, the source tree's beside this module, or the
+    installed one."""
+    name = os.path.join("scenarios", "default.json")
+    library = os.path.dirname(library_path())
+    candidates = [os.path.join(library, os.pardir, "share", "orvelsim", name),
+                  os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, name)]
+    candidates += [os.path.join(prefix, "share", "orvelsim", name)
+                   for prefix in (sys.prefix, "/usr/local", "/usr")]
+    for candidate in candidates:
+        if os.path.isfile(candidate):
+            return os.path.realpath(candidate)
+    raise SimulatorError(_errno.ENOENT, "cannot find the default scenario " + name)
 
 
 def _server_pid(socket):
@@ -663,7 +683,7 @@ class SharedPi:
 
 def start_shared(socket=None, scenario=None):
     """Starts a shared Pi's server at `socket` (default_socket() by default) on `scenario`
-    (a file; the default stack when none is given), in a session of its own that outlives
+    (a file; default_scenario() when none is given), in a session of its own that outlives
     this process, and returns it (a SharedPi) once it listens. Its messages go to a log
     file beside the socket."""
     socket = os.path.abspath(socket or default_socket())
@@ -671,9 +691,8 @@ def start_shared(socket=None, scenario=None):
     _own_directory(directory)
     if _server_pid(socket) is not None:
         raise SimulatorError(_errno.EEXIST, "a shared Pi already runs at " + socket)
-    arguments = [_server_program(), "--socket", socket]
-    if scenario is not None:
-        arguments += ["--scenario", os.path.abspath(scenario)]
+    arguments = [server_path(), "--socket", socket, "--scenario",
+                 os.path.abspath(scenario or default_scenario())]
     ready, told = os.pipe()
     # The server's own calls are its simulation's: nothing of the simulator preloaded.
     environment = {name: value for name, value in os.environ.items()
@@ -719,41 +738,173 @@ def _describe_text(description, log):
     return "\n".join(lines)
 
 
-def main(argv=None):
-    """The orvelsim command: orvelsim start|stop|status [options]."""
+def per_process_environment(scenario=None, base=None):
+    """`base` (os.environ by default) with the simulator preloaded and `scenario`
+    (default_scenario() when none is given) named: each program started with it powers up
+    a simulated Pi of its own."""
+    environment = dict(os.environ if base is None else base)
+    preload = [entry for entry in environment.get("LD_PRELOAD", "").split(":")
+               if entry and not entry.endswith("/" + _LIBRARY)]
+    environment["LD_PRELOAD"] = ":".join([library_path()] + preload)
+    environment["ORVELSIM_SCENARIO"] = os.path.abspath(scenario or default_scenario())
+    environment.pop("ORVELSIM_SHARED", None)
+    return environment
+
+
+def _exit_status(returncode):
+    """A child's status as a shell reports it: 128 + N for a child that signal N ended."""
+    return 128 - returncode if returncode < 0 else returncode
+
+
+def run_command(command, shared=False, scenario=None):
+    """Runs `command` (a program and its arguments, found on PATH) on the simulated Pi and
+    returns its exit status as a shell does (127: no such command, 126: not executable).
+    With shared=True, it and every program it starts share one Pi, started for it in a
+    directory of the user's own and stopped when the command ends; otherwise each program
+    powers up its own."""
+    if scenario is not None and not os.path.isfile(scenario):
+        raise SimulatorError(_errno.ENOENT, "no scenario file " + scenario)
+    if shutil.which(command[0]) is None:
+        found = os.path.exists(command[0]) and os.sep in command[0]
+        print("orvelsim: %s: %s" % (command[0], "permission denied" if found
+                                    else "command not found"), file=sys.stderr)
+        return 126 if found else 127
+    if not shared:
+        return _run_to_end(command, per_process_environment(scenario))
+    directory = _private_directory()
+    try:
+        pi = start_shared(os.path.join(directory, "pi"), scenario)
+        try:
+            return _run_to_end(command, pi.environment())
+        finally:
+            pi.stop()
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+def _private_directory():
+    base = os.environ.get("XDG_RUNTIME_DIR")
+    return tempfile.mkdtemp(prefix="orvelsim.",
+                            dir=base if base and os.path.isdir(base) else None)
+
+
+def _run_to_end(command, environment):
+    """Runs `command` in the foreground: the terminal's Ctrl-C and Ctrl-\\ reach it, not
+    this process, and a SIGTERM or SIGHUP sent to this process is passed on; this process
+    waits for it to end, so that a shared Pi started for it is stopped after it."""
+    try:
+        child = subprocess.Popen(command, env=environment)
+    except OSError as error:
+        print("orvelsim: %s: %s" % (command[0], error.strerror), file=sys.stderr)
+        return 126
+    handlers = {signal.SIGINT: signal.SIG_IGN, signal.SIGQUIT: signal.SIG_IGN,
+                signal.SIGTERM: lambda number, _: child.send_signal(number),
+                signal.SIGHUP: lambda number, _: child.send_signal(number)}
+    previous = {number: signal.signal(number, handler) for number, handler in handlers.items()}
+    try:
+        return _exit_status(child.wait())
+    finally:
+        for number, handler in previous.items():
+            signal.signal(number, handler)
+
+
+_RUN_USAGE = "orvelsim [-h] [--shared] [--scenario FILE] -- COMMAND [ARGUMENT ...]"
+_SCENARIO_HELP = ("the Pi and its boards, a JSON scenario (default: default.json of the "
+                  "scenarios shipped with the simulator, a Pi 4 with a stack of eight boards)")
+
+
+def build_parser():
+    """The orvelsim command's argument parser, sub-commands and all."""
     parser = argparse.ArgumentParser(
-        prog="orvelsim", description="The shared simulated Raspberry Pi: one simulated Pi "
-                                     "that several programs use at once.")
-    commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
+        prog="orvelsim",
+        usage="%s\n       orvelsim {start,stop,status} [OPTION ...]" % _RUN_USAGE,
+        description="Runs programs on the simulated Raspberry Pi and its stack of simulated "
+                    "boards, unchanged: the simulator library, preloaded into each program, "
+                    "stands in for the Pi's device nodes. With -- COMMAND, runs COMMAND on "
+                    "it; start, stop and status keep a shared Pi running for programs in "
+                    "other terminals.",
+        epilog="Per process (the default), each program powers up a Pi of its own, and "
+               "what it leaves on the boards is gone when it ends: the mode for tests. A "
+               "shared Pi is one Pi for many programs at once, which keeps board state, "
+               "CAN buses, GPIO lines and the transaction log between them: the mode for "
+               "working as at a real Pi, with one program beside another. COMMAND's exit "
+               "status is orvelsim's (127 when COMMAND is not found, 126 when it cannot be "
+               "run, 128+N when signal N ended it). Environment: ORVELSIM_SHARED names "
+               "the shared Pi a program is on; XDG_RUNTIME_DIR holds the shared Pi's "
+               "socket by default; ORVELSIMD names the server program to use.")
+    parser.add_argument("--shared", action="store_true",
+                        help="run COMMAND and every program it starts on one shared Pi, "
+                             "started for it and stopped when COMMAND ends")
+    parser.add_argument("--scenario", metavar="FILE", help=_SCENARIO_HELP)
+    commands = parser.add_subparsers(dest="command", metavar="{start,stop,status}",
+                                     title="commands for a shared Pi that stays")
     where = argparse.ArgumentParser(add_help=False)
     where.add_argument("--socket", metavar="PATH",
-                       help="where the shared Pi listens (default: $ORVELSIM_SHARED, else %s)"
-                            % default_socket())
+                       help="where the shared Pi listens (default: $ORVELSIM_SHARED, else "
+                            "$XDG_RUNTIME_DIR/orvelsim/pi, else /tmp/orvelsim-UID/pi)")
     start = commands.add_parser(
-        "start", parents=[where], help="start a shared Pi that stays",
-        description="Starts a shared Pi that stays until `orvelsim stop`, and prints the "
-                    "environment that puts a program on it: eval \"$(orvelsim start)\" in each "
-                    "terminal, then run programs there.")
-    start.add_argument("--scenario", metavar="FILE", help="the Pi and its boards (JSON)")
+        "start", parents=[where], prog="orvelsim start", help="start a shared Pi that stays until `orvelsim stop`",
+        description="Starts a shared Pi that stays until `orvelsim stop`, and prints on "
+                    "standard output the environment that puts a program on it, as shell "
+                    "commands: run eval \"$(orvelsim start)\" in each terminal, then run "
+                    "programs there. Where a shared Pi already runs, start started without "
+                    "--scenario prints its environment and leaves it as it is; with "
+                    "--scenario it fails.")
+    start.add_argument("--scenario", metavar="FILE", default=argparse.SUPPRESS,
+                       help=_SCENARIO_HELP)
     start.add_argument("-q", "--quiet", action="store_true",
                        help="print only the environment, no note on standard error")
-    commands.add_parser("stop", parents=[where], help="end the shared Pi")
-    status = commands.add_parser("status", parents=[where],
-                                 help="show the shared Pi's boards, faults and log")
+    commands.add_parser("stop", parents=[where], prog="orvelsim stop", help="end the shared Pi",
+                        description="Ends the shared Pi; its boards' state is gone with it.")
+    status = commands.add_parser(
+        "status", parents=[where], prog="orvelsim status", help="show the shared Pi's boards, faults and log",
+        description="Shows the shared Pi's revision, its clients, its boards, the faults "
+                    "armed and the most recent entries of its transaction log.")
     status.add_argument("--log", metavar="N", type=int, default=10,
                         help="show the N most recent log entries (default 10)")
     status.add_argument("--json", action="store_true", help="as one JSON document")
+    return parser
+
+
+def main(argv=None):
+    """The orvelsim command; its exit status."""
+    argv = list(sys.argv[1:] if argv is None else argv)
+    parser = build_parser()
+    command = None
+    if "--" in argv:
+        command = argv[argv.index("--") + 1:]
+        argv = argv[:argv.index("--")]
     options = parser.parse_args(argv)
+    if command is not None:
+        if options.command is not None:
+            parser.error("-- COMMAND and %s do not go together" % options.command)
+        if not command:
+            parser.error("no COMMAND after --")
+        try:
+            return run_command(command, options.shared, options.scenario)
+        except SimulatorError as error:
+            print("orvelsim: %s" % error.strerror, file=sys.stderr)
+            return 1
+    if options.command is None:
+        parser.error("give -- COMMAND, or one of start, stop and status")
+    if options.shared:
+        parser.error("--shared goes with -- COMMAND")
     socket = os.path.abspath(options.socket or os.environ.get("ORVELSIM_SHARED")
                              or default_socket())
     try:
         if options.command == "start":
-            shared = start_shared(socket, options.scenario)
+            shared = SharedPi(socket)
+            joined = options.scenario is None and shared.running
+            if not joined:
+                shared = start_shared(socket, options.scenario)
             sys.stdout.write(shared.exports())
             if not options.quiet:
-                print("orvelsim: a shared Pi listens at %s; eval this output to put a shell "
-                      "on it" % shared.socket, file=sys.stderr)
+                print("orvelsim: %s at %s; eval this output to put a shell on it"
+                      % ("a shared Pi already runs" if joined else "a shared Pi listens",
+                         shared.socket), file=sys.stderr)
             return 0
+        if options.scenario is not None:
+            parser.error("--scenario goes with start or -- COMMAND")
         if options.command == "stop":
             if not SharedPi(socket).stop():
                 print("orvelsim: no shared Pi runs at " + socket, file=sys.stderr)
