@@ -289,6 +289,17 @@ long Simulation::release(uint64_t id, bool takeFault)
     const std::string device = it->second->path();
     mFiles.erase(it);
     mGpio->apply();
+    return recordClose(device, takeFault);
+}
+
+long Simulation::closeKept(uint64_t id)
+{
+    const DeviceFile* kept = file(id);
+    return kept != nullptr ? recordClose(kept->path(), true) : 0;
+}
+
+long Simulation::recordClose(const std::string& device, bool takeFault)
+{
     const int error = takeFault ? mRecorder.faults.takeErrno({device, ORVELSIM_OP_CLOSE}) : 0;
     recordCall(ORVELSIM_OP_CLOSE, device, 0, -error);
     return -error;

@@ -62,6 +62,9 @@ class Simulation : public DescriptorTable
     // The file goes, as at the last close of its descriptors: logged as a close of its
     // node, which an armed close fault fails (the file goes anyway) when `takeFault`.
     long release(uint64_t id, bool takeFault);
+    // A close of a file that stays because it serves every descriptor of its node (on the
+    // shared Pi, a serial port's): logged and failed by a close fault as release() is.
+    long closeKept(uint64_t id);
     // A file the program was never given goes, unlogged.
     void discard(uint64_t id) { mFiles.erase(id); }
     // Tells this simulation from every other one this process has run.
@@ -116,6 +119,8 @@ class Simulation : public DescriptorTable
     Json describeBoards() const;
 
   private:
+    // A close of `device` logged, failed by an armed close fault when `takeFault`.
+    long recordClose(const std::string& device, bool takeFault);
     // A board and its place on its adapter.
     struct PlacedBoard
     {

@@ -152,6 +152,16 @@ def test_the_control_api_of_every_program_reaches_the_shared_pi(shared, control)
     assert len(status["boards"]) == 8 and status["boards"][0]["type"] == "AIN8-AOUT2"
 
 
+@pytest.mark.parametrize("suite", ["test_simulator_faults.py", "test_board_can.py"])
+def test_a_suite_of_the_per_process_pi_passes_on_the_shared_pi(shared, suite):
+    """Every fault kind, the terminal requests and the CAN frames, marshalled to the
+    server and back: the suite's own Pi is the shared one, started afresh by its fixture."""
+    finished = subprocess.run([sys.executable, "-m", "pytest", "-q", "-p", "no:cacheprovider",
+                               suite], cwd=HERE, env=environment(shared), capture_output=True,
+                              text=True, timeout=PATIENCE * 4)
+    assert finished.returncode == 0, finished.stdout[-4000:]
+
+
 def test_descriptors_follow_a_fork_and_an_exec(shared):
     assert python(shared, """
         import fcntl, os, subprocess, sys

@@ -30,6 +30,8 @@ std::string& forwardedError()
 namespace
 {
 constexpr int kUnreachable = EIO;
+// The most data bytes of an error-frame fault that are sent: 8, and one to show more.
+constexpr size_t kCarriedFaultData = 9;
 
 // The answer to a control request, or nothing (the error says why) when the shared Pi
 // cannot be reached.
@@ -130,6 +132,11 @@ void serveFaultAdd(wire::Reader& request, wire::Writer& answer)
     fault.value = static_cast<long>(request.get<int64_t>());
     fault.times = request.get<int>();
     fault.skip = request.get<int>();
+    fault.level = request.get<int>();
+    const bool hasData = request.get<uint8_t>() != 0;
+    const Bytes data = request.blob();
+    fault.data = hasData ? data.data() : nullptr;
+    fault.dataLength = static_cast<size_t>(request.get<uint64_t>());
     answer.put(OrvelSimFaultAdd(&fault));
 }
 
@@ -323,7 +330,13 @@ int forwardFaultAdd(const OrvelSimFault* pFault)
         .text(pFault->device != nullptr ? pFault->device : "");
     request.put(pFault->op).put(static_cast<uint64_t>(pFault->request)).put(pFault->address);
     request.put(pFault->reg).put(pFault->kind).put(static_cast<int64_t>(pFault->value));
-    request.put(pFault->times).put(pFault->skip);
+    request.put(pFault->times).put(pFault->skip).put(pFault->level);
+    // An error frame's data bytes, at most 8: one more is enough for the server to refuse
+    // a longer one as this process's simulator would.
+    const size_t carried = std::min<size_t>(pFault->dataLength, kCarriedFaultData);
+    request.put(static_cast<uint8_t>(pFault->data != nullptr))
+        .blob(pFault->data, pFault->data != nullptr ? carried : 0)
+        .put(static_cast<uint64_t>(carried));
     Bytes answer;
     if (!ask(request, answer))
     {

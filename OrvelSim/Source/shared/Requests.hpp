@@ -45,7 +45,7 @@
 
 namespace orvelsim::shared
 {
-constexpr uint32_t kProtocolVersion = 1;
+constexpr uint32_t kProtocolVersion = 2;
 
 enum class Request : uint16_t
 {

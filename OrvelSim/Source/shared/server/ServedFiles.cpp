@@ -124,9 +124,13 @@ long ServedFiles::closed(uint64_t id)
     Simulator::Call call;
     Simulation* simulation = call.simulation();
     DeviceFile* file = simulation ? simulation->file(id) : nullptr;
-    if (file == nullptr || file->hangUpWatch() < 0)
+    if (file == nullptr)
     {
-        return 0; // gone already, or kept for its node
+        return 0; // gone already
+    }
+    if (file->hangUpWatch() < 0)
+    {
+        return simulation->closeKept(id); // the process's copy goes; the node's file stays
     }
     // The client's close has reached the kernel: if it was the last copy anywhere, the
     // watch shows it already.
