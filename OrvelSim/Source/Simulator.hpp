@@ -4,6 +4,25 @@
 // Per process (the default) the simulation's descriptors go to the program of this
 // process. The shared Pi's server runs the same simulator and hands them to the programs
 // of the processes it serves (handOutThrough).
+//
+// The two ways to run it. Per process, each program powers up its own Pi: calls on
+// ordinary descriptors cost two atomic loads (gReach, then the descriptor's entry) and a
+// simulated transfer about a plain ioctl; nothing outlives the process, which is what
+// tests want. The shared Pi (shared/) is one Pi for many processes: orvelsimd runs one
+// Simulation behind a UNIX socket in a directory only the user can enter and checks each
+// peer's credentials; a process whose environment names it (ORVELSIM_SHARED) sets gReach
+// to Shared, and its ProgramCalls (shared/client/SharedCalls) send every simulated call
+// there, one connection per thread, instead of running a simulation here. Arguments that
+// point into the program's memory are gathered by one table of the requests
+// (shared/IoctlLayout) and sent by value, so the server never reaches a client's memory;
+// the server makes the real kernel objects a program holds (socket-pair ends, pipes, pty
+// slaves, eventfds) and hands them over with SCM_RIGHTS, so that blocking, poll, time-outs
+// and O_NONBLOCK stay the kernel's, and it keeps their peer ends to see the last close
+// in every process (shared/server/ServedFiles). Register pages are the server's memory
+// file mapped by each client, with trapped stores forwarded. Files are kept by id in a
+// map, so a call costs the same on a stack of 48 boards as on one of 8. A call on the
+// shared Pi costs a round trip to the server: the mode for programs that work side by
+// side, not for tests.
 #pragma once
 
 #include "FaultTable.hpp"
