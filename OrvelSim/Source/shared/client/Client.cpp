@@ -67,6 +67,17 @@ struct ThreadEnd
 };
 thread_local ThreadEnd tThreadEnd;
 
+// Whether the server at the other end of `fd` runs as this process's user (or root): a
+// program hands its calls, and takes descriptors and memory, only from a server of its
+// own user's, as the server serves only that user's programs.
+bool servedByThisUser(int fd)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    return syscall(SYS_getsockopt, fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+           (credentials.uid == static_cast<uid_t>(syscall(SYS_geteuid)) || credentials.uid == 0);
+}
+
 // A new connection to the server, with raw system calls only (the store trap makes one
 // from a signal handler); the descriptor or a negated errno.
 int openConnection()
@@ -84,6 +95,11 @@ int openConnection()
         const int error = errno;
         syscall(SYS_close, fd);
         return -error;
+    }
+    if (!servedByThisUser(fd))
+    {
+        syscall(SYS_close, fd);
+        return -EACCES;
     }
     return fd;
 }

@@ -22,7 +22,8 @@ class Client
     // for a socket address.
     static bool configure(const std::string& socketPath);
     static bool configured();
-    // Connects this thread; 0 or the errno (ECONNREFUSED: no server listens there).
+    // Connects this thread; 0 or the errno (ECONNREFUSED: no server listens there,
+    // EACCES: the server there runs as another user).
     static int connectThread();
 
     // One request and its answer on this thread's connection, with the descriptors the
