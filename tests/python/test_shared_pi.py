@@ -3,6 +3,7 @@ real one. Each program here is a process of its own, started with nothing but th
 environment that puts it on the shared Pi (Debian's i2c-tools, can-utils and gpiod tools,
 orvel, orvel gateway, bash, Python), and the test's own control calls reach the same Pi."""
 
+import errno
 import json
 import os
 import shutil
@@ -230,7 +231,9 @@ def test_the_gateway_serves_the_boards_that_other_programs_use(shared, tmp_path)
                 capture_output=True, text=True).stdout
             return json.loads(answer)[0].get("values") if answer else None
 
-        # A value another program sets reaches the gateway's MQTT state and its registers.
+        # Once the gateway has set the board up and published its first state, a value
+        # another program sets reaches the gateway's MQTT state and its registers.
+        eventually(lambda: state().get("outputs", {}).get("2") == "off")
         run(shared, "orvel", "write", "0x24", "2", "1")
         eventually(lambda: state().get("outputs", {}).get("2") == "on")
         eventually(lambda: coil(2) == [True])
@@ -247,6 +250,26 @@ def test_the_gateway_serves_the_boards_that_other_programs_use(shared, tmp_path)
         gateway.wait(timeout=PATIENCE)
         broker.terminate()
         broker.wait(timeout=PATIENCE)
+
+
+@pytest.mark.skipif(os.geteuid() != 0 or shutil.which("setpriv") is None,
+                    reason="runs a server as another user: needs root and setpriv")
+def test_a_server_of_another_user_is_not_trusted():
+    directory = tempfile.mkdtemp(prefix="orvelsim.")  # one that user can reach
+    shutil.chown(directory, user="nobody")
+    socket_path = os.path.join(directory, "pi")
+    server = subprocess.Popen(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                               orvelsim.server_path(), "--socket", socket_path, "--scenario",
+                               DEFAULT_SCENARIO], stderr=subprocess.DEVNULL)
+    try:
+        eventually(lambda: os.path.exists(socket_path))
+        with pytest.raises(orvelsim.SimulatorError) as refused:
+            orvelsim.Simulator(socket_path)
+        assert refused.value.errno == errno.EACCES
+    finally:
+        server.terminate()
+        server.wait(timeout=PATIENCE)
+        shutil.rmtree(directory)
 
 
 def test_a_stopped_shared_pi_no_longer_answers(shared):
