@@ -119,6 +119,26 @@ def test_a_line_exported_in_one_shell_is_read_by_others(shared, control):
     assert control.exported(17) == "none"
 
 
+def test_a_pin_driven_through_the_register_page_stays_for_the_next_program(shared, control):
+    """Stores into a mapped page of GPIO registers reach the shared Pi as the SoC sees
+    them, and what they left is what the next program's mapping reads."""
+    page = """
+        import mmap, os, struct
+        page = mmap.mmap(os.open("/dev/gpiomem", os.O_RDWR | os.O_SYNC), 4096)
+        word = lambda offset: struct.unpack_from("<I", page, offset)[0]
+    """
+    python(shared, page + """
+        GPFSEL1, GPSET0 = 0x04, 0x1c
+        page[GPFSEL1:GPFSEL1 + 4] = struct.pack("<I", word(GPFSEL1) & ~(7 << 21) | 1 << 21)
+        page[GPSET0:GPSET0 + 4] = struct.pack("<I", 1 << 17)
+    """)
+    assert control.is_output(17) and control.level(17) == 1
+    assert python(shared, page + """
+        GPLEV0 = 0x34
+        print(word(GPLEV0) >> 17 & 1)
+    """).strip() == "1"
+
+
 def test_a_line_that_gpioset_holds_shows_used_until_it_ends(shared, control):
     gpioset = start(shared, tool("gpioset"), "--mode=signal", "gpiochip0", "17=1")
     try:
