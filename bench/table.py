@@ -1,5 +1,7 @@
 """The benchmark table: joins what bench_simulator, bench_layers, python_bench.py and
-bench_stack measured into one Markdown table, and prints it.
+bench_stack measured into one Markdown table, and prints it; with SHARED.json (bench_simulator's
+transfers run again on a shared Pi), the shared Pi's cost per transfer beside the
+per-process one.
 
 Times are an operation's time when nothing else gets in its way: the low end (5th
 percentile) of many short timed samples, the median of the repetitions. A C or C++
@@ -14,7 +16,7 @@ transfers keep a real Pi's buses busy for: I2C at 100 and 400 kHz (nine clocks a
 per start, repeated start and stop), SPI at the clock the transfer asked for, CAN at 500
 kbit/s without stuffing bits.
 
-    table.py SIMULATOR.json LAYERS.json PYTHON.json STACK.json
+    table.py SIMULATOR.json LAYERS.json PYTHON.json STACK.json [SHARED.json]
 """
 
 import json
@@ -227,6 +229,20 @@ def simulator_rows(simulator, simulator_runs):
     return rows
 
 
+def shared_rows(simulator, shared):
+    """A transfer on the shared Pi: the client's request, the server's call, the answer."""
+    rows = []
+    for name, what in (("BM_SimulatedSpiMessage", "SPI message (16 bytes)"),
+                       ("BM_SimulatedSmbusTransfer", "SMBus block read (32 bytes)")):
+        own, served = simulator[name]["ns"], shared[name]["ns"]
+        rows.append(["shared Pi: simulated " + what,
+                     "%s (%s the per-process Pi's %s)" % (duration(served),
+                                                          times(served / own), duration(own)),
+                     "a round trip to the server per transfer (the per-process Pi is the "
+                     "default for tests)"])
+    return rows
+
+
 def stack_rows(stack):
     """[(what, figure, target)] of bench_stack: each job's cost per board on 48 boards
     against 8."""
@@ -255,7 +271,7 @@ def markdown(header, rows):
     return "\n".join(lines)
 
 
-def main(simulator_path, layers_path, python_path, stack_path):
+def main(simulator_path, layers_path, python_path, stack_path, shared_path=None):
     simulator = least_times(simulator_path)
     layers = least_times(layers_path)
     with open(python_path) as results:
@@ -263,14 +279,15 @@ def main(simulator_path, layers_path, python_path, stack_path):
     header = ["operation", "bus time on a Pi", "system calls", "C", "C++", "OrvelPy",
               "pure Python", "targets"]
     rows = operation_rows(layers, python)
+    shared = shared_rows(simulator, least_times(shared_path)) if shared_path else []
     for what, figure, target in (simulator_rows(simulator, repetitions(simulator_path)) +
-                                 stack_rows(least_times(stack_path))):
+                                 shared + stack_rows(least_times(stack_path))):
         rows.append([what, "", "", figure, "", "", "", target])
     print(markdown(header, rows))
     return 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 5:
+    if len(sys.argv) not in (5, 6):
         sys.exit(__doc__)
     sys.exit(main(*sys.argv[1:]))

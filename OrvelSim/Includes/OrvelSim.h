@@ -43,6 +43,30 @@ int OrvelSimIsInterposing(void);
 /* Text of the last failure of a control call ("" when none). */
 const char* OrvelSimLastError(void);
 
+/* ---- The shared simulated Pi ---------------------------------------------------------
+ *
+ * Per process (the default) every process that loads the library has a simulated Pi of its
+ * own, from power-on. The shared Pi is one simulated Pi that a server (orvelsimd) runs for
+ * many processes at once, started with `orvelsim start` or `./run sim --shared`: a process
+ * whose environment names it in ORVELSIM_SHARED (the path of its socket) makes every call
+ * on the Pi's nodes there, and its control calls reach the shared Pi's boards, log and
+ * faults. The shared Pi keeps the real monotonic clock: OrvelSimClockFreeze and
+ * OrvelSimClockSimulate give EOPNOTSUPP there, and clock faults are refused. */
+
+/* Makes this process's control calls (not its other calls) those of the shared Pi whose
+ * server listens at socketPath, as a tool that inspects it from outside does; 0, or the
+ * errno of the connection (ECONNREFUSED when no server listens there). */
+int OrvelSimConnect(const char* socketPath);
+
+/* 1 when this process's control calls reach the shared Pi. */
+int OrvelSimIsShared(void);
+
+/* A JSON text of the simulated Pi as it stands: {"active", "shared", "pi": {"revision",
+ * "soc"}, "boards": [{"adapter", "address", "type", "serial"}], "faults": [...armed],
+ * "log": {"entries", "limit"}} (on the shared Pi also "clients", the processes it serves).
+ * At most `capacity` bytes with the NUL are copied; *pLength receives the text's length. */
+int OrvelSimDescribe(char* pText, size_t capacity, size_t* pLength);
+
 /* ---- Transaction log --------------------------------------------------------------- */
 
 typedef enum OrvelSimOp

@@ -1,10 +1,15 @@
-// The C control API of OrvelSim.h over the process's simulator.
+// The C control API of OrvelSim.h over the process's simulator, or, in a client of the
+// shared Pi, forwarded to its server (shared/ControlCalls.hpp), which makes the same calls
+// on its own simulator.
 #include "OrvelSim.h"
 
+#include "Json.hpp"
 #include "RealCalls.hpp"
 #include "Simulator.hpp"
 #include "UserMemory.hpp"
 #include "platform/SimClock.hpp"
+#include "shared/ControlCalls.hpp"
+#include "shared/ControlForms.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +20,9 @@
 #include <time.h>
 
 using namespace orvelsim;
+using orvelsim::shared::ControlCall;
+using orvelsim::shared::forward;
+using orvelsim::shared::forwarding;
 
 namespace
 {
@@ -89,12 +97,48 @@ template <typename Body> int withSerialPort(int port, Body&& body)
         return body(call, serial);
     });
 }
+// The shared Pi runs on the real clock: each program's own sleeps cannot be the clock
+// of a Pi that several programs share.
+int refuseSharedClock()
+{
+    shared::forwardedError() = "the shared Pi keeps the real monotonic clock";
+    return EOPNOTSUPP;
+}
+
+// What OrvelSimDescribe() tells of the simulated Pi of this process.
+Json describe(Simulator::Call& call)
+{
+    Json text = Json::object();
+    Simulation* simulation = call.simulation();
+    text["active"] = simulation != nullptr;
+    text["shared"] = DeviceFile::handsOutRemotely();
+    if (simulation != nullptr)
+    {
+        text["pi"] = simulation->describePi();
+        text["boards"] = simulation->describeBoards();
+    }
+    Json faults = Json::array();
+    for (const Fault& fault : call.simulator().faults().armed())
+    {
+        faults.push_back({{"device", fault.device}, {"op", fault.op}, {"request", fault.request},
+                          {"address", fault.address}, {"reg", fault.reg}, {"kind", fault.kind},
+                          {"value", fault.value}, {"times", fault.times}, {"skip", fault.skip}});
+    }
+    text["faults"] = faults;
+    text["log"] = {{"entries", call.simulator().log().count()},
+                   {"limit", call.simulator().log().limit()}};
+    return text;
+}
 } // namespace
 
 extern "C" {
 
 int OrvelSimStart(const char* scenario)
 {
+    if (forwarding())
+    {
+        return shared::forwardStart(scenario);
+    }
     if (scenario == nullptr)
     {
         return EINVAL;
@@ -117,11 +161,20 @@ int OrvelSimStart(const char* scenario)
 
 void OrvelSimStop(void)
 {
+    if (forwarding())
+    {
+        shared::forgetForwardedLog();
+        return forward<void>(ControlCall::Stop);
+    }
     Simulator::instance().stop();
 }
 
 int OrvelSimIsActive(void)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::IsActive);
+    }
     return Simulator::active() ? 1 : 0;
 }
 
@@ -133,18 +186,30 @@ int OrvelSimIsInterposing(void)
 
 const char* OrvelSimLastError(void)
 {
+    if (forwarding())
+    {
+        return shared::forwardedError().c_str();
+    }
     Simulator::Call call;
     return call.simulator().lastError().c_str();
 }
 
 size_t OrvelSimLogCount(void)
 {
+    if (forwarding())
+    {
+        return forward<size_t>(ControlCall::LogCount);
+    }
     Simulator::Call call;
     return call.simulator().log().count();
 }
 
 int OrvelSimLogGet(size_t index, OrvelSimLogEntry* pEntry)
 {
+    if (forwarding())
+    {
+        return shared::forwardLogGet(index, pEntry);
+    }
     return control([&](Simulator::Call& call) {
         if (pEntry == nullptr || !call.simulator().log().view(index, *pEntry))
         {
@@ -156,12 +221,20 @@ int OrvelSimLogGet(size_t index, OrvelSimLogEntry* pEntry)
 
 size_t OrvelSimLogLimit(void)
 {
+    if (forwarding())
+    {
+        return forward<size_t>(ControlCall::LogLimit);
+    }
     Simulator::Call call;
     return call.simulator().log().limit();
 }
 
 int OrvelSimLogSetLimit(size_t entries)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::LogSetLimit, entries);
+    }
     Simulator::Call call;
     call.simulator().setLogLimit(entries);
     return 0;
@@ -169,12 +242,21 @@ int OrvelSimLogSetLimit(size_t entries)
 
 void OrvelSimLogClear(void)
 {
+    if (forwarding())
+    {
+        shared::forgetForwardedLog();
+        return forward<void>(ControlCall::LogClear);
+    }
     Simulator::Call call;
     call.simulator().log().clear();
 }
 
 int OrvelSimFaultAdd(const OrvelSimFault* pFault)
 {
+    if (forwarding())
+    {
+        return shared::forwardFaultAdd(pFault);
+    }
     return control([&](Simulator::Call& call) {
         if (pFault == nullptr)
         {
@@ -217,6 +299,10 @@ int OrvelSimFaultAdd(const OrvelSimFault* pFault)
 
 void OrvelSimFaultClear(void)
 {
+    if (forwarding())
+    {
+        return forward<void>(ControlCall::FaultClear);
+    }
     Simulator::Call call;
     call.simulator().faults().clear();
     simclock::clearFault();
@@ -224,6 +310,10 @@ void OrvelSimFaultClear(void)
 
 int OrvelSimClockFreeze(int64_t seconds, long nanoseconds)
 {
+    if (forwarding())
+    {
+        return refuseSharedClock();
+    }
     return withSimulation([&](Simulator::Call& call, Simulation&) {
         if (seconds < 0 || nanoseconds < 0 || nanoseconds > 999999999L)
         {
@@ -236,6 +326,10 @@ int OrvelSimClockFreeze(int64_t seconds, long nanoseconds)
 
 int OrvelSimClockSimulate(int64_t seconds, long nanoseconds)
 {
+    if (forwarding())
+    {
+        return refuseSharedClock();
+    }
     return withSimulation([&](Simulator::Call& call, Simulation&) {
         if (seconds < 0 || nanoseconds < 0 || nanoseconds > 999999999L)
         {
@@ -248,6 +342,10 @@ int OrvelSimClockSimulate(int64_t seconds, long nanoseconds)
 
 void OrvelSimClockRelease(void)
 {
+    if (forwarding())
+    {
+        return; // the shared Pi keeps the real clock
+    }
     // Under the lock, so that the boards' events pending on the real clock are scheduled.
     Simulator::Call call;
     simclock::release();
@@ -255,6 +353,10 @@ void OrvelSimClockRelease(void)
 
 int OrvelSimGpioSetInput(int pin, int level)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::GpioSetInput, pin, level);
+    }
     return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
         if (int error = checkPin(call, pin))
         {
@@ -267,6 +369,10 @@ int OrvelSimGpioSetInput(int pin, int level)
 
 int OrvelSimGpioGetLevel(int pin, int* pLevel)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::GpioGetLevel, pin, pLevel);
+    }
     return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
         if (int error = checkPin(call, pin))
         {
@@ -279,6 +385,10 @@ int OrvelSimGpioGetLevel(int pin, int* pLevel)
 
 int OrvelSimGpioGetMode(int pin, int* pMode)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::GpioGetMode, pin, pMode);
+    }
     return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
         if (int error = checkPin(call, pin))
         {
@@ -291,6 +401,10 @@ int OrvelSimGpioGetMode(int pin, int* pMode)
 
 int OrvelSimGpioIsOutput(int pin, int* pOutputFlg)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::GpioIsOutput, pin, pOutputFlg);
+    }
     return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
         if (int error = checkPin(call, pin))
         {
@@ -304,6 +418,10 @@ int OrvelSimGpioIsOutput(int pin, int* pOutputFlg)
 
 int OrvelSimGpioGetEdges(int pin, uint64_t* pRising, uint64_t* pFalling)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::GpioGetEdges, pin, pRising, pFalling);
+    }
     return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
         if (int error = checkPin(call, pin))
         {
@@ -318,6 +436,10 @@ int OrvelSimGpioGetEdges(int pin, uint64_t* pRising, uint64_t* pFalling)
 
 int OrvelSimGpioPulse(int pin, int level, uint32_t widthUs)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::GpioPulse, pin, level, widthUs);
+    }
     const auto drive = [pin](std::initializer_list<bool> levels) {
         return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
             if (int error = checkPin(call, pin))
@@ -348,6 +470,10 @@ int OrvelSimGpioPulse(int pin, int level, uint32_t widthUs)
 
 int OrvelSimGpioGetExport(int pin, int* pExportedFlg, int* pEdge)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::GpioGetExport, pin, pExportedFlg, pEdge);
+    }
     return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
         if (int error = checkPin(call, pin))
         {
@@ -369,6 +495,10 @@ int OrvelSimGpioGetExport(int pin, int* pExportedFlg, int* pEdge)
 
 int OrvelSimGpioGetConsumer(int pin, int* pRequestedFlg, char* pConsumer, size_t capacity)
 {
+    if (forwarding())
+    {
+        return shared::forwardGpioGetConsumer(pin, pRequestedFlg, pConsumer, capacity);
+    }
     return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
         if (int error = checkPin(call, pin))
         {
@@ -392,6 +522,10 @@ int OrvelSimGpioGetConsumer(int pin, int* pRequestedFlg, char* pConsumer, size_t
 
 int OrvelSimRegisterRead(const char* block, uint32_t byteOffset, uint32_t* pValue)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::RegisterRead, block, byteOffset, pValue);
+    }
     return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
         simulation.gpio().apply();
         std::optional<uint32_t> value =
@@ -407,6 +541,10 @@ int OrvelSimRegisterRead(const char* block, uint32_t byteOffset, uint32_t* pValu
 
 int OrvelSimRegisterWrite(const char* block, uint32_t byteOffset, uint32_t value)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::RegisterWrite, block, byteOffset, value);
+    }
     return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
         if (block == nullptr || !simulation.gpio().writeWord(block, byteOffset, value))
         {
@@ -418,6 +556,10 @@ int OrvelSimRegisterWrite(const char* block, uint32_t byteOffset, uint32_t value
 
 int OrvelSimBoardAdd(const char* boardJson)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::BoardAdd, boardJson);
+    }
     return withSimulation([&](Simulator::Call&, Simulation& simulation) {
         simulation.addBoard(parseJson(boardJson ? boardJson : ""));
         return 0;
@@ -426,6 +568,10 @@ int OrvelSimBoardAdd(const char* boardJson)
 
 int OrvelSimBoardRemove(int adapter, int address)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::BoardRemove, adapter, address);
+    }
     return withBoard(adapter, address, [&](Simulator::Call& call, Board&) {
         call.simulation()->removeBoard(adapter, address);
         return 0;
@@ -434,6 +580,10 @@ int OrvelSimBoardRemove(int adapter, int address)
 
 int OrvelSimBoardPowerCycle(int adapter, int address)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::BoardPowerCycle, adapter, address);
+    }
     return withBoard(adapter, address, [](Simulator::Call& call, Board& board) {
         board.powerCycle();
         call.simulation()->gpio().apply(); // the lines the board drives follow at once
@@ -443,6 +593,10 @@ int OrvelSimBoardPowerCycle(int adapter, int address)
 
 int OrvelSimBoardSetBusy(int adapter, int address, int busyFlg)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::BoardSetBusy, adapter, address, busyFlg);
+    }
     return withBoard(adapter, address, [&](Simulator::Call& call, Board& board) {
         board.setBusy(busyFlg != 0);
         call.simulation()->gpio().apply(); // the lines the board drives follow at once
@@ -452,6 +606,10 @@ int OrvelSimBoardSetBusy(int adapter, int address, int busyFlg)
 
 int OrvelSimBoardGetValue(int adapter, int address, const char* name, double* pValue)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::BoardGetValue, adapter, address, name, pValue);
+    }
     return withBoard(adapter, address, [&](Simulator::Call& call, Board& board) {
         call.simulation()->gpio().apply();
         std::optional<double> value = name ? board.getValue(name) : std::nullopt;
@@ -467,6 +625,10 @@ int OrvelSimBoardGetValue(int adapter, int address, const char* name, double* pV
 
 int OrvelSimBoardSetValue(int adapter, int address, const char* name, double value)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::BoardSetValue, adapter, address, name, value);
+    }
     return withBoard(adapter, address, [&](Simulator::Call& call, Board& board) {
         if (name == nullptr || !board.setValue(name, value))
         {
@@ -481,6 +643,10 @@ int OrvelSimBoardSetValue(int adapter, int address, const char* name, double val
 int OrvelSimBoardGetBytes(int adapter, int address, const char* name, uint8_t* pBuffer,
                           size_t capacity, size_t* pLength)
 {
+    if (forwarding())
+    {
+        return shared::forwardBoardGetBytes(adapter, address, name, pBuffer, capacity, pLength);
+    }
     return withBoard(adapter, address, [&](Simulator::Call& call, Board& board) {
         call.simulation()->gpio().apply();
         std::optional<Bytes> bytes = name ? board.getBytes(name) : std::nullopt;
@@ -504,6 +670,10 @@ int OrvelSimBoardGetBytes(int adapter, int address, const char* name, uint8_t* p
 int OrvelSimBoardSetBytes(int adapter, int address, const char* name, const uint8_t* pBuffer,
                           size_t length)
 {
+    if (forwarding())
+    {
+        return shared::forwardBoardSetBytes(adapter, address, name, pBuffer, length);
+    }
     return withBoard(adapter, address, [&](Simulator::Call& call, Board& board) {
         Bytes bytes = pBuffer ? Bytes(pBuffer, pBuffer + length) : Bytes();
         if (name == nullptr || !board.setBytes(name, bytes))
@@ -518,6 +688,10 @@ int OrvelSimBoardSetBytes(int adapter, int address, const char* name, const uint
 
 int OrvelSimSerialInject(int port, const uint8_t* pData, size_t length)
 {
+    if (forwarding())
+    {
+        return shared::forwardSerialInject(port, pData, length);
+    }
     return withSerialPort(port, [&](Simulator::Call& call, std::shared_ptr<SerialPort>& serial) {
         if (pData == nullptr && length != 0)
         {
@@ -533,6 +707,10 @@ int OrvelSimSerialInject(int port, const uint8_t* pData, size_t length)
 
 int OrvelSimSerialTake(int port, uint8_t* pBuffer, size_t capacity, int timeoutMs, size_t* pLength)
 {
+    if (forwarding())
+    {
+        return shared::forwardSerialTake(port, pBuffer, capacity, timeoutMs, pLength);
+    }
     std::shared_ptr<SerialPort> serial;
     const int found = withSerialPort(port, [&](Simulator::Call&, std::shared_ptr<SerialPort>& p) {
         serial = p;
@@ -561,6 +739,10 @@ int OrvelSimSerialTake(int port, uint8_t* pBuffer, size_t capacity, int timeoutM
 
 int OrvelSimSerialGetLine(int port, OrvelSimSerialLine* pLine)
 {
+    if (forwarding())
+    {
+        return forward<int>(ControlCall::SerialGetLine, port, pLine);
+    }
     return withSerialPort(port, [&](Simulator::Call& call, std::shared_ptr<SerialPort>& serial) {
         if (pLine == nullptr)
         {
@@ -573,6 +755,10 @@ int OrvelSimSerialGetLine(int port, OrvelSimSerialLine* pLine)
 
 int OrvelSimCanInject(const char* interfaceName, const uint8_t* pFrame)
 {
+    if (forwarding())
+    {
+        return shared::forwardCanInject(interfaceName, pFrame);
+    }
     return withSimulation([&](Simulator::Call& call, Simulation& simulation) {
         std::optional<int> index =
             interfaceName ? simulation.can().indexOf(interfaceName) : std::nullopt;
@@ -585,6 +771,28 @@ int OrvelSimCanInject(const char* interfaceName, const uint8_t* pFrame)
         can_frame frame;
         std::memcpy(&frame, pFrame, sizeof frame);
         simulation.can().inject(*index, frame);
+        return 0;
+    });
+}
+
+int OrvelSimDescribe(char* pText, size_t capacity, size_t* pLength)
+{
+    if (forwarding())
+    {
+        return shared::forwardDescribe(pText, capacity, pLength);
+    }
+    return control([&](Simulator::Call& call) {
+        const std::string text = describe(call).dump();
+        if (pLength != nullptr)
+        {
+            *pLength = text.size();
+        }
+        if (pText != nullptr && capacity > 0)
+        {
+            const size_t length = std::min(capacity - 1, text.size());
+            std::memcpy(pText, text.data(), length);
+            pText[length] = '\0';
+        }
         return 0;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "RealCalls.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -9,10 +10,45 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace orvelsim
 {
+std::string resolveLink(const std::string& link, const std::string& target)
+{
+    std::string joined = target;
+    if (target.empty() || target[0] != '/')
+    {
+        joined = link.substr(0, link.find_last_of('/') + 1) + target;
+    }
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= joined.size())
+    {
+        const size_t slash = std::min(joined.find('/', at), joined.size());
+        const std::string part = joined.substr(at, slash - at);
+        if (part == "..")
+        {
+            if (!parts.empty())
+            {
+                parts.pop_back();
+            }
+        }
+        else if (!part.empty() && part != ".")
+        {
+            parts.push_back(part);
+        }
+        at = slash + 1;
+    }
+    std::string resolved;
+    for (const std::string& part : parts)
+    {
+        resolved += "/" + part;
+    }
+    return resolved.empty() ? "/" : resolved;
+}
+
 bool matchNodeName(const std::string& path, const char* pattern, int* pNumbers, int count)
 {
     size_t at = 0;
@@ -63,7 +99,26 @@ struct stat nodeStatus(const std::string& path, mode_t type, mode_t permissions,
 namespace
 {
 std::atomic<int> gSharedFile{-1};
+std::atomic<bool> gRemote{false};
 } // namespace
+
+DeviceFile::~DeviceFile()
+{
+    if (mPeer >= 0)
+    {
+        real::close(mPeer);
+    }
+}
+
+void DeviceFile::handOutRemotely(bool remote)
+{
+    gRemote.store(remote);
+}
+
+bool DeviceFile::handsOutRemotely()
+{
+    return gRemote.load(std::memory_order_relaxed);
+}
 
 void DeviceFile::shareFile(int fd)
 {
@@ -84,8 +139,30 @@ DeviceFile::SharedFile::~SharedFile()
     }
 }
 
+int DeviceFile::socketDescriptor(int flags)
+{
+    int ends[2];
+    const int cloexec = (flags & O_CLOEXEC) != 0 ? SOCK_CLOEXEC : 0;
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | cloexec, 0, ends) != 0)
+    {
+        return -errno;
+    }
+    if ((flags & O_NONBLOCK) != 0)
+    {
+        fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    }
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    mPeer = ends[1];
+    return ends[0];
+}
+
 int DeviceFile::createDescriptor(int flags)
 {
+    if (handsOutRemotely())
+    {
+        return socketDescriptor(flags);
+    }
     const int shared = gSharedFile.load();
     const int fd = shared >= 0 ? fcntl(shared, (flags & O_CLOEXEC) ? F_DUPFD_CLOEXEC : F_DUPFD, 0)
                                : memfd_create(mPath.c_str(), (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);

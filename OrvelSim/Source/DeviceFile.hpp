@@ -3,6 +3,15 @@
 //
 // A new kind of node is one family (claims its names, opens them) and its file class,
 // in a file pair of their own, plus the line in Simulation.cpp that makes the family.
+//
+// An open file is the simulator's object; what the program holds is a real descriptor
+// that the file hands out (createDescriptor), and the program may copy it as it likes
+// (dup, fork, exec, SCM_RIGHTS). The file lives until the last copy is closed, as a
+// file of the kernel does until its release: per process the interposers count the
+// copies; on the shared Pi, where the copies are spread over many processes, the server
+// watches the other end of what it handed out (hangUpWatch), which reports a hang-up once
+// no process holds the program's end any more. A file therefore never keeps the
+// program's descriptor number: the program may close it while a copy lives on.
 #pragma once
 
 #include <cerrno>
@@ -18,6 +27,11 @@
 
 namespace orvelsim
 {
+// The path that `target`, a link's target as readlink() gives it, names when the link
+// sits at `link`: absolute targets as they are, relative ones from the link's directory,
+// "." and ".." taken away as the kernel resolves them.
+std::string resolveLink(const std::string& link, const std::string& target);
+
 // Node names with numbers in them ("/dev/i2c-1", "/dev/spidev0.1"): reads the decimal
 // numbers of `path` where `pattern` has '#', and checks the rest character for character.
 bool matchNodeName(const std::string& path, const char* pattern, int* pNumbers, int count);
@@ -28,6 +42,28 @@ bool matchNodeName(const std::string& path, const char* pattern, int* pNumbers, 
 // own, as a Pi's gpio group is its user's.
 struct stat nodeStatus(const std::string& path, mode_t type, mode_t permissions, dev_t rdev = 0,
                        off_t size = 0);
+
+// How poll(), select() and epoll see a descriptor of a file.
+enum class PollAs : uint8_t
+{
+    Descriptor, // as its real descriptor is (a terminal, a CAN socket, a line request's events)
+    Notifying,  // a sysfs attribute that notifies: always readable and writable, and a
+                // notification pending on its real descriptor (POLLIN there) shows as
+                // POLLPRI | POLLERR
+    Constant,   // a sysfs attribute that never notifies: always readable and writable
+    NoPoll      // a character device without a poll method: always readable and writable,
+                // and epoll refuses it (EPERM)
+};
+
+// What the interposers need to know of a file without asking the simulated Pi, in the
+// process that holds its descriptor.
+struct FileTraits
+{
+    PollAs pollAs = PollAs::NoPoll;
+    bool waitsWhenEmpty = false; // see DeviceFile::waitsWhenEmpty
+    bool directory = false;
+    bool canFrames = false; // a CAN socket, whose datagrams carry the interface they came in on
+};
 
 // Where a mapping of a simulated node lands: a page of the simulator's own memory file.
 struct MapTarget
@@ -41,7 +77,7 @@ class DeviceFile
 {
   public:
     explicit DeviceFile(std::string path) : mPath(std::move(path)) {}
-    virtual ~DeviceFile() = default;
+    virtual ~DeviceFile();
     DeviceFile(const DeviceFile&) = delete;
     DeviceFile& operator=(const DeviceFile&) = delete;
 
@@ -50,8 +86,18 @@ class DeviceFile
     // The real descriptor the program is given, or a negated errno. By default a new
     // descriptor of the running simulation's memory file (see shareFile), so that the
     // number is the program's and every call on it that the simulator does not answer
-    // meets a harmless file.
+    // meets a harmless file; on the shared Pi one end of a socket pair, whose other end
+    // the file keeps as its hang-up watch.
     virtual int createDescriptor(int flags);
+    // The descriptor whose hang-up (POLLHUP) tells that no process holds the program's
+    // descriptor any more; -1 for a file that keeps nothing per open, which the shared Pi
+    // then keeps once per node.
+    virtual int hangUpWatch() const { return mPeer; }
+
+    // Whether descriptors go to programs of other processes (the shared Pi's server)
+    // rather than to the program of this process; set once, before any file is made.
+    static void handOutRemotely(bool remote);
+    static bool handsOutRemotely();
     // The memory file behind the default descriptors, made once per simulation (-1: none,
     // each descriptor then gets a file of its own): a descriptor of it costs a sixth of a
     // new memory file, whose making and removal were most of a simulated one-shot
@@ -92,12 +138,16 @@ class DeviceFile
     {
         return -ENODEV; // the node cannot be mapped
     }
-    // True when the descriptor is an eventfd whose readability stands for a pending
-    // notification of the file (a sysfs attribute that changed): poll() then asks it for
-    // POLLIN and reports POLLPRI | POLLERR, as the kernel does for sysfs.
-    virtual bool notifies() const { return false; }
+    // How poll() and epoll see the file's descriptors.
+    virtual PollAs pollAs() const { return PollAs::NoPoll; }
     // True for a directory opened as a descriptor (fdopendir lists it).
     virtual bool directory() const { return false; }
+    // True for a CAN socket (see FileTraits::canFrames).
+    virtual bool carriesCanFrames() const { return false; }
+    FileTraits traits() const
+    {
+        return FileTraits{pollAs(), waitsWhenEmpty(), directory(), carriesCanFrames()};
+    }
     // fstat(): true with `status` filled; false lets the call reach the real descriptor.
     virtual bool status(struct stat& /*status*/) const { return false; }
     // True when a read that finds nothing answers -EAGAIN and, unless the descriptor is
@@ -126,8 +176,15 @@ class DeviceFile
     // recv(), recvfrom() and recvmsg(): the failure of an armed fault, or nothing.
     virtual Answer receive() { return -ENOTSOCK; }
 
+  protected:
+    // One end of a sequenced-packet socket pair for the program, the other end kept as
+    // the hang-up watch (which also receives what the program writes past the
+    // interposers); the descriptor or a negated errno.
+    int socketDescriptor(int flags);
+
   private:
     std::string mPath;
+    int mPeer = -1; // the other end of a socket pair handed out
 };
 
 // One name in a simulated directory.
@@ -137,8 +194,24 @@ struct DirectoryEntry
     unsigned char type; // DT_DIR, DT_REG, DT_LNK, DT_CHR
 };
 
+// A directory opened as a descriptor: it can be listed (fdopendir), not read or written.
+class DirectoryFile : public DeviceFile
+{
+  public:
+    using DeviceFile::DeviceFile;
+    Answer read(void*, size_t) override { return -EISDIR; }
+    Answer write(const void*, size_t) override { return -EISDIR; }
+    bool directory() const override { return true; }
+    bool status(struct stat& status) const override
+    {
+        status = nodeStatus(path(), S_IFDIR, 0755);
+        return true;
+    }
+};
+
 // Where the files that a simulated file hands out itself go (the line requests of a GPIO
 // chip): the program gets a descriptor of `file`, answered by the simulator from then on.
+// The result is the number by which the program knows the descriptor.
 class DescriptorTable
 {
   public:
@@ -176,5 +249,24 @@ class DeviceFamily
     // The names of the family's nodes in /dev, which a listing of /dev shows beside the
     // real entries (of which it leaves out every one whose status the simulator answers).
     virtual void addDeviceEntries(std::vector<DirectoryEntry>& /*entries*/) {}
+    // Likewise for every directory of the real system that lists simulated entries
+    // beside its own (Simulation::kMergedDirectories): /dev as addDeviceEntries() has it.
+    virtual void addEntries(const std::string& directory, std::vector<DirectoryEntry>& entries)
+    {
+        if (directory == "/dev")
+        {
+            addDeviceEntries(entries);
+        }
+    }
+    // A claimed path that is a symbolic link (as sysfs links its class entries to its
+    // devices): its target as readlink() gives it, and the absolute path it leads to;
+    // nothing for any other path. stat() and open() of the link follow it; lstat() shows
+    // the link itself.
+    struct Link
+    {
+        std::string target;
+        std::string leadsTo;
+    };
+    virtual std::optional<Link> linkAt(const std::string& /*path*/) const { return std::nullopt; }
 };
 } // namespace orvelsim

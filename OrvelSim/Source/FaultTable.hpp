@@ -69,6 +69,7 @@ class FaultTable
     static void check(const Fault& fault);
     void add(const Fault& fault);
     void clear() { mFaults.clear(); }
+    const std::vector<Fault>& armed() const { return mFaults; }
     // The first armed fault of one of `kinds` that matches the call, used up by one; none
     // when the call is to behave normally.
     std::optional<Fault> take(const CallSite& call, FaultKinds kinds);

@@ -446,6 +446,108 @@ int pthread_create(pthread_t* pThread, const pthread_attr_t* pAttributes, void* 
                   "pthread_create");
     return function(pThread, pAttributes, start, pArgument);
 }
+
+int dup(int fd)
+{
+    ORVELSIM_NEXT(int (*)(int), "dup");
+    return function(fd);
+}
+
+int dup2(int fd, int to)
+{
+    ORVELSIM_NEXT(int (*)(int, int), "dup2");
+    return function(fd, to);
+}
+
+int dup3(int fd, int to, int flags)
+{
+    ORVELSIM_NEXT(int (*)(int, int, int), "dup3");
+    return function(fd, to, flags);
+}
+
+int fcntl(int fd, int command, void* argument)
+{
+    ORVELSIM_NEXT(int (*)(int, int, ...), "fcntl");
+    return function(fd, command, argument);
+}
+
+int fcntl64(int fd, int command, void* argument)
+{
+    ORVELSIM_NEXT(int (*)(int, int, ...), "fcntl64");
+    return function(fd, command, argument);
+}
+
+int close_range(unsigned int first, unsigned int last, int flags)
+{
+    ORVELSIM_NEXT(int (*)(unsigned int, unsigned int, int), "close_range");
+    return function(first, last, flags);
+}
+
+void closefrom(int first)
+{
+    ORVELSIM_NEXT(void (*)(int), "closefrom");
+    function(first);
+}
+
+int select(int count, fd_set* read, fd_set* write, fd_set* except, struct timeval* pTimeout)
+{
+    ORVELSIM_NEXT(int (*)(int, fd_set*, fd_set*, fd_set*, struct timeval*), "select");
+    return function(count, read, write, except, pTimeout);
+}
+
+int pselect(int count, fd_set* read, fd_set* write, fd_set* except,
+            const struct timespec* pTimeout, const sigset_t* pMask)
+{
+    ORVELSIM_NEXT(int (*)(int, fd_set*, fd_set*, fd_set*, const struct timespec*, const sigset_t*),
+                  "pselect");
+    return function(count, read, write, except, pTimeout, pMask);
+}
+
+int epoll_ctl(int epfd, int operation, int fd, struct epoll_event* pEvent)
+{
+    ORVELSIM_NEXT(int (*)(int, int, int, struct epoll_event*), "epoll_ctl");
+    return function(epfd, operation, fd, pEvent);
+}
+
+int epoll_wait(int epfd, struct epoll_event* pEvents, int capacity, int timeout)
+{
+    ORVELSIM_NEXT(int (*)(int, struct epoll_event*, int, int), "epoll_wait");
+    return function(epfd, pEvents, capacity, timeout);
+}
+
+int epoll_pwait(int epfd, struct epoll_event* pEvents, int capacity, int timeout,
+                const sigset_t* pMask)
+{
+    ORVELSIM_NEXT(int (*)(int, struct epoll_event*, int, int, const sigset_t*), "epoll_pwait");
+    return function(epfd, pEvents, capacity, timeout, pMask);
+}
+
+int epoll_pwait2(int epfd, struct epoll_event* pEvents, int capacity,
+                 const struct timespec* pTimeout, const sigset_t* pMask)
+{
+    ORVELSIM_NEXT(int (*)(int, struct epoll_event*, int, const struct timespec*, const sigset_t*),
+                  "epoll_pwait2");
+    return function(epfd, pEvents, capacity, pTimeout, pMask);
+}
+
+ssize_t readlink(const char* path, char* buffer, size_t size)
+{
+    ORVELSIM_NEXT(ssize_t(*)(const char*, char*, size_t), "readlink");
+    return function(path, buffer, size);
+}
+
+ssize_t readlinkat(int dirfd, const char* path, char* buffer, size_t size)
+{
+    ORVELSIM_NEXT(ssize_t(*)(int, const char*, char*, size_t), "readlinkat");
+    return function(dirfd, path, buffer, size);
+}
+
+char* realpath(const char* path, char* resolved)
+{
+    ORVELSIM_NEXT(char* (*)(const char*, char*), "realpath");
+    return function(path, resolved);
+}
+
 int tcgetattr(int fd, struct termios* pSettings)
 {
     ORVELSIM_NEXT(int (*)(int, struct termios*), "tcgetattr");

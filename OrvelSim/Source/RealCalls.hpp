@@ -8,6 +8,8 @@
 #include <dirent.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -95,6 +97,25 @@ int access(const char* path, int mode);
 int faccessat(int dirfd, const char* path, int mode, int flags);
 int pthread_create(pthread_t* pThread, const pthread_attr_t* pAttributes, void* (*start)(void*),
                    void* pArgument);
+int dup(int fd);
+int dup2(int fd, int to);
+int dup3(int fd, int to, int flags);
+int fcntl(int fd, int command, void* argument);
+int fcntl64(int fd, int command, void* argument);
+int close_range(unsigned int first, unsigned int last, int flags);
+void closefrom(int first);
+int select(int count, fd_set* read, fd_set* write, fd_set* except, struct timeval* pTimeout);
+int pselect(int count, fd_set* read, fd_set* write, fd_set* except,
+            const struct timespec* pTimeout, const sigset_t* pMask);
+int epoll_ctl(int epfd, int operation, int fd, struct epoll_event* pEvent);
+int epoll_wait(int epfd, struct epoll_event* pEvents, int capacity, int timeout);
+int epoll_pwait(int epfd, struct epoll_event* pEvents, int capacity, int timeout,
+                const sigset_t* pMask);
+int epoll_pwait2(int epfd, struct epoll_event* pEvents, int capacity,
+                 const struct timespec* pTimeout, const sigset_t* pMask);
+ssize_t readlink(const char* path, char* buffer, size_t size);
+ssize_t readlinkat(int dirfd, const char* path, char* buffer, size_t size);
+char* realpath(const char* path, char* resolved);
 int tcgetattr(int fd, struct termios* pSettings);
 int tcsetattr(int fd, int action, const struct termios* pSettings);
 int tcflush(int fd, int queue);

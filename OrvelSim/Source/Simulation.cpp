@@ -11,18 +11,22 @@
 #include "platform/MemDevice.hpp"
 #include "platform/Rp1GpioWindow.hpp"
 #include "platform/StoreTrap.hpp"
+#include "platform/SysfsDevices.hpp"
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <algorithm>
+#include <atomic>
 #include <sys/mman.h>
 
 namespace orvelsim
 {
 namespace
 {
-// The directory of the device nodes, which lists the simulated ones beside the real.
-const char* const kDeviceDirectory = "/dev";
+// The directories of the real system that list simulated entries beside their own.
+const char* const kMergedDirectories[] = {"/dev",      "/sys/class", "/sys/class/tty",
+                                          "/sys/class/net", "/sys/bus", "/sys/devices/platform"};
 
 // The SoC's GPIO registers: the peripheral blocks at each BCM SoC's physical base, or
 // RP1's GPIO window behind the BCM2712.
@@ -43,6 +47,10 @@ std::unique_ptr<GpioLayout> gpioLayout(Soc soc)
     return nullptr;
 }
 
+// File ids are never reused, not even by the next simulation: a program (on the shared Pi,
+// another process) may still name a file of the last one.
+std::atomic<uint64_t> gNextId{1};
+
 // A store of the program into its GPIO page, from the fault handler of the storing
 // thread: applied under the simulator's lock, if the page still belongs to the running
 // simulation.
@@ -57,8 +65,9 @@ void receiveGpioStore(void* owner, uint32_t byteOffset, uint32_t value)
 }
 } // namespace
 
-Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder recorder)
-    : mRecorder(recorder),
+Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder recorder,
+                       HandOut& handOut)
+    : mRecorder(recorder), mHandOut(handOut), mPi(scenario.pi), mGeneration(gNextId.fetch_add(1)),
       mGpio(std::make_unique<GpioRegisters>(gpioLayout(scenario.pi.soc), lock)),
       mGpioControllers(std::make_unique<GpioControllers>(*mGpio, scenario)),
       mSpi(std::make_unique<SpiBuses>(scenario.spi, *mGpio)),
@@ -104,6 +113,8 @@ Simulation::Simulation(const Scenario& scenario, std::mutex& lock, Recorder reco
                                                        scenario.gpioSysfs.present, recorder);
     mSysfsGpio = sysfsGpio.get();
     mFamilies.push_back(std::move(sysfsGpio));
+    mFamilies.push_back(
+        std::make_unique<SysfsDevicesFamily>(scenario.pi.soc, mAdapters, *mSerial, *mCan));
     for (const Json& board : scenario.boards)
     {
         addBoard(board);
@@ -129,7 +140,27 @@ void Simulation::addBoard(const Json& description)
         mAdapters.try_emplace(board->adapter(), board->adapter(), false).first->second;
     Connection attachment = adapter.attach(board->address(), *board);
     const std::pair<int, int> place{board->adapter(), board->address()};
-    mBoards.emplace(place, PlacedBoard{std::move(board), std::move(attachment)});
+    mBoards.emplace(place, PlacedBoard{description, std::move(board), std::move(attachment)});
+}
+
+Json Simulation::describePi() const
+{
+    char revision[16];
+    std::snprintf(revision, sizeof revision, "%06x", mPi.revision);
+    return {{"revision", revision}, {"soc", socName(mPi.soc)}};
+}
+
+Json Simulation::describeBoards() const
+{
+    Json boards = Json::array();
+    for (const auto& [place, placed] : mBoards)
+    {
+        boards.push_back({{"adapter", place.first},
+                          {"address", place.second},
+                          {"type", placed.description.value("type", Json())},
+                          {"serial", placed.description.value("serial", "")}});
+    }
+    return boards;
 }
 
 bool Simulation::removeBoard(int adapter, int address)
@@ -155,9 +186,9 @@ DeviceFamily* Simulation::familyOf(const std::string& path) const
     return nullptr;
 }
 
-DeviceFile* Simulation::file(int fd) const
+DeviceFile* Simulation::file(uint64_t id) const
 {
-    auto it = mFiles.find(fd);
+    auto it = mFiles.find(id);
     return it == mFiles.end() ? nullptr : it->second.get();
 }
 
@@ -171,12 +202,37 @@ void Simulation::recordCall(int op, const std::string& device, uint64_t argument
     mRecorder.log.record(std::move(transaction));
 }
 
-std::optional<long> Simulation::open(const std::string& path, int flags)
+long Simulation::handOutFile(std::unique_ptr<DeviceFile> file, int flags)
+{
+    const int descriptor = file->createDescriptor(flags);
+    if (descriptor < 0)
+    {
+        return descriptor;
+    }
+    if (!file->answersCalls())
+    {
+        return mHandOut.handOut(descriptor, 0, nullptr);
+    }
+    const uint64_t id = gNextId.fetch_add(1);
+    DeviceFile* kept = mFiles.emplace(id, std::move(file)).first->second.get();
+    const long handedOut = mHandOut.handOut(descriptor, id, kept);
+    if (handedOut < 0)
+    {
+        mFiles.erase(id);
+    }
+    return handedOut;
+}
+
+std::optional<long> Simulation::open(const std::string& path, int flags, bool asStream)
 {
     DeviceFamily* family = familyOf(path);
     if (family == nullptr)
     {
         return std::nullopt;
+    }
+    if (asStream && !family->opensAsStream())
+    {
+        return -EOPNOTSUPP; // device nodes are used through descriptors, not stdio streams
     }
     mGpio->apply();
     long result;
@@ -188,11 +244,14 @@ std::optional<long> Simulation::open(const std::string& path, int flags)
     {
         int refusal = 0;
         std::unique_ptr<DeviceFile> device = family->open(path, flags, refusal);
-        result = device ? device->createDescriptor(flags) : -refusal;
-        if (result >= 0 && device->answersCalls())
+        if (device && asStream && device->answersCalls())
         {
-            mFiles[static_cast<int>(result)] = std::move(device);
+            // A stdio stream reads and closes through glibc's own calls, which no
+            // interposer sees: only a plain file of the program's can back one.
+            refusal = device->directory() ? EISDIR : EOPNOTSUPP;
+            device.reset();
         }
+        result = device ? handOutFile(std::move(device), flags) : -refusal;
     }
     recordCall(ORVELSIM_OP_OPEN, path, static_cast<uint64_t>(flags), result);
     return result;
@@ -214,80 +273,54 @@ std::optional<long> Simulation::socket(int domain, int type, int protocol)
     {
         int refusal = 0;
         std::unique_ptr<DeviceFile> socket = mCan->openSocket(type, protocol, refusal);
-        result = socket ? socket->createDescriptor(type) : -refusal;
-        if (result >= 0)
-        {
-            mFiles[static_cast<int>(result)] = std::move(socket);
-        }
+        result = socket ? handOutFile(std::move(socket), type) : -refusal;
     }
     recordCall(ORVELSIM_OP_OPEN, device, static_cast<uint64_t>(protocol), result);
     return result;
 }
 
-std::optional<FILE*> Simulation::fopen(const std::string& path, const char* mode, int& error)
+long Simulation::release(uint64_t id, bool takeFault)
 {
-    DeviceFamily* family = familyOf(path);
-    if (family == nullptr)
+    auto it = mFiles.find(id);
+    if (it == mFiles.end())
     {
-        return std::nullopt;
+        return 0;
     }
-    if (!family->opensAsStream())
-    {
-        error = EOPNOTSUPP; // device nodes are used through descriptors, not stdio streams
-        return nullptr;
-    }
-    std::optional<long> fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (*fd < 0)
-    {
-        error = static_cast<int>(-*fd);
-        return nullptr;
-    }
-    FILE* stream = fdopen(static_cast<int>(*fd), mode);
-    if (stream == nullptr)
-    {
-        error = errno;
-        real::close(static_cast<int>(*fd));
-    }
-    return stream;
-}
-
-long Simulation::close(int fd)
-{
-    auto it = mFiles.find(fd);
     const std::string device = it->second->path();
     mFiles.erase(it);
     mGpio->apply();
-    // The descriptor is given up whatever the outcome, as close() does in the kernel.
-    long result = real::close(fd) == 0 ? 0 : -errno;
-    if (int error = mRecorder.faults.takeErrno({device, ORVELSIM_OP_CLOSE}))
-    {
-        result = -error;
-    }
-    recordCall(ORVELSIM_OP_CLOSE, device, 0, result);
-    return result;
+    return recordClose(device, takeFault);
 }
 
-std::optional<long> Simulation::ioctl(int fd, unsigned long request, void* argument)
+long Simulation::closeKept(uint64_t id)
+{
+    const DeviceFile* kept = file(id);
+    return kept != nullptr ? recordClose(kept->path(), true) : 0;
+}
+
+long Simulation::recordClose(const std::string& device, bool takeFault)
+{
+    const int error = takeFault ? mRecorder.faults.takeErrno({device, ORVELSIM_OP_CLOSE}) : 0;
+    recordCall(ORVELSIM_OP_CLOSE, device, 0, -error);
+    return -error;
+}
+
+std::optional<long> Simulation::ioctl(DeviceFile& file, unsigned long request, void* argument)
 {
     mGpio->apply();
-    return file(fd)->ioctl(request, argument);
+    return file.ioctl(request, argument);
 }
 
-std::optional<long> Simulation::read(int fd, void* buffer, size_t count)
+std::optional<long> Simulation::read(DeviceFile& file, void* buffer, size_t count)
 {
     mGpio->apply();
-    return file(fd)->read(buffer, count);
+    return file.read(buffer, count);
 }
 
-std::optional<long> Simulation::write(int fd, const void* buffer, size_t count)
+std::optional<long> Simulation::write(DeviceFile& file, const void* buffer, size_t count)
 {
     mGpio->apply();
-    return file(fd)->write(buffer, count);
-}
-
-std::optional<long> Simulation::lseek(int fd, off64_t offset, int whence)
-{
-    return file(fd)->lseek(offset, whence);
+    return file.write(buffer, count);
 }
 
 std::optional<int> Simulation::list(const std::string& path, std::vector<DirectoryEntry>& entries)
@@ -298,110 +331,168 @@ std::optional<int> Simulation::list(const std::string& path, std::vector<Directo
         return family->list(path, entries);
     }
     const size_t end = path.find_last_not_of('/');
-    if (end != std::string::npos && path.substr(0, end + 1) == kDeviceDirectory)
+    const std::string directory = end == std::string::npos ? "/" : path.substr(0, end + 1);
+    for (const char* merged : kMergedDirectories)
     {
-        return listDevices(entries);
+        if (directory == merged)
+        {
+            return listMerged(directory, entries);
+        }
     }
     return std::nullopt;
 }
 
-int Simulation::listDevices(std::vector<DirectoryEntry>& entries)
+int Simulation::listMerged(const std::string& directory, std::vector<DirectoryEntry>& entries)
 {
-    DIR* directory = real::opendir(kDeviceDirectory);
-    if (directory == nullptr)
+    DIR* stream = real::opendir(directory.c_str());
+    if (stream == nullptr)
     {
         return errno;
     }
     entries.clear();
-    while (const dirent64* entry = real::readdir64(directory))
+    while (const dirent64* entry = real::readdir64(stream))
     {
         const std::string name = entry->d_name;
         struct stat ignored;
-        if (name == "." || name == ".." ||
-            status(std::string(kDeviceDirectory) + "/" + name, ignored))
+        if (name == "." || name == ".." || status(directory + "/" + name, false, ignored))
         {
-            continue; // a node the simulator answers for lists as the simulation has it
+            continue; // an entry the simulator answers for lists as the simulation has it
         }
         entries.push_back({name, entry->d_type});
     }
-    real::closedir(directory);
+    real::closedir(stream);
+    std::vector<DirectoryEntry> simulated;
     for (const auto& family : mFamilies)
     {
-        family->addDeviceEntries(entries);
+        family->addEntries(directory, simulated);
+    }
+    for (const DirectoryEntry& entry : simulated)
+    {
+        const bool listed = std::any_of(entries.begin(), entries.end(), [&](const DirectoryEntry& e) {
+            return e.name == entry.name;
+        });
+        if (!listed)
+        {
+            entries.push_back(entry);
+        }
     }
     return 0;
 }
 
-std::optional<int> Simulation::status(const std::string& path, struct stat& status)
+std::optional<int> Simulation::status(const std::string& path, bool followLinks,
+                                      struct stat& status)
 {
-    DeviceFamily* family = familyOf(path);
-    return family != nullptr ? family->status(path, status) : std::nullopt;
+    // A chain of links is followed as far as the kernel would (ELOOP beyond).
+    constexpr int kMaxLinks = 40;
+    std::string at = path;
+    for (int links = 0; links <= kMaxLinks; ++links)
+    {
+        DeviceFamily* family = familyOf(at);
+        if (family == nullptr)
+        {
+            if (at == path)
+            {
+                return std::nullopt;
+            }
+            // A simulated link into the real system.
+            return real::stat(at.c_str(), &status) == 0 ? 0 : errno;
+        }
+        const std::optional<DeviceFamily::Link> link = family->linkAt(at);
+        if (!link)
+        {
+            return family->status(at, status);
+        }
+        if (!followLinks)
+        {
+            status = nodeStatus(at, S_IFLNK, 0777, 0, static_cast<off_t>(link->target.size()));
+            return 0;
+        }
+        at = link->leadsTo;
+    }
+    return ELOOP;
 }
 
-bool Simulation::status(int fd, struct stat& status) const
+std::optional<int> Simulation::readLink(const std::string& path, std::string& target)
 {
-    return file(fd)->status(status);
+    DeviceFamily* family = familyOf(path);
+    if (family == nullptr)
+    {
+        return std::nullopt;
+    }
+    const std::optional<DeviceFamily::Link> link = family->linkAt(path);
+    if (!link)
+    {
+        struct stat ignored;
+        const std::optional<int> exists = family->status(path, ignored);
+        return exists && *exists != 0 ? *exists : EINVAL;
+    }
+    target = link->target;
+    return 0;
 }
 
 long Simulation::adopt(std::unique_ptr<DeviceFile> device, int flags)
 {
-    const long fd = device->createDescriptor(flags);
-    if (fd >= 0)
-    {
-        mFiles[static_cast<int>(fd)] = std::move(device);
-        Simulator::instance().noteTracked(static_cast<int>(fd), true);
-    }
-    return fd;
+    return handOutFile(std::move(device), flags);
 }
 
-int Simulation::list(int fd, std::vector<DirectoryEntry>& entries)
+int Simulation::list(const DeviceFile& file, std::vector<DirectoryEntry>& entries)
 {
-    DeviceFile* device = file(fd);
-    if (!device->directory())
+    if (!file.directory())
     {
         return ENOTDIR;
     }
-    return familyOf(device->path())->list(device->path(), entries);
+    return familyOf(file.path())->list(file.path(), entries);
 }
 
-long Simulation::mmap(void* address, size_t length, int prot, int flags, int fd, uint64_t offset,
-                      void** pMapped)
+long Simulation::mapTarget(DeviceFile& file, uint64_t offset, size_t length, MapTarget& target)
 {
-    DeviceFile* device = file(fd);
     mGpio->apply();
-    MapTarget target;
     long result;
-    if (int error = mRecorder.faults.takeErrno({device->path(), ORVELSIM_OP_MMAP}))
+    if (int error = mRecorder.faults.takeErrno({file.path(), ORVELSIM_OP_MMAP}))
     {
         result = -error;
     }
     else
     {
-        result = device->mapTarget(offset, length, target);
+        result = file.mapTarget(offset, length, target);
     }
-    if (result == 0)
-    {
-        // A trapped page is read-only for the program: its stores fault and are applied
-        // one by one.
-        const int mappedProt = target.trapStores ? (prot & ~PROT_WRITE) | PROT_READ : prot;
-        void* mapped = real::mmap(address, length, mappedProt, (flags & ~MAP_PRIVATE) | MAP_SHARED,
-                                  target.backingFd, target.backingOffset);
-        if (mapped == MAP_FAILED)
-        {
-            result = -errno;
-        }
-        else
-        {
-            *pMapped = mapped;
-            mMappings[mapped] = Mapping{device->path(), offset, length, target.trapStores};
-            if (target.trapStores)
-            {
-                StoreTrap::watch(mapped, length, receiveGpioStore, mGpio.get());
-            }
-        }
-    }
-    recordCall(ORVELSIM_OP_MMAP, device->path(), offset, result);
+    recordCall(ORVELSIM_OP_MMAP, file.path(), offset, result);
     return result;
+}
+
+long Simulation::mmap(DeviceFile& file, void* address, size_t length, int prot, int flags,
+                      uint64_t offset, void** pMapped)
+{
+    MapTarget target;
+    const long result = mapTarget(file, offset, length, target);
+    if (result != 0)
+    {
+        return result;
+    }
+    // A trapped page is read-only for the program: its stores fault and are applied one
+    // by one.
+    const int mappedProt = target.trapStores ? (prot & ~PROT_WRITE) | PROT_READ : prot;
+    void* mapped = real::mmap(address, length, mappedProt, (flags & ~MAP_PRIVATE) | MAP_SHARED,
+                              target.backingFd, target.backingOffset);
+    if (mapped == MAP_FAILED)
+    {
+        return -errno;
+    }
+    *pMapped = mapped;
+    mMappings[mapped] = Mapping{file.path(), offset, length, target.trapStores};
+    if (target.trapStores)
+    {
+        StoreTrap::watch(mapped, length, target.backingFd, target.backingOffset, receiveGpioStore,
+                         mGpio.get());
+    }
+    return 0;
+}
+
+void Simulation::restartAfterFork()
+{
+    mGpio->restartAfterFork();
+    mSerial->restartAfterFork();
+    mCan->restartAfterFork();
 }
 
 void Simulation::releaseMappings()

@@ -1,5 +1,6 @@
 #include "Simulator.hpp"
 
+#include "ProgramDescriptors.hpp"
 #include "platform/SimClock.hpp"
 
 #include <cerrno>
@@ -51,7 +52,28 @@ std::string scenarioText(const std::string& scenario)
     text << file.rdbuf();
     return text.str();
 }
+
+// The descriptors of a simulation of this process go to its program, which knows each by
+// its number.
+class ProgramHandOut : public HandOut
+{
+  public:
+    long handOut(int descriptor, uint64_t id, const DeviceFile* file) override
+    {
+        if (file != nullptr)
+        {
+            ProgramDescriptors::instance().add(descriptor, ProgramFile{id, file->traits()});
+        }
+        return descriptor;
+    }
+};
 } // namespace
+
+Simulator::Simulator()
+{
+    static ProgramHandOut programHandOut;
+    mHandOut = &programHandOut;
+}
 
 Simulator& Simulator::instance()
 {
@@ -70,7 +92,13 @@ bool& insideFlag()
     return inside;
 }
 
-Simulator::Call::Call() : mSimulator(instance()), mGuard(mSimulator.mMutex) {}
+Simulator::Call::Call() : mSimulator(instance()), mGuard(mSimulator.mMutex)
+{
+    if (Simulation* running = simulation())
+    {
+        running->takeBypassedWrites();
+    }
+}
 
 Simulator::Call::~Call()
 {
@@ -96,8 +124,11 @@ void Simulator::start(const std::string& scenario)
     mLog.clear();
     mFaults.clear();
     const Scenario parsed = parseScenario(scenarioText(scenario));
-    mSimulation = std::make_unique<Simulation>(parsed, mMutex, Recorder{mLog, mFaults});
+    mSimulation =
+        std::make_unique<Simulation>(parsed, mMutex, Recorder{mLog, mFaults}, *mHandOut);
     gActive.store(true, std::memory_order_release);
+    Reach none = Reach::None;
+    gReach.compare_exchange_strong(none, Reach::Process);
 }
 
 void Simulator::stop()
@@ -106,17 +137,15 @@ void Simulator::stop()
     {
         Call call;
         gActive.store(false, std::memory_order_release);
+        Reach process = Reach::Process;
+        gReach.compare_exchange_strong(process, Reach::None);
         if (mSimulation)
         {
             mSimulation->releaseMappings();
         }
         stopped = std::move(mSimulation);
         simclock::reset();
-        for (auto& word : mTracked)
-        {
-            word.store(0);
-        }
-        mTrackedHigh.store(false);
+        ProgramDescriptors::instance().clear();
     }
     // Destroyed outside the lock: the pin applier takes the lock to finish its round.
     InsideScope inside;
@@ -138,41 +167,23 @@ void Simulator::setLogLimit(size_t limit)
     mLogLimitChosen = true;
 }
 
-bool Simulator::mayTrack(int fd) const
+void Simulator::prepareFork()
 {
-    if (fd < 0)
-    {
-        return false;
-    }
-    if (fd >= kTrackedWords * 64)
-    {
-        return mTrackedHigh.load(std::memory_order_acquire);
-    }
-    return (mTracked[fd / 64].load(std::memory_order_acquire) >> (fd % 64)) & 1u;
+    mMutex.lock();
 }
 
-void Simulator::noteTracked(int fd, bool tracked)
+void Simulator::afterForkInParent()
 {
-    if (fd < 0)
+    mMutex.unlock();
+}
+
+void Simulator::afterForkInChild()
+{
+    mMutex.unlock();
+    Call call;
+    if (mSimulation)
     {
-        return;
-    }
-    if (fd >= kTrackedWords * 64)
-    {
-        if (tracked)
-        {
-            mTrackedHigh.store(true, std::memory_order_release);
-        }
-        return;
-    }
-    const uint64_t bit = uint64_t{1} << (fd % 64);
-    if (tracked)
-    {
-        mTracked[fd / 64].fetch_or(bit, std::memory_order_release);
-    }
-    else
-    {
-        mTracked[fd / 64].fetch_and(~bit, std::memory_order_release);
+        mSimulation->restartAfterFork();
     }
 }
 } // namespace orvelsim

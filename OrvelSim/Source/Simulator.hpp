@@ -1,5 +1,28 @@
 // The simulator of this process: at most one running simulation, the lock that every
 // simulated call and control call takes, the transaction log and the armed faults.
+//
+// Per process (the default) the simulation's descriptors go to the program of this
+// process. The shared Pi's server runs the same simulator and hands them to the programs
+// of the processes it serves (handOutThrough).
+//
+// The two ways to run it. Per process, each program powers up its own Pi: calls on
+// ordinary descriptors cost two atomic loads (gReach, then the descriptor's entry) and a
+// simulated transfer about a plain ioctl; nothing outlives the process, which is what
+// tests want. The shared Pi (shared/) is one Pi for many processes: orvelsimd runs one
+// Simulation behind a UNIX socket in a directory only the user can enter and checks each
+// peer's credentials; a process whose environment names it (ORVELSIM_SHARED) sets gReach
+// to Shared, and its ProgramCalls (shared/client/SharedCalls) send every simulated call
+// there, one connection per thread, instead of running a simulation here. Arguments that
+// point into the program's memory are gathered by one table of the requests
+// (shared/IoctlLayout) and sent by value, so the server never reaches a client's memory;
+// the server makes the real kernel objects a program holds (socket-pair ends, pipes, pty
+// slaves, eventfds) and hands them over with SCM_RIGHTS, so that blocking, poll, time-outs
+// and O_NONBLOCK stay the kernel's, and it keeps their peer ends to see the last close
+// in every process (shared/server/ServedFiles). Register pages are the server's memory
+// file mapped by each client, with trapped stores forwarded. Files are kept by id in a
+// map, so a call costs the same on a stack of 48 boards as on one of 8. A call on the
+// shared Pi costs a round trip to the server: the mode for programs that work side by
+// side, not for tests.
 #pragma once
 
 #include "FaultTable.hpp"
@@ -15,6 +38,17 @@
 
 namespace orvelsim
 {
+// Which simulated Pi the program's calls reach: none (every call passes through), the
+// simulation of this process, or the shared Pi. One atomic load decides it, constant-
+// initialised for the calls that come before any constructor of this library has run.
+enum class Reach : uint8_t
+{
+    None,
+    Process,
+    Shared
+};
+inline std::atomic<Reach> gReach{Reach::None};
+
 class Simulator
 {
   public:
@@ -33,9 +67,15 @@ class Simulator
     void stop();
     void startFromEnvironment();
 
-    // Whether `fd` may be a simulated descriptor; false is certain, true is checked under
-    // the lock. Lets the program's ordinary reads and writes pass without locking.
-    bool mayTrack(int fd) const;
+    // The descriptors of the simulations started from now on go through `handOut`.
+    void handOutThrough(HandOut& handOut) { mHandOut = &handOut; }
+
+    // fork() in the program: the lock is held across it, so that the child's copy of the
+    // simulation is whole; the child then restarts the simulation's threads, which do not
+    // come along (see Simulation::restartAfterFork).
+    void prepareFork();
+    void afterForkInParent();
+    void afterForkInChild();
 
     // Holds off the thread's cancellation while it is inside the simulator: a program's
     // threads are cancelled at their blocking calls (the GPIO interrupt dispatcher is),
@@ -74,16 +114,16 @@ class Simulator
         InsideScope mInside;
     };
 
+    // The running simulation, for code that the simulation itself calls (the lock held).
+    Simulation* runningWhileLocked() const { return mSimulation.get(); }
+
     TransactionLog& log() { return mLog; }
     void setLogLimit(size_t limit);
     FaultTable& faults() { return mFaults; }
-    void noteTracked(int fd, bool tracked);
     std::string& lastError() { return mLastError; }
 
   private:
-    Simulator() = default;
-
-    static constexpr int kTrackedWords = 64; // descriptors below 4096 in the bit set
+    Simulator();
 
     std::mutex mMutex;
     std::unique_ptr<Simulation> mSimulation;
@@ -91,7 +131,6 @@ class Simulator
     FaultTable mFaults;
     std::string mLastError;
     bool mLogLimitChosen = false; // by the environment at the first start, or by a test
-    std::atomic<uint64_t> mTracked[kTrackedWords]{};
-    std::atomic<bool> mTrackedHigh{false};
+    HandOut* mHandOut;
 };
 } // namespace orvelsim

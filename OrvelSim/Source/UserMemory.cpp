@@ -53,17 +53,79 @@ bool plausible(const void* address, size_t count)
     const auto start = reinterpret_cast<uintptr_t>(address);
     return start >= kFirstPage && start + count >= start;
 }
+
+// The request's pieces that this thread of the shared Pi's server serves, if any.
+thread_local Arena* tArena = nullptr;
 } // namespace
 
 bool copyIn(void* to, const void* from, size_t count)
 {
+    if (tArena != nullptr)
+    {
+        return tArena->copyIn(to, from, count);
+    }
     return count == 0 || (plausible(from, count) && guardedCopy(to, from, count));
 }
 
 bool copyOut(void* to, const void* from, size_t count)
 {
+    if (tArena != nullptr)
+    {
+        return tArena->copyOut(to, from, count);
+    }
     return count == 0 || (plausible(to, count) && guardedCopy(to, from, count));
 }
+
+Arena::Piece* Arena::find(const void* address, size_t count) const
+{
+    const auto start = reinterpret_cast<uintptr_t>(address);
+    for (Piece& piece : mPieces)
+    {
+        const auto first = reinterpret_cast<uintptr_t>(piece.data);
+        if (start >= first && start - first <= piece.length && count <= piece.length - (start - first))
+        {
+            return &piece;
+        }
+    }
+    return nullptr;
+}
+
+bool Arena::copyIn(void* to, const void* from, size_t count) const
+{
+    const Piece* piece = count == 0 ? nullptr : find(from, count);
+    if (count != 0 && (piece == nullptr || !piece->readable))
+    {
+        return false;
+    }
+    std::memcpy(to, from, count);
+    return true;
+}
+
+bool Arena::copyOut(void* to, const void* from, size_t count)
+{
+    Piece* piece = count == 0 ? nullptr : find(to, count);
+    if (count != 0 && piece == nullptr)
+    {
+        return false;
+    }
+    std::memcpy(to, from, count);
+    if (piece != nullptr)
+    {
+        piece->written = true;
+    }
+    return true;
+}
+
+ArenaScope::ArenaScope(Arena& arena) : mWas(tArena)
+{
+    tArena = &arena;
+}
+
+ArenaScope::~ArenaScope()
+{
+    tArena = mWas;
+}
+
 
 std::optional<Bytes> bytes(const void* from, size_t count)
 {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvelsim::user
 {
@@ -50,4 +51,45 @@ std::optional<std::string> path(const char* from);
 // Called first by the simulator's SIGSEGV handler: a fault of this thread within a copy
 // resumes the copy, which then fails; any other fault returns here.
 void resumeFaultedCopy(const siginfo_t* pInfo);
+
+// On the shared Pi's server, the program's memory is in another process: a request brings
+// copies of the pieces of it that the call reads, and room for those it writes, and the
+// answer takes back what was written. While an Arena's scope lasts, this thread's copies
+// reach those pieces only, and any other address is one the program cannot reach
+// (EFAULT): the server never touches memory of its own that a request did not bring.
+class Arena
+{
+  public:
+    struct Piece
+    {
+        uint8_t* data;
+        size_t length;
+        bool readable; // its bytes came with the request
+        bool written = false;
+    };
+    // Adds a piece; its data stays the caller's.
+    void add(uint8_t* data, size_t length, bool readable)
+    {
+        mPieces.push_back({data, length, readable});
+    }
+    bool copyIn(void* to, const void* from, size_t count) const;
+    bool copyOut(void* to, const void* from, size_t count);
+    bool written(size_t piece) const { return mPieces.at(piece).written; }
+
+  private:
+    Piece* find(const void* address, size_t count) const;
+    mutable std::vector<Piece> mPieces;
+};
+
+class ArenaScope
+{
+  public:
+    explicit ArenaScope(Arena& arena);
+    ~ArenaScope();
+    ArenaScope(const ArenaScope&) = delete;
+    ArenaScope& operator=(const ArenaScope&) = delete;
+
+  private:
+    Arena* mWas;
+};
 } // namespace orvelsim::user

@@ -11,15 +11,35 @@ does that); this module then drives it through its C control API::
     print(board.get_bytes("info"))
     for entry in sim.log():
         print(entry)
+
+Each process has a simulated Pi of its own, unless its environment names a shared one
+(ORVELSIM_SHARED): then its calls, and this module's, reach that one Pi, which several
+programs use at once. ``orvelsim start`` starts a shared Pi and prints the environment
+that puts a program on it; ``orvelsim status`` shows its boards, faults and log;
+``orvelsim stop`` ends it. From Python, start_shared() and SharedPi do the same.
 """
 
+import argparse
 import ctypes
 import ctypes.util
 import errno as _errno
 import json
 import os
+import shlex
+import shutil
+import signal
+import socket as _socket
+import struct
+import subprocess
+import sys
+import sysconfig
+import tempfile
+import time
 
 __all__ = ["Simulator", "Board", "SerialPort", "SerialLine", "Transaction", "SimulatorError",
+           "SharedPi", "start_shared", "default_socket", "library_path", "server_path",
+           "default_scenario", "per_process_environment", "run_command", "build_parser",
+           "main",
            "OP_ANY", "OP_OPEN", "OP_CLOSE", "OP_IOCTL", "OP_TRANSFER", "OP_MMAP",
            "OP_MUNMAP", "OP_CLOCK", "OP_SEND", "OP_RECEIVE", "OP_BIND", "OP_SOCKOPT",
            "OP_THREAD", "can_frame", "parse_can_frame"]
@@ -160,13 +180,36 @@ class Transaction:
         return "<Transaction %s>" % " ".join(parts)
 
 
+_LIBRARY = "libOrvelSim.so"
+
+
+def library_path():
+    """The simulator library's path: the preloaded one's, else the build tree's or the
+    installed one's."""
+    try:
+        with open("/proc/self/maps") as maps:
+            for line in maps:
+                if line.rstrip().endswith("/" + _LIBRARY):
+                    return line.split(None, 5)[5].strip()
+    except OSError:
+        pass
+    here = os.path.dirname(os.path.abspath(__file__))
+    candidates = [os.path.join(here, os.pardir, "lib", _LIBRARY)]
+    multiarch = sysconfig.get_config_var("MULTIARCH") or ""
+    for prefix in (sys.prefix, "/usr/local", "/usr"):
+        candidates.append(os.path.join(prefix, "lib", multiarch, "orvelsim", _LIBRARY))
+    for candidate in candidates:
+        if os.path.exists(candidate):
+            return os.path.realpath(candidate)
+    raise SimulatorError(_errno.ENOENT, "cannot find " + _LIBRARY)
+
+
 def _load_library():
     # A preloaded simulator is found by its name; otherwise the build tree's copy.
     try:
-        return ctypes.CDLL("libOrvelSim.so")
+        return ctypes.CDLL(_LIBRARY)
     except OSError:
-        here = os.path.dirname(os.path.abspath(__file__))
-        return ctypes.CDLL(os.path.join(here, os.pardir, "lib", "libOrvelSim.so"))
+        return ctypes.CDLL(library_path())
 
 
 def _declare(lib):
@@ -217,6 +260,9 @@ def _declare(lib):
                                          c.POINTER(c.c_size_t)]),
         "OrvelSimSerialGetLine": (c.c_int, [c.c_int, c.POINTER(_SerialLine)]),
         "OrvelSimCanInject": (c.c_int, [c.c_char_p, c.c_char_p]),
+        "OrvelSimConnect": (c.c_int, [c.c_char_p]),
+        "OrvelSimIsShared": (c.c_int, []),
+        "OrvelSimDescribe": (c.c_int, [c.c_char_p, c.c_size_t, c.POINTER(c.c_size_t)]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)
@@ -316,14 +362,37 @@ class SerialPort:
 
 
 class Simulator:
-    """The simulated Pi of this process."""
+    """The simulated Pi of this process, or the shared Pi its environment names.
 
-    def __init__(self):
+    Simulator(socket) controls the shared Pi whose server listens at `socket` from a
+    process that is not on it (this process's own calls stay its own)."""
+
+    def __init__(self, socket=None):
         self._lib = _library()
-        if not self._lib.OrvelSimIsInterposing():
+        if socket is not None:
+            result = self._lib.OrvelSimConnect(os.fsencode(socket))
+            if result != 0:
+                raise SimulatorError(result, "no shared Pi answers at %s: %s"
+                                     % (socket, os.strerror(result)))
+        elif not self._lib.OrvelSimIsInterposing() and not self._lib.OrvelSimIsShared():
             raise SimulatorError(_errno.ENXIO,
                                  "libOrvelSim.so was loaded too late to stand in for the "
                                  "Pi's devices: preload it (LD_PRELOAD, or ./run sim -- ...)")
+
+    @property
+    def shared(self):
+        """Whether this is the shared Pi."""
+        return bool(self._lib.OrvelSimIsShared())
+
+    def describe(self):
+        """The Pi as it stands, as a dict: active, shared, pi (revision, soc), boards
+        (adapter, address, type, serial), faults, log (entries, limit), and on the shared
+        Pi clients."""
+        length = ctypes.c_size_t()
+        _check(self._lib.OrvelSimDescribe(None, 0, ctypes.byref(length)))
+        text = ctypes.create_string_buffer(length.value + 1)
+        _check(self._lib.OrvelSimDescribe(text, len(text), ctypes.byref(length)))
+        return json.loads(text.value.decode())
 
     # -- lifecycle ---------------------------------------------------------------------
     def start(self, scenario):
@@ -503,3 +572,357 @@ class Simulator:
         received=True those delivered to its sockets, oldest first."""
         return [t.in_ if received else t.out for t in self.log(device=interface, op=OP_TRANSFER)
                 if t.read == received and t.result >= 0]
+
+
+# -- the shared Pi ---------------------------------------------------------------------
+
+def default_socket():
+    """Where the user's shared Pi listens unless ORVELSIM_SHARED says otherwise: in the
+    user's runtime directory, or in a directory of the user's own under /tmp."""
+    runtime = os.environ.get("XDG_RUNTIME_DIR")
+    if runtime and os.path.isdir(runtime):
+        return os.path.join(runtime, "orvelsim", "pi")
+    return os.path.join("/tmp", "orvelsim-%d" % os.getuid(), "pi")
+
+
+def _own_directory(path):
+    """Makes the socket's directory, open to the user alone, or checks that it is."""
+    os.makedirs(path, mode=0o700, exist_ok=True)
+    status = os.lstat(path)
+    if not os.path.isdir(path) or os.path.islink(path) or status.st_uid != os.geteuid() \
+            or status.st_mode & 0o077:
+        raise SimulatorError(_errno.EPERM, "%s must be a directory of your own that no one "
+                                           "else may enter (mode 0700)" % path)
+
+
+def server_path():
+    """The shared Pi's server, orvelsimd: $ORVELSIMD, else beside the library (installed),
+    else in the build tree's bin, else on PATH."""
+    explicit = os.environ.get("ORVELSIMD")
+    library = os.path.dirname(library_path())
+    for candidate in ([explicit] if explicit else []) + [
+            os.path.join(library, "orvelsimd"),
+            os.path.join(library, os.pardir, "bin", "orvelsimd")]:
+        if os.access(candidate, os.X_OK):
+            return os.path.realpath(candidate)
+    found = shutil.which("orvelsimd")
+    if found:
+        return found
+    raise SimulatorError(_errno.ENOENT, "cannot find orvelsimd, the shared Pi's server")
+
+
+def default_scenario():
+    """The scenario of a Pi started without one (the default stack of eight boards): the
+    build tree's copy beside the library, the source tree's beside this module, or the
+    installed one."""
+    name = os.path.join("scenarios", "default.json")
+    library = os.path.dirname(library_path())
+    candidates = [os.path.join(library, os.pardir, "share", "orvelsim", name),
+                  os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, name)]
+    candidates += [os.path.join(prefix, "share", "orvelsim", name)
+                   for prefix in (sys.prefix, "/usr/local", "/usr")]
+    for candidate in candidates:
+        if os.path.isfile(candidate):
+            return os.path.realpath(candidate)
+    raise SimulatorError(_errno.ENOENT, "cannot find the default scenario " + name)
+
+
+def _server_pid(socket):
+    """The pid of the server listening at `socket`, or None when none does."""
+    probe = _socket.socket(_socket.AF_UNIX, _socket.SOCK_SEQPACKET)
+    try:
+        probe.connect(socket)
+        credentials = probe.getsockopt(_socket.SOL_SOCKET, _socket.SO_PEERCRED,
+                                       struct.calcsize("3i"))
+        return struct.unpack("3i", credentials)[0]
+    except OSError:
+        return None
+    finally:
+        probe.close()
+
+
+class SharedPi:
+    """A shared Pi's server: where it listens, and the environment that puts a program
+    on it (environment()). stop() ends it."""
+
+    def __init__(self, socket):
+        self.socket = os.path.abspath(socket)
+
+    def environment(self, base=None):
+        """`base` (os.environ by default) with the simulator preloaded and the shared Pi
+        named: all a program needs to run on it."""
+        environment = dict(os.environ if base is None else base)
+        preload = [entry for entry in environment.get("LD_PRELOAD", "").split(":")
+                   if entry and not entry.endswith("/" + _LIBRARY)]
+        environment["LD_PRELOAD"] = ":".join([library_path()] + preload)
+        environment["ORVELSIM_SHARED"] = self.socket
+        environment.pop("ORVELSIM_SCENARIO", None)
+        return environment
+
+    def exports(self):
+        """The environment() as shell commands, for `eval "$(orvelsim start)"`."""
+        environment = self.environment()
+        return "".join("export %s=%s\n" % (name, shlex.quote(environment[name]))
+                       for name in ("LD_PRELOAD", "ORVELSIM_SHARED"))
+
+    @property
+    def running(self):
+        return _server_pid(self.socket) is not None
+
+    def stop(self, timeout=10.0):
+        """Ends the server (SIGTERM) and waits for its socket to go; False when none ran."""
+        pid = _server_pid(self.socket)
+        if pid is None:
+            return False
+        os.kill(pid, signal.SIGTERM)
+        deadline = time.monotonic() + timeout
+        while os.path.exists(self.socket) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        return True
+
+
+def start_shared(socket=None, scenario=None):
+    """Starts a shared Pi's server at `socket` (default_socket() by default) on `scenario`
+    (a file; default_scenario() when none is given), in a session of its own that outlives
+    this process, and returns it (a SharedPi) once it listens. Its messages go to a log
+    file beside the socket."""
+    socket = os.path.abspath(socket or default_socket())
+    directory = os.path.dirname(socket)
+    _own_directory(directory)
+    if _server_pid(socket) is not None:
+        raise SimulatorError(_errno.EEXIST, "a shared Pi already runs at " + socket)
+    arguments = [server_path(), "--socket", socket, "--scenario",
+                 os.path.abspath(scenario or default_scenario())]
+    ready, told = os.pipe()
+    # The server's own calls are its simulation's: nothing of the simulator preloaded.
+    environment = {name: value for name, value in os.environ.items()
+                   if name not in ("LD_PRELOAD", "ORVELSIM_SHARED", "ORVELSIM_SCENARIO")}
+    with open(socket + ".log", "ab") as log:
+        subprocess.Popen(arguments + ["--ready-fd", str(told)], env=environment,
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log,
+                         pass_fds=(told,), start_new_session=True)
+    os.close(told)
+    with os.fdopen(ready) as answer:
+        line = answer.readline().strip()
+    if line != "ready":
+        raise SimulatorError(_errno.EIO, line or "orvelsimd ended before it listened")
+    return SharedPi(socket)
+
+
+def _describe_text(description, log):
+    lines = []
+    pi = description.get("pi", {})
+    if description.get("active"):
+        lines.append("Pi revision %s (%s), %s" % (pi.get("revision"), pi.get("soc"),
+                                                   "%d client%s" % (description.get("clients", 0),
+                                                                    "" if description.get("clients") == 1
+                                                                    else "s")))
+    else:
+        lines.append("no simulation runs")
+    boards = description.get("boards", [])
+    lines.append("boards: %d" % len(boards))
+    for board in boards:
+        lines.append("  adapter %d, 0x%02x  %-14s %s" % (board["adapter"], board["address"],
+                                                      board.get("type"), board.get("serial", "")))
+    faults = description.get("faults", [])
+    lines.append("faults armed: %d" % len(faults))
+    for fault in faults:
+        lines.append("  %s %s: %s" % (fault.get("device") or "any device",
+                                      _OP_NAMES[fault["op"]] if 0 <= fault["op"] < len(_OP_NAMES)
+                                      else fault["op"],
+                                      json.dumps({key: fault[key] for key in
+                                                  ("kind", "value", "times", "skip")})))
+    held = description.get("log", {})
+    lines.append("log: %d entries (limit %d)" % (held.get("entries", 0), held.get("limit", 0)))
+    lines.extend("  %r" % entry for entry in log)
+    return "\n".join(lines)
+
+
+def per_process_environment(scenario=None, base=None):
+    """`base` (os.environ by default) with the simulator preloaded and `scenario`
+    (default_scenario() when none is given) named: each program started with it powers up
+    a simulated Pi of its own."""
+    environment = dict(os.environ if base is None else base)
+    preload = [entry for entry in environment.get("LD_PRELOAD", "").split(":")
+               if entry and not entry.endswith("/" + _LIBRARY)]
+    environment["LD_PRELOAD"] = ":".join([library_path()] + preload)
+    environment["ORVELSIM_SCENARIO"] = os.path.abspath(scenario or default_scenario())
+    environment.pop("ORVELSIM_SHARED", None)
+    return environment
+
+
+def _exit_status(returncode):
+    """A child's status as a shell reports it: 128 + N for a child that signal N ended."""
+    return 128 - returncode if returncode < 0 else returncode
+
+
+def run_command(command, shared=False, scenario=None):
+    """Runs `command` (a program and its arguments, found on PATH) on the simulated Pi and
+    returns its exit status as a shell does (127: no such command, 126: not executable).
+    With shared=True, it and every program it starts share one Pi, started for it in a
+    directory of the user's own and stopped when the command ends; otherwise each program
+    powers up its own."""
+    if scenario is not None and not os.path.isfile(scenario):
+        raise SimulatorError(_errno.ENOENT, "no scenario file " + scenario)
+    if shutil.which(command[0]) is None:
+        found = os.path.exists(command[0]) and os.sep in command[0]
+        print("orvelsim: %s: %s" % (command[0], "permission denied" if found
+                                    else "command not found"), file=sys.stderr)
+        return 126 if found else 127
+    if not shared:
+        return _run_to_end(command, per_process_environment(scenario))
+    directory = _private_directory()
+    try:
+        pi = start_shared(os.path.join(directory, "pi"), scenario)
+        try:
+            return _run_to_end(command, pi.environment())
+        finally:
+            pi.stop()
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+def _private_directory():
+    base = os.environ.get("XDG_RUNTIME_DIR")
+    return tempfile.mkdtemp(prefix="orvelsim.",
+                            dir=base if base and os.path.isdir(base) else None)
+
+
+def _run_to_end(command, environment):
+    """Runs `command` in the foreground: the terminal's Ctrl-C and Ctrl-\\ reach it, not
+    this process, and a SIGTERM or SIGHUP sent to this process is passed on; this process
+    waits for it to end, so that a shared Pi started for it is stopped after it."""
+    try:
+        child = subprocess.Popen(command, env=environment)
+    except OSError as error:
+        print("orvelsim: %s: %s" % (command[0], error.strerror), file=sys.stderr)
+        return 126
+    handlers = {signal.SIGINT: signal.SIG_IGN, signal.SIGQUIT: signal.SIG_IGN,
+                signal.SIGTERM: lambda number, _: child.send_signal(number),
+                signal.SIGHUP: lambda number, _: child.send_signal(number)}
+    previous = {number: signal.signal(number, handler) for number, handler in handlers.items()}
+    try:
+        return _exit_status(child.wait())
+    finally:
+        for number, handler in previous.items():
+            signal.signal(number, handler)
+
+
+_RUN_USAGE = "orvelsim [-h] [--shared] [--scenario FILE] -- COMMAND [ARGUMENT ...]"
+_SCENARIO_HELP = ("the Pi and its boards, a JSON scenario (default: default.json of the "
+                  "scenarios shipped with the simulator, a Pi 4 with a stack of eight boards)")
+
+
+def build_parser():
+    """The orvelsim command's argument parser, sub-commands and all."""
+    parser = argparse.ArgumentParser(
+        prog="orvelsim",
+        usage="%s\n       orvelsim {start,stop,status} [OPTION ...]" % _RUN_USAGE,
+        description="Runs programs on the simulated Raspberry Pi and its stack of simulated "
+                    "boards, unchanged: the simulator library, preloaded into each program, "
+                    "stands in for the Pi's device nodes. With -- COMMAND, runs COMMAND on "
+                    "it; start, stop and status keep a shared Pi running for programs in "
+                    "other terminals.",
+        epilog="Per process (the default), each program powers up a Pi of its own, and "
+               "what it leaves on the boards is gone when it ends: the mode for tests. A "
+               "shared Pi is one Pi for many programs at once, which keeps board state, "
+               "CAN buses, GPIO lines and the transaction log between them: the mode for "
+               "working as at a real Pi, with one program beside another. COMMAND's exit "
+               "status is orvelsim's (127 when COMMAND is not found, 126 when it cannot be "
+               "run, 128+N when signal N ended it). Environment: ORVELSIM_SHARED names "
+               "the shared Pi a program is on; XDG_RUNTIME_DIR holds the shared Pi's "
+               "socket by default; ORVELSIMD names the server program to use.")
+    parser.add_argument("--shared", action="store_true",
+                        help="run COMMAND and every program it starts on one shared Pi, "
+                             "started for it and stopped when COMMAND ends")
+    parser.add_argument("--scenario", metavar="FILE", help=_SCENARIO_HELP)
+    commands = parser.add_subparsers(dest="command", metavar="{start,stop,status}",
+                                     title="commands for a shared Pi that stays")
+    where = argparse.ArgumentParser(add_help=False)
+    where.add_argument("--socket", metavar="PATH",
+                       help="where the shared Pi listens (default: $ORVELSIM_SHARED, else "
+                            "$XDG_RUNTIME_DIR/orvelsim/pi, else /tmp/orvelsim-UID/pi)")
+    start = commands.add_parser(
+        "start", parents=[where], prog="orvelsim start", help="start a shared Pi that stays until `orvelsim stop`",
+        description="Starts a shared Pi that stays until `orvelsim stop`, and prints on "
+                    "standard output the environment that puts a program on it, as shell "
+                    "commands: run eval \"$(orvelsim start)\" in each terminal, then run "
+                    "programs there. Where a shared Pi already runs, start started without "
+                    "--scenario prints its environment and leaves it as it is; with "
+                    "--scenario it fails.")
+    start.add_argument("--scenario", metavar="FILE", default=argparse.SUPPRESS,
+                       help=_SCENARIO_HELP)
+    start.add_argument("-q", "--quiet", action="store_true",
+                       help="print only the environment, no note on standard error")
+    commands.add_parser("stop", parents=[where], prog="orvelsim stop", help="end the shared Pi",
+                        description="Ends the shared Pi; its boards' state is gone with it.")
+    status = commands.add_parser(
+        "status", parents=[where], prog="orvelsim status", help="show the shared Pi's boards, faults and log",
+        description="Shows the shared Pi's revision, its clients, its boards, the faults "
+                    "armed and the most recent entries of its transaction log.")
+    status.add_argument("--log", metavar="N", type=int, default=10,
+                        help="show the N most recent log entries (default 10)")
+    status.add_argument("--json", action="store_true", help="as one JSON document")
+    return parser
+
+
+def main(argv=None):
+    """The orvelsim command; its exit status."""
+    argv = list(sys.argv[1:] if argv is None else argv)
+    parser = build_parser()
+    command = None
+    if "--" in argv:
+        command = argv[argv.index("--") + 1:]
+        argv = argv[:argv.index("--")]
+    options = parser.parse_args(argv)
+    if command is not None:
+        if options.command is not None:
+            parser.error("-- COMMAND and %s do not go together" % options.command)
+        if not command:
+            parser.error("no COMMAND after --")
+        try:
+            return run_command(command, options.shared, options.scenario)
+        except SimulatorError as error:
+            print("orvelsim: %s" % error.strerror, file=sys.stderr)
+            return 1
+    if options.command is None:
+        parser.error("give -- COMMAND, or one of start, stop and status")
+    if options.shared:
+        parser.error("--shared goes with -- COMMAND")
+    socket = os.path.abspath(options.socket or os.environ.get("ORVELSIM_SHARED")
+                             or default_socket())
+    try:
+        if options.command == "start":
+            shared = SharedPi(socket)
+            joined = options.scenario is None and shared.running
+            if not joined:
+                shared = start_shared(socket, options.scenario)
+            sys.stdout.write(shared.exports())
+            if not options.quiet:
+                print("orvelsim: %s at %s; eval this output to put a shell on it"
+                      % ("a shared Pi already runs" if joined else "a shared Pi listens",
+                         shared.socket), file=sys.stderr)
+            return 0
+        if options.scenario is not None:
+            parser.error("--scenario goes with start or -- COMMAND")
+        if options.command == "stop":
+            if not SharedPi(socket).stop():
+                print("orvelsim: no shared Pi runs at " + socket, file=sys.stderr)
+                return 1
+            return 0
+        sim = Simulator(socket)
+        description = sim.describe()
+        log = sim.log()[-options.log:] if options.log > 0 else []
+        if options.json:
+            description["recent"] = [repr(entry) for entry in log]
+            print(json.dumps(description))
+        else:
+            print("shared Pi at %s: %s" % (socket, _describe_text(description, log)))
+        return 0
+    except SimulatorError as error:
+        print("orvelsim: %s" % error.strerror, file=sys.stderr)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

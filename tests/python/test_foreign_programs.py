@@ -1,7 +1,9 @@
-"""Programs that nobody here wrote, unchanged on the simulated Pi: pyserial on /dev/ttySC0,
-python-can's socketcan interface and Debian's i2c-tools on the default stack, each started
-as its own process as ``./run sim -- ...`` starts it."""
+"""Programs that nobody here wrote, unchanged on the simulated Pi: pyserial on /dev/ttySC0
+and its port listing, python-can's socketcan interface, Debian's i2c-tools, gpiozero's own
+pin factory and the shell on the default stack, each started as its own process as
+``./run sim -- ...`` starts it."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -37,17 +39,17 @@ with can.Bus(channel="can0", interface="socketcan") as can0, \\
 """
 
 
-def run_command_on_simulated_pi(command):
-    environment = dict(os.environ, ORVELSIM_SCENARIO=os.path.abspath(DEFAULT_SCENARIO))
+def run_command_on_simulated_pi(command, scenario=DEFAULT_SCENARIO):
+    environment = dict(os.environ, ORVELSIM_SCENARIO=os.path.abspath(scenario))
     finished = subprocess.run(command, env=environment, capture_output=True, text=True,
                               timeout=60)
     assert finished.returncode == 0, finished.stderr
     return finished.stdout
 
 
-def run_on_simulated_pi(program):
+def run_on_simulated_pi(program, scenario=DEFAULT_SCENARIO):
     return run_command_on_simulated_pi(
-        [sys.executable, "-c", textwrap.dedent(program)]).split()
+        [sys.executable, "-c", textwrap.dedent(program)], scenario).split()
 
 
 def i2c_tool(name, *arguments):
@@ -87,3 +89,72 @@ def test_i2c_tools_read_and_write_board_registers():
                    i2c_tool("i2ctransfer", "-y", "1", "w1@0x20", "16", "r32").split())
     assert record[:3] == bytes([0x00, 0x03, 0x03])
     assert record[3:19] == b"A8A2-2310-004217"
+
+
+def test_i2cdetect_lists_the_adapters():
+    assert i2c_tool("i2cdetect", "-l").split("\t")[:2] == ["i2c-1", "i2c       "]
+
+
+def test_pyserial_lists_the_boards_serial_port():
+    listed = run_on_simulated_pi("""
+        from serial.tools import list_ports
+        for port in list_ports.comports():
+            print(port.device, port.subsystem)
+    """)
+    assert listed[listed.index("/dev/ttySC0") + 1] == "spi"
+
+
+def test_a_shell_exports_a_line_and_reads_its_value():
+    # Redirections copy the descriptors, and echo writes through stdio.
+    script = """
+        echo 529 > /sys/class/gpio/export
+        echo out > /sys/class/gpio/gpio529/direction
+        for level in 1 0 1; do
+            echo $level > /sys/class/gpio/gpio529/value
+            read value < /sys/class/gpio/gpio529/value
+            echo $value
+        done
+        echo 529 > /sys/class/gpio/unexport
+        test -e /sys/class/gpio/gpio529 || echo gone
+    """
+    assert run_command_on_simulated_pi(["bash", "-c", textwrap.dedent(script)]).split() == \
+        ["1", "0", "1", "gone"]
+
+
+def test_a_duplicated_descriptor_stays_the_simulated_file():
+    assert run_on_simulated_pi("""
+        import os
+        fd = os.open("/sys/class/gpio/export", os.O_WRONLY)
+        copy = os.dup(fd)
+        os.close(fd)
+        print(os.write(copy, b"530"))
+        os.close(copy)
+        print(open("/sys/class/gpio/gpio530/direction").read().strip())
+    """) == ["3", "in"]
+
+
+def test_gpiozero_drives_a_led_and_reads_a_button_with_its_own_pin_factory(tmp_path):
+    # A Pi 4 whose kernel numbers its sysfs lines from 0, as gpiozero 1.6 expects.
+    scenario = json.load(open(DEFAULT_SCENARIO))
+    scenario["gpio_sysfs"] = {"base": 0}
+    path = tmp_path / "pi4.json"
+    path.write_text(json.dumps(scenario))
+    assert run_on_simulated_pi("""
+        import os, threading
+        os.environ["GPIOZERO_PIN_FACTORY"] = "native"
+        from gpiozero import LED, Button
+        import orvelsim
+        sim = orvelsim.Simulator()
+        led = LED(17)
+        led.on()
+        print(sim.level(17), sim.is_output(17))
+        led.off()
+        print(sim.level(17))
+        sim.set_input(16, 1)  # released: a press is one change whenever it is seen
+        button = Button(16)
+        print(button.is_pressed)
+        pressed = threading.Event()
+        button.when_pressed = pressed.set
+        sim.set_input(16, 0)
+        print(button.is_pressed, pressed.wait(30))
+    """, path) == ["1", "True", "0", "False", "True", "True"]

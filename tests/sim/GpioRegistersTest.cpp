@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -153,6 +154,103 @@ TEST_F(GpioRegistersTest, EveryStoreActsAsOnTheSoc)
     volatile uint64_t* pair = reinterpret_cast<volatile uint64_t*>(gpio + kGpclr0);
     *pair = uint64_t{1} << 12; // GPCLR0 and GPCLR1 in one store
     EXPECT_EQ(0, Level(12));
+}
+
+#if defined(__x86_64__)
+// Stores of every form a program's code may use on the registers: each puts `value` at
+// `to` (and for the wider ones zeros after it).
+void StringMove(volatile uint32_t* to, uint32_t value)
+{
+    uint32_t from[1] = {value};
+    void* destination = const_cast<uint32_t*>(to);
+    const void* source = from;
+    unsigned long count = 1;
+    asm volatile("rep movsl" : "+D"(destination), "+S"(source), "+c"(count) : : "memory");
+}
+
+void StringStore(volatile uint32_t* to, uint32_t value)
+{
+    void* destination = const_cast<uint32_t*>(to);
+    unsigned long count = 1;
+    asm volatile("rep stosl" : "+D"(destination), "+c"(count) : "a"(value) : "memory");
+}
+
+void Exchange(volatile uint32_t* to, uint32_t value)
+{
+    asm volatile("xchgl %1, %0" : "+m"(*to), "+r"(value) : : "memory");
+}
+
+void LockedAdd(volatile uint32_t* to, uint32_t value)
+{
+    // GPSETn reads as 0, so the sum is the value.
+    asm volatile("lock addl %1, %0" : "+m"(*to) : "r"(value) : "memory");
+}
+
+void SseStore(volatile uint32_t* to, uint32_t value)
+{
+    alignas(16) uint32_t lanes[4] = {value};
+    asm volatile("movdqu %1, %%xmm0\n\tmovdqu %%xmm0, %0"
+                 : "=m"(*reinterpret_cast<volatile uint32_t(*)[4]>(to))
+                 : "m"(lanes)
+                 : "xmm0", "memory");
+}
+
+__attribute__((target("avx"))) void AvxStore(volatile uint32_t* to, uint32_t value)
+{
+    alignas(32) uint32_t lanes[8] = {value};
+    asm volatile("vmovdqu %1, %%ymm0\n\tvmovdqu %%ymm0, %0\n\tvzeroupper"
+                 : "=m"(*reinterpret_cast<volatile uint32_t(*)[8]>(to))
+                 : "m"(lanes)
+                 : "xmm0", "memory");
+}
+
+void LibraryCopy(volatile uint32_t* to, uint32_t value)
+{
+    volatile size_t size = sizeof value; // not known to the compiler: the library's copy
+    std::memcpy(const_cast<uint32_t*>(to), &value, size);
+}
+#endif
+
+TEST_F(GpioRegistersTest, StoresOfAnyFormActOnceEachAsOnTheSoc)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "stores are trapped on x86-64 only";
+#else
+    Start(pi4Scenario(""));
+    MappedGpio mapping("/dev/mem", kPi4GpioBlock);
+    volatile uint32_t* gpio = mapping.words();
+    gpio[0] = 1u << 12; // pin 4 output
+    const struct
+    {
+        const char* name;
+        void (*store)(volatile uint32_t*, uint32_t);
+        bool supported;
+    } forms[] = {
+        {"rep movs", StringMove, true},   {"rep stos", StringStore, true},
+        {"xchg", Exchange, true},         {"lock add", LockedAdd, true},
+        {"SSE", SseStore, true},          {"AVX", AvxStore, __builtin_cpu_supports("avx") != 0},
+        {"memcpy", LibraryCopy, true},
+    };
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE(form.name);
+        if (!form.supported)
+        {
+            continue;
+        }
+        uint64_t risingBefore = 0;
+        uint64_t falling = 0;
+        ASSERT_EQ(0, OrvelSimGpioGetEdges(4, &risingBefore, &falling));
+        form.store(gpio + kGpset0, 1u << 4);
+        EXPECT_EQ(1, Level(4));
+        form.store(gpio + kGpclr0, 1u << 4);
+        EXPECT_EQ(0, Level(4));
+        uint64_t rising = 0;
+        ASSERT_EQ(0, OrvelSimGpioGetEdges(4, &rising, &falling));
+        EXPECT_EQ(risingBefore + 1, rising); // one store, one edge
+        EXPECT_EQ(1u << 12, gpio[0]);        // nothing else written
+    }
+#endif
 }
 
 namespace

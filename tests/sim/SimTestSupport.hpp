@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -105,6 +106,27 @@ class ProtectedPage
     static constexpr size_t kPageSize = 4096;
     void* mPage;
 };
+
+// The entries opendir() finds, "." and ".." left out; or {"errno <n>"}.
+inline std::set<std::string> ListDirectory(const std::string& path)
+{
+    DIR* directory = opendir(path.c_str());
+    if (directory == nullptr)
+    {
+        return {"errno " + std::to_string(errno)};
+    }
+    std::set<std::string> names;
+    while (const dirent* entry = readdir(directory))
+    {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+        {
+            names.insert(name);
+        }
+    }
+    EXPECT_EQ(0, closedir(directory));
+    return names;
+}
 
 // The errno of a system call's result: 0 when it did not fail.
 inline int ErrnoOf(long result)

@@ -44,27 +44,6 @@ std::string ReadText(const std::string& path)
     return count < 0 ? "errno " + std::to_string(error) : std::string(buffer, count);
 }
 
-// The entries opendir() finds, "." and ".." left out; or {"errno <n>"}.
-std::set<std::string> List(const std::string& path)
-{
-    DIR* directory = opendir(path.c_str());
-    if (directory == nullptr)
-    {
-        return {"errno " + std::to_string(errno)};
-    }
-    std::set<std::string> names;
-    while (const dirent* entry = readdir(directory))
-    {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-        {
-            names.insert(name);
-        }
-    }
-    EXPECT_EQ(0, closedir(directory));
-    return names;
-}
-
 // poll() on one descriptor: the revents, or -errno.
 int PollEvents(int fd, short events, int timeoutMs)
 {
@@ -113,7 +92,7 @@ TEST_F(SysfsGpioTest, ExportMakesALinesFilesAndUnexportTakesThemAway)
     ASSERT_EQ(0, OrvelSimGpioSetInput(17, 1));
     EXPECT_EQ("1\n", ReadText(kRoot + "gpio17/value"));
     EXPECT_EQ(-EBUSY, WriteText(kRoot + "export", "17"));
-    EXPECT_EQ((std::set<std::string>{"direction", "edge", "value"}), List(kRoot + "gpio17"));
+    EXPECT_EQ((std::set<std::string>{"direction", "edge", "value"}), ListDirectory(kRoot + "gpio17"));
 
     EXPECT_EQ(3, WriteText(kRoot + "unexport", "17\n"));
     EXPECT_EQ("errno 2", ReadText(kRoot + "gpio17/direction"));
@@ -136,7 +115,7 @@ TEST_F(SysfsGpioTest, ExportTakesTheKernelsNumbersOnly)
     }
     EXPECT_EQ(
         (std::set<std::string>{"export", "unexport", "gpiochip0", "gpio16", "gpio17", "gpio57"}),
-        List(kRoot))
+        ListDirectory(kRoot))
         << "0x10 is line 16, 021 line 17";
 }
 
@@ -158,7 +137,7 @@ TEST_F(SysfsGpioTest, ADynamicBaseNumbersTheSocLinesFromIt)
     EXPECT_EQ(1, exported);
     EXPECT_EQ(
         (std::set<std::string>{"export", "unexport", "gpiochip512", "gpiochip570", "gpio529"}),
-        List(kRoot));
+        ListDirectory(kRoot));
 
     // A line of another controller holds its own state and cannot interrupt.
     EXPECT_EQ(4, WriteText(kRoot + "export", "571\n"));
@@ -354,10 +333,10 @@ TEST_F(SysfsGpioTest, DirectoryStreamsListTheSimulatedDirectories)
 {
     Start(Scenario(0));
     ASSERT_EQ(3, WriteText(kRoot + "export", "17\n"));
-    EXPECT_EQ((std::set<std::string>{"export", "unexport", "gpiochip0", "gpio17"}), List(kRoot));
-    EXPECT_EQ((std::set<std::string>{"base", "label", "ngpio"}), List(kRoot + "gpiochip0/"));
-    EXPECT_EQ((std::set<std::string>{"errno 2"}), List(kRoot + "gpio18"));
-    EXPECT_EQ((std::set<std::string>{"errno 20"}), List(kRoot + "export"));
+    EXPECT_EQ((std::set<std::string>{"export", "unexport", "gpiochip0", "gpio17"}), ListDirectory(kRoot));
+    EXPECT_EQ((std::set<std::string>{"base", "label", "ngpio"}), ListDirectory(kRoot + "gpiochip0/"));
+    EXPECT_EQ((std::set<std::string>{"errno 2"}), ListDirectory(kRoot + "gpio18"));
+    EXPECT_EQ((std::set<std::string>{"errno 20"}), ListDirectory(kRoot + "export"));
 
     // A descriptor opened on the directory becomes a stream that closes it.
     const int fd = open((kRoot + "gpio17").c_str(), O_RDONLY | O_DIRECTORY);
@@ -391,7 +370,7 @@ TEST_F(SysfsGpioTest, AKernelWithoutTheInterfaceHasNoneOfItsFiles)
 {
     Start(R"({"pi": {"revision": "c03111"}, "gpio_sysfs": null})");
     EXPECT_EQ(-ENOENT, WriteText(kRoot + "export", "17\n"));
-    EXPECT_EQ((std::set<std::string>{"errno 2"}), List(kRoot));
+    EXPECT_EQ((std::set<std::string>{"errno 2"}), ListDirectory(kRoot));
 }
 
 TEST_F(SysfsGpioTest, APulseMakesBothEdgesOfThePin)

@@ -1,5 +1,8 @@
 #include "CanNetwork.hpp"
 
+#include "CanDatagram.hpp"
+
+#include "../Forked.hpp"
 #include "../Inside.hpp"
 #include "../RealCalls.hpp"
 #include "../UserMemory.hpp"
@@ -15,6 +18,7 @@
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <utility>
 
 namespace orvelsim
 {
@@ -92,7 +96,10 @@ class CanSocketFile : public DeviceFile
         real::close(mState.simulatorEnd);
     }
 
-    int createDescriptor(int /*flags*/) override { return mProgramEnd; }
+    int createDescriptor(int /*flags*/) override { return std::exchange(mProgramEnd, -1); }
+    int hangUpWatch() const override { return mState.simulatorEnd; }
+    PollAs pollAs() const override { return PollAs::Descriptor; }
+    bool carriesCanFrames() const override { return true; }
 
     Answer ioctl(unsigned long request, void* argument) override
     {
@@ -511,6 +518,17 @@ void CanNetwork::stop()
     }
 }
 
+void CanNetwork::restartAfterFork()
+{
+    renewAfterFork(mStopLock);
+    renewAfterFork(mStopped);
+    for (size_t i = 0; i < mTickers.size(); ++i)
+    {
+        renewAfterFork(mTickers[i]);
+        mTickers[i] = std::thread([this, node = mPeriodic[i]] { runPeriodic(node); });
+    }
+}
+
 std::optional<int> CanNetwork::indexOf(const std::string& name) const
 {
     for (const auto& [index, interface] : mInterfaces)
@@ -529,6 +547,16 @@ std::string CanNetwork::nameOf(int index) const
     return it == mInterfaces.end() ? "" : it->second.name;
 }
 
+std::vector<std::pair<int, std::string>> CanNetwork::interfaces() const
+{
+    std::vector<std::pair<int, std::string>> all;
+    for (const auto& [index, interface] : mInterfaces)
+    {
+        all.emplace_back(index, interface.name);
+    }
+    return all;
+}
+
 std::unique_ptr<DeviceFile> CanNetwork::openSocket(int type, int protocol, int& error)
 {
     const int flags = type & (SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -538,7 +566,9 @@ std::unique_ptr<DeviceFile> CanNetwork::openSocket(int type, int protocol, int& 
         return nullptr;
     }
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends) != 0)
+    // Sequenced packets: one frame per packet, as on a datagram socket, and the
+    // simulator's end sees the hang-up once every copy of the program's end is closed.
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
     {
         error = errno;
         return nullptr;
@@ -556,15 +586,18 @@ std::unique_ptr<DeviceFile> CanNetwork::openSocket(int type, int protocol, int& 
     return std::make_unique<CanSocketFile>(*this, ends[0], ends[1]);
 }
 
-void CanNetwork::deliver(CanSocketState& socket, const can_frame& frame, int index)
+void CanNetwork::deliver(CanSocketState& socket, const can_frame& frame, int index,
+                         uint32_t messageFlags)
 {
     if ((socket.boundIndex != 0 && socket.boundIndex != index) || !socket.accepts(frame))
     {
         return;
     }
     // A full receive queue drops the frame, as the kernel does.
-    const ssize_t sent =
-        real::send(socket.simulatorEnd, &frame, kFrameSize, MSG_DONTWAIT | MSG_NOSIGNAL);
+    const CanDatagram datagram{frame, index, messageFlags};
+    const ssize_t delivered =
+        real::send(socket.simulatorEnd, &datagram, sizeof datagram, MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t sent = delivered < 0 ? delivered : static_cast<ssize_t>(kFrameSize);
     Transaction t;
     t.op = ORVELSIM_OP_TRANSFER;
     t.device = nameOf(index);
@@ -578,11 +611,13 @@ void CanNetwork::transmit(const can_frame& frame, int index, const CanSocketStat
 {
     if (sender.loopback)
     {
+        // Looped back on this host: the sender's own copy is confirmed as such.
         for (CanSocketState* socket : mSockets)
         {
             if (socket != &sender || sender.receiveOwn)
             {
-                deliver(*socket, frame, index);
+                const uint32_t own = socket == &sender ? MSG_CONFIRM : 0;
+                deliver(*socket, frame, index, MSG_DONTROUTE | own);
             }
         }
     }
@@ -628,7 +663,7 @@ void CanNetwork::receive(int index, const can_frame& frame)
     }
     for (CanSocketState* socket : mSockets)
     {
-        deliver(*socket, received, index);
+        deliver(*socket, received, index, 0);
     }
 }
 

@@ -66,10 +66,14 @@ class CanNetwork
 
     // Stops the periodic nodes (waiting for them).
     void stop();
+    // In a forked child: the periodic nodes send again.
+    void restartAfterFork();
 
     // Interface index of "canN" (the first is 1; 0 stands for every interface).
     std::optional<int> indexOf(const std::string& name) const;
     std::string nameOf(int index) const; // "" for an index that does not exist
+    // Every interface: (index, name), by index.
+    std::vector<std::pair<int, std::string>> interfaces() const;
 
     // A raw socket for the program; null with `error` set for another kind of socket.
     std::unique_ptr<DeviceFile> openSocket(int type, int protocol, int& error);
@@ -107,7 +111,8 @@ class CanNetwork
     // controller gives it: an armed fault may change its length byte, or lose it and
     // report an error frame in its place.
     void receive(int index, const can_frame& frame);
-    void deliver(CanSocketState& socket, const can_frame& frame, int index);
+    // `messageFlags`: what the socket's recvmsg() reports of the frame (CanDatagram).
+    void deliver(CanSocketState& socket, const can_frame& frame, int index, uint32_t messageFlags);
     void runPeriodic(Periodic node);
 
     std::mutex& mLock;

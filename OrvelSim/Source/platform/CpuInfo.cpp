@@ -53,4 +53,14 @@ std::unique_ptr<DeviceFile> CpuInfoFamily::open(const std::string& path, int /*f
     }
     return std::make_unique<TextFile>(path, mText);
 }
+
+std::optional<int> CpuInfoFamily::status(const std::string& path, struct stat& status)
+{
+    if (!mPresent)
+    {
+        return ENOENT;
+    }
+    status = nodeStatus(path, S_IFREG, 0444);
+    return 0;
+}
 } // namespace orvelsim

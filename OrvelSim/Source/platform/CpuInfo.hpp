@@ -18,6 +18,8 @@ class CpuInfoFamily : public DeviceFamily
     bool claims(const std::string& path) const override;
     std::unique_ptr<DeviceFile> open(const std::string& path, int flags, int& error) override;
     bool opensAsStream() const override { return true; }
+    // A proc file: regular, read-only, of size 0 whatever it holds.
+    std::optional<int> status(const std::string& path, struct stat& status) override;
 
   private:
     bool mPresent;

@@ -118,4 +118,13 @@ std::optional<int> GpioBusSysfsFamily::status(const std::string& path, struct st
                                     : nodeStatus(path, S_IFDIR, 0755);
     return 0;
 }
+
+void GpioBusSysfsFamily::addEntries(const std::string& directory,
+                                    std::vector<DirectoryEntry>& entries)
+{
+    if (directory == "/sys/bus")
+    {
+        entries.push_back({"gpio", DT_DIR});
+    }
+}
 } // namespace orvelsim

@@ -19,6 +19,7 @@ class GpioBusSysfsFamily : public DeviceFamily
     bool opensAsStream() const override { return true; }
     int list(const std::string& path, std::vector<DirectoryEntry>& entries) override;
     std::optional<int> status(const std::string& path, struct stat& status) override;
+    void addEntries(const std::string& directory, std::vector<DirectoryEntry>& entries) override;
 
   private:
     // Where a path leads: a directory, a chip's "dev", or nowhere.

@@ -38,8 +38,8 @@
 // A v2 request's queue holds event_buffer_size events (16 per line when 0, at most 1024,
 // rounded up to a power of two as the kernel's FIFO is; fewer than 2 is refused); when
 // full the oldest is dropped, which shows as a gap in the sequence numbers. A v1 event
-// line holds 16 and drops the newest. A line descriptor with events is the read end of a
-// pipe that holds a byte while its queue does, so that poll(), select() and epoll report
+// line holds 16 and drops the newest. A line descriptor with events is a PendingSignal
+// that stands while its queue holds something, so that poll(), select() and epoll report
 // POLLIN exactly while events wait, and a blocking read waits in the kernel (a
 // cancellation point; O_NONBLOCK gives EAGAIN); reads take whole events only, fewer bytes
 // than one give EINVAL.

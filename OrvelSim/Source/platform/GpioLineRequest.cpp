@@ -50,11 +50,6 @@ GpioLineRequest::~GpioLineRequest()
         mContext.controllers.setInput(mChip, line.offset);
         mContext.controllers.release(mChip, line.offset);
     }
-    // The read end is the program's descriptor, which its close() gives back.
-    if (mWriteFd >= 0)
-    {
-        real::close(mWriteFd);
-    }
 }
 
 int GpioLineRequest::createDescriptor(int flags)
@@ -63,16 +58,9 @@ int GpioLineRequest::createDescriptor(int flags)
     {
         return DeviceFile::createDescriptor(flags); // no read, no poll
     }
-    int fds[2];
-    if (pipe2(fds, (flags & O_CLOEXEC) ? O_CLOEXEC : 0) != 0)
-    {
-        return -errno;
-    }
-    fcntl(fds[1], F_SETFL, O_NONBLOCK);
-    mReadFd = fds[0];
-    mWriteFd = fds[1];
+    const int fd = mSignal.programDescriptor(flags);
     sync();
-    return mReadFd;
+    return fd;
 }
 
 long GpioLineRequest::addLine(uint32_t offset, const LineConfig& config)
@@ -317,14 +305,7 @@ void GpioLineRequest::report(Line& line, bool risingLevel)
 
 void GpioLineRequest::sync()
 {
-    const bool pending = !mEvents.empty();
-    if (mWriteFd < 0 || pending == mSignalled)
-    {
-        return;
-    }
-    char byte = 1;
-    const ssize_t moved = pending ? real::write(mWriteFd, &byte, 1) : real::read(mReadFd, &byte, 1);
-    mSignalled = moved == 1 ? pending : mSignalled;
+    mSignal.set(!mEvents.empty());
 }
 
 long GpioLineRequest::linesRequest(unsigned long request, uint8_t* data)

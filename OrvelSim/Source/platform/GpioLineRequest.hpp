@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../DeviceFile.hpp"
+#include "../PendingSignal.hpp"
 #include "../Recorder.hpp"
 #include "GpioControllers.hpp"
 #include "GpioRegisters.hpp"
@@ -49,8 +50,16 @@ class GpioLineRequest : public DeviceFile
     ~GpioLineRequest() override;
 
     int createDescriptor(int flags) override;
+    int hangUpWatch() const override
+    {
+        return mKind == RequestKind::Handle ? DeviceFile::hangUpWatch() : mSignal.hangUpWatch();
+    }
 
     bool waitsWhenEmpty() const override { return mKind != RequestKind::Handle; }
+    PollAs pollAs() const override
+    {
+        return mKind == RequestKind::Handle ? PollAs::NoPoll : PollAs::Descriptor;
+    }
 
     // Requests line `offset` of the chip and sets it up as `config` says; 0 or a negated
     // errno. A line requested here is released with the request, also on failure.
@@ -104,7 +113,7 @@ class GpioLineRequest : public DeviceFile
     // An edge of the pin, as its level went: queued when the line waits for it.
     void report(Line& line, bool risingLevel);
 
-    // The pipe holds a byte exactly while events wait.
+    // The signal stands exactly while events wait.
     void sync();
 
     // The requests of each kind of line descriptor, on the structure as the program gave
@@ -121,8 +130,6 @@ class GpioLineRequest : public DeviceFile
     std::vector<Line> mLines;
     std::deque<Bytes> mEvents;
     uint32_t mSeqno = 0;
-    int mReadFd = -1;
-    int mWriteFd = -1;
-    bool mSignalled = false;
+    PendingSignal mSignal;
 };
 } // namespace orvelsim

@@ -1,5 +1,6 @@
 #include "GpioRegisters.hpp"
 
+#include "../Forked.hpp"
 #include "../Inside.hpp"
 #include "SimClock.hpp"
 
@@ -60,6 +61,15 @@ void GpioRegisters::stopApplier()
     }
     mWake.notify_one();
     mApplier.join();
+}
+
+void GpioRegisters::restartAfterFork()
+{
+    renewAfterFork(mApplier);
+    renewAfterFork(mWake);
+    mApplierRunning = false;
+    mApplierWakeNs = 0;
+    reschedule();
 }
 
 void GpioRegisters::reschedule()

@@ -65,6 +65,8 @@ class GpioRegisters
     // Ends the pin applier; it must not run while the simulation is torn down. Called
     // without the lock.
     void stopApplier();
+    // In a forked child (lock held): the applier runs again if it ran in the parent.
+    void restartAfterFork();
     // After every call of the program and every control call (lock held): the next events
     // of the timers that the call changed are asked again, since it may have started one
     // (a conversion, a watchdog), and the applier is woken when one falls due before it

@@ -7,11 +7,16 @@
 #include <cstring>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
+#include <dirent.h>
+#include <sys/sysmacros.h>
 
 namespace orvelsim
 {
 namespace
 {
+constexpr unsigned kI2cDevMajor = 89; // I2C_MAJOR
+struct stat adapterStatus(const std::string& path, int number);
+
 constexpr unsigned long kMaxRdwrMessages = 42; // I2C_RDWR_IOCTL_MAX_MSGS
 // i2c-dev's bound on one message, and on one read() or write() (longer ones are cut).
 constexpr size_t kMaxMessageBytes = 8192;
@@ -50,6 +55,12 @@ class I2cFile : public DeviceFile
     I2cFile(const std::string& path, I2cAdapter& adapter, Recorder recorder)
         : DeviceFile(path), mAdapter(adapter), mRecorder(recorder)
     {
+    }
+
+    bool status(struct stat& status) const override
+    {
+        status = adapterStatus(path(), mAdapter.number());
+        return true;
     }
 
     Answer ioctl(unsigned long request, void* argument) override
@@ -602,6 +613,11 @@ bool parseNode(const std::string& path, int& number)
 {
     return matchNodeName(path, "/dev/i2c-#", &number, 1);
 }
+
+struct stat adapterStatus(const std::string& path, int number)
+{
+    return nodeStatus(path, S_IFCHR, 0660, makedev(kI2cDevMajor, static_cast<unsigned>(number)));
+}
 } // namespace
 
 I2cSlave* I2cAdapter::slave(int address) const
@@ -636,5 +652,24 @@ std::unique_ptr<DeviceFile> I2cFamily::open(const std::string& path, int /*flags
         return nullptr;
     }
     return std::make_unique<I2cFile>(path, adapter->second, mRecorder);
+}
+
+std::optional<int> I2cFamily::status(const std::string& path, struct stat& status)
+{
+    int number = 0;
+    if (!parseNode(path, number) || mAdapters.count(number) == 0)
+    {
+        return ENOENT;
+    }
+    status = adapterStatus(path, number);
+    return 0;
+}
+
+void I2cFamily::addDeviceEntries(std::vector<DirectoryEntry>& entries)
+{
+    for (const auto& [number, adapter] : mAdapters)
+    {
+        entries.push_back({"i2c-" + std::to_string(number), DT_CHR});
+    }
 }
 } // namespace orvelsim

@@ -6,6 +6,9 @@
 // write of at most 32 data bytes; not the block read or block process call, whose length
 // the slave sends), and 10-bit addressing only where the scenario gives it. An address where no board sits is
 // not acknowledged: the transfer fails with EREMOTEIO, as the Pi's controller reports it.
+//
+// The nodes are i2c-dev's character devices, major 89 and the adapter's number as minor,
+// crw-rw---- root:i2c as a Pi's udev rules leave them.
 #pragma once
 
 #include "../Connection.hpp"
@@ -48,6 +51,8 @@ class I2cFamily : public DeviceFamily
     }
     bool claims(const std::string& path) const override;
     std::unique_ptr<DeviceFile> open(const std::string& path, int flags, int& error) override;
+    std::optional<int> status(const std::string& path, struct stat& status) override;
+    void addDeviceEntries(std::vector<DirectoryEntry>& entries) override;
 
   private:
     std::map<int, I2cAdapter>& mAdapters;

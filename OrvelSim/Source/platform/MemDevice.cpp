@@ -1,6 +1,7 @@
 #include "MemDevice.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <sys/sysmacros.h>
 
@@ -10,10 +11,22 @@ namespace
 {
 const char* const kMemPath = "/dev/mem";
 const char* const kGpiomemPrefix = "/dev/gpiomem";
-// The status the simulator gives: RP1's GPIO node, a character device whose major the
-// kernel allocates (one is picked), minor 0.
-const char* const kGpiomem0Path = "/dev/gpiomem0";
-constexpr unsigned kGpiomemMajor = 238;
+// /dev/mem is the memory driver's minor 1, crw-r----- root:kmem. The GPIO nodes are
+// character devices whose major the kernel allocates (one is picked for each), minor 0,
+// crw-rw---- root:gpio.
+constexpr unsigned kMemMajor = 1;
+constexpr unsigned kGpiomemMajor = 239;  // /dev/gpiomem, BCM2835 to BCM2711
+constexpr unsigned kGpiomem0Major = 238; // /dev/gpiomem0, RP1
+
+struct stat memStatus(const std::string& path)
+{
+    if (path == kMemPath)
+    {
+        return nodeStatus(path, S_IFCHR, 0640, makedev(kMemMajor, 1));
+    }
+    const unsigned major = path == kGpiomemPrefix ? kGpiomemMajor : kGpiomem0Major;
+    return nodeStatus(path, S_IFCHR, 0660, makedev(major, 0));
+}
 
 class MemFile : public DeviceFile
 {
@@ -42,11 +55,7 @@ class MemFile : public DeviceFile
 
     bool status(struct stat& status) const override
     {
-        if (path() != kGpiomem0Path)
-        {
-            return false;
-        }
-        status = nodeStatus(path(), S_IFCHR, 0660, makedev(kGpiomemMajor, 0));
+        status = memStatus(path());
         return true;
     }
 
@@ -69,8 +78,12 @@ bool MemFamily::claims(const std::string& path) const
            matchNodeName(path, "/dev/gpiomem#", &number, 1);
 }
 
-bool MemFamily::hasGpiomem(const std::string& path) const
+bool MemFamily::hasNode(const std::string& path) const
 {
+    if (path == kMemPath)
+    {
+        return mMemOpenErrno != ENOENT;
+    }
     return path == mRegisters.layout().gpiomemNode() && mGpiomemOpenErrno != ENOENT;
 }
 
@@ -92,23 +105,22 @@ std::unique_ptr<DeviceFile> MemFamily::open(const std::string& path, int /*flags
 
 std::optional<int> MemFamily::status(const std::string& path, struct stat& status)
 {
-    if (path != kGpiomem0Path)
-    {
-        return std::nullopt;
-    }
-    if (!hasGpiomem(path))
+    if (!hasNode(path))
     {
         return ENOENT;
     }
-    status = nodeStatus(path, S_IFCHR, 0660, makedev(kGpiomemMajor, 0));
+    status = memStatus(path);
     return 0;
 }
 
 void MemFamily::addDeviceEntries(std::vector<DirectoryEntry>& entries)
 {
-    if (hasGpiomem(kGpiomem0Path))
+    for (const std::string& node : {std::string(kMemPath), std::string(mRegisters.layout().gpiomemNode())})
     {
-        entries.push_back({"gpiomem0", DT_CHR});
+        if (hasNode(node))
+        {
+            entries.push_back({node.substr(std::strlen("/dev/")), DT_CHR});
+        }
     }
 }
 } // namespace orvelsim

@@ -4,8 +4,8 @@
 // five blocks at the SoC's base on a Pi 1 to 4, RP1's GPIO window on a Pi 5); any other
 // offset is refused with EINVAL. The GPIO node, like the Pi kernel's driver, maps the
 // GPIO block whatever offset is asked for: /dev/gpiomem on a Pi 1 to 4, /dev/gpiomem0
-// (RP1's GPIO window) on a Pi 5, where /dev/gpiomem does not exist. /dev/gpiomem0 is a
-// character device of a dynamically allocated major, as stat() shows it.
+// (RP1's GPIO window) on a Pi 5, where /dev/gpiomem does not exist. stat() shows them as
+// the character devices they are (/dev/mem 1:1, the GPIO node of an allocated major).
 #pragma once
 
 #include "../DeviceFile.hpp"
@@ -27,8 +27,9 @@ class MemFamily : public DeviceFamily
     void addDeviceEntries(std::vector<DirectoryEntry>& entries) override;
 
   private:
-    // Whether the scenario's Pi has the GPIO node `path` ("/dev/gpiomem0").
-    bool hasGpiomem(const std::string& path) const;
+    // Whether the scenario's Pi has the node `path`: /dev/mem, or its GPIO node
+    // ("/dev/gpiomem", "/dev/gpiomem0").
+    bool hasNode(const std::string& path) const;
 
     GpioRegisters& mRegisters;
     int mMemOpenErrno;

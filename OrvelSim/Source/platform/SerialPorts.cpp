@@ -1,10 +1,13 @@
 #include "SerialPorts.hpp"
 
+#include "../Forked.hpp"
 #include "../Inside.hpp"
 #include "../RealCalls.hpp"
 #include "../UserMemory.hpp"
 
 #include <cerrno>
+#include <dirent.h>
+#include <sys/sysmacros.h>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +106,15 @@ void writeAvailable(int fd, const Bytes& bytes)
     }
 }
 
+constexpr unsigned kSerialMajor = 204;
+constexpr unsigned kFirstMinor = 8;
+
+struct stat portStatus(const std::string& path, int number)
+{
+    return nodeStatus(path, S_IFCHR, 0660,
+                      makedev(kSerialMajor, kFirstMinor + static_cast<unsigned>(number)));
+}
+
 class SerialFile : public DeviceFile
 {
   public:
@@ -111,8 +123,15 @@ class SerialFile : public DeviceFile
     {
     }
 
-    // The program's descriptor is the terminal itself.
+    // The program's descriptor is the terminal itself. The file keeps nothing per open.
     int createDescriptor(int flags) override { return mPort->openForProgram(flags); }
+    int hangUpWatch() const override { return -1; }
+    PollAs pollAs() const override { return PollAs::Descriptor; }
+    bool status(struct stat& status) const override
+    {
+        status = portStatus(path(), mPort->number());
+        return true;
+    }
 
     Answer read(void* /*buffer*/, size_t /*count*/) override { return gate(ORVELSIM_OP_RECEIVE); }
     Answer write(const void* /*buffer*/, size_t /*count*/) override
@@ -247,6 +266,17 @@ void SerialPort::stop()
         const uint64_t one = 1;
         (void)!real::write(mWake, &one, sizeof one);
         mLine.join();
+    }
+}
+
+void SerialPort::restartAfterFork()
+{
+    renewAfterFork(mSentLock);
+    renewAfterFork(mSentArrived);
+    if (mLine.joinable())
+    {
+        renewAfterFork(mLine);
+        mLine = std::thread([this] { runLine(); });
     }
 }
 
@@ -471,10 +501,28 @@ void SerialPorts::stop()
     }
 }
 
+void SerialPorts::restartAfterFork()
+{
+    for (auto& [number, port] : mPorts)
+    {
+        port->restartAfterFork();
+    }
+}
+
 std::shared_ptr<SerialPort> SerialPorts::port(int number) const
 {
     auto it = mPorts.find(number);
     return it == mPorts.end() ? nullptr : it->second;
+}
+
+std::vector<int> SerialPorts::numbers() const
+{
+    std::vector<int> numbers;
+    for (const auto& [number, port] : mPorts)
+    {
+        numbers.push_back(number);
+    }
+    return numbers;
 }
 
 bool SerialFamily::claims(const std::string& path) const
@@ -493,5 +541,24 @@ std::unique_ptr<DeviceFile> SerialFamily::open(const std::string& path, int /*fl
         return nullptr;
     }
     return std::make_unique<SerialFile>(path, std::move(port), mRecorder);
+}
+
+std::optional<int> SerialFamily::status(const std::string& path, struct stat& status)
+{
+    int number = 0;
+    if (!parseNode(path, number) || mPorts.port(number) == nullptr)
+    {
+        return ENOENT;
+    }
+    status = portStatus(path, number);
+    return 0;
+}
+
+void SerialFamily::addDeviceEntries(std::vector<DirectoryEntry>& entries)
+{
+    for (int number : mPorts.numbers())
+    {
+        entries.push_back({"ttySC" + std::to_string(number), DT_CHR});
+    }
 }
 } // namespace orvelsim

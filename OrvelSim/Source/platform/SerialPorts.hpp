@@ -7,6 +7,10 @@
 // control API). The modem lines and the RS-485 settings, which a pseudo-terminal does not
 // have, are kept here and answered for the program's ioctl calls.
 //
+// The nodes are character devices of the low-density serial major, 204, from minor 8 on
+// (as Linux's devices.txt gives /dev/ttySC0), crw-rw---- root:dialout as on a Pi; what
+// fstat() shows of the program's descriptor is the node, not the pseudo-terminal.
+//
 // Scenario: "serial": [{"port": 0, "peer": "echo"}, {"port": 1, "peer": "loop", "to": 2},
 //                      {"port": 3, "peer": "test"}, {"port": 4, "peer": "none"}]
 #pragma once
@@ -22,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace orvelsim
 {
@@ -50,6 +55,8 @@ class SerialPort
     void connect(SerialPort* loopTarget) { mLoopTarget = loopTarget; }
     // Stops the line thread (waiting for it); the terminal stays until destruction.
     void stop();
+    // In a forked child: the line thread runs again if it ran in the parent.
+    void restartAfterFork();
 
     // Opens the terminal for the program with its open flags: the descriptor or a negated
     // errno. As a serial driver does on open, DTR and RTS are raised. The line's thread,
@@ -102,7 +109,9 @@ class SerialPorts
     SerialPorts(const Json& description, std::mutex& lock, Recorder recorder);
     ~SerialPorts() { stop(); }
     void stop();
+    void restartAfterFork();
     std::shared_ptr<SerialPort> port(int number) const;
+    std::vector<int> numbers() const;
 
   private:
     std::map<int, std::shared_ptr<SerialPort>> mPorts;
@@ -114,6 +123,8 @@ class SerialFamily : public DeviceFamily
     SerialFamily(SerialPorts& ports, Recorder recorder) : mPorts(ports), mRecorder(recorder) {}
     bool claims(const std::string& path) const override;
     std::unique_ptr<DeviceFile> open(const std::string& path, int flags, int& error) override;
+    std::optional<int> status(const std::string& path, struct stat& status) override;
+    void addDeviceEntries(std::vector<DirectoryEntry>& entries) override;
 
   private:
     SerialPorts& mPorts;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <linux/spi/spidev.h>
+#include <sys/sysmacros.h>
 
 namespace orvelsim
 {
@@ -22,12 +24,29 @@ bool isMessageRequest(unsigned long request)
            _IOC_DIR(request) == _IOC_WRITE;
 }
 
+constexpr unsigned kSpidevMajor = 153; // SPIDEV_MAJOR
+
+// The status of node `path` of `buses`, which has it.
+struct stat spidevStatus(const std::string& path, const SpiBuses& buses, int bus, int chipSelect)
+{
+    const std::vector<std::pair<int, int>> nodes = buses.nodes();
+    const auto minor = static_cast<unsigned>(
+        std::find(nodes.begin(), nodes.end(), std::make_pair(bus, chipSelect)) - nodes.begin());
+    return nodeStatus(path, S_IFCHR, 0660, makedev(kSpidevMajor, minor));
+}
+
 class SpidevFile : public DeviceFile
 {
   public:
     SpidevFile(const std::string& path, int bus, int chipSelect, SpiBuses& buses, Recorder recorder)
         : DeviceFile(path), mBus(bus), mChipSelect(chipSelect), mBuses(buses), mRecorder(recorder)
     {
+    }
+
+    bool status(struct stat& status) const override
+    {
+        status = spidevStatus(path(), mBuses, mBus, mChipSelect);
+        return true;
     }
 
     // spidev's requests: each setting read or written through the program's pointer, which
@@ -340,6 +359,16 @@ bool SpiBuses::hasNode(int bus, int chipSelect) const
     return false;
 }
 
+std::vector<std::pair<int, int>> SpiBuses::nodes() const
+{
+    std::set<std::pair<int, int>> all = mNodes;
+    for (const auto& [id, wire] : mWires)
+    {
+        all.insert({wire.place.bus, wire.place.chipSelect});
+    }
+    return std::vector<std::pair<int, int>>(all.begin(), all.end());
+}
+
 Connection SpiBuses::wire(const SpiPlace& place, SpiChip& chip)
 {
     if (place.bus < 0 || place.bus > 6 || place.chipSelect < 0 ||
@@ -421,5 +450,26 @@ std::unique_ptr<DeviceFile> SpiFamily::open(const std::string& path, int /*flags
         return nullptr;
     }
     return std::make_unique<SpidevFile>(path, bus, chipSelect, mBuses, mRecorder);
+}
+
+std::optional<int> SpiFamily::status(const std::string& path, struct stat& status)
+{
+    int bus = 0;
+    int chipSelect = 0;
+    if (!parseNode(path, bus, chipSelect) || !mBuses.hasNode(bus, chipSelect))
+    {
+        return ENOENT;
+    }
+    status = spidevStatus(path, mBuses, bus, chipSelect);
+    return 0;
+}
+
+void SpiFamily::addDeviceEntries(std::vector<DirectoryEntry>& entries)
+{
+    for (const auto& [bus, chipSelect] : mBuses.nodes())
+    {
+        entries.push_back(
+            {"spidev" + std::to_string(bus) + "." + std::to_string(chipSelect), DT_CHR});
+    }
 }
 } // namespace orvelsim

@@ -4,6 +4,9 @@
 // what the bus's sub-address lines (GPIO pins, one per address bit) read at the moment of
 // the transfer; a chip wired without a sub-address answers whatever the lines say. A chip
 // select with nothing wired clocks in 0xFF, as a floating MISO line does.
+//
+// The nodes are spidev's character devices, major 153 and minors in the order of the
+// nodes, crw-rw---- root:spi as a Pi's udev rules leave them.
 #pragma once
 
 #include "../Connection.hpp"
@@ -19,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <vector>
 
 namespace orvelsim
 {
@@ -40,6 +44,8 @@ class SpiBuses
     SpiBuses(const SpiDescription& description, GpioRegisters& gpio);
 
     bool hasNode(int bus, int chipSelect) const;
+    // Every node (bus, chip select) in order: spidev numbers its minors so, as it probes.
+    std::vector<std::pair<int, int>> nodes() const;
     // Wires a chip owned elsewhere (by its board, or by the simulation for a stand-alone
     // chip) until the connection is dropped. Throws SimError for a place out of range or
     // taken by another chip.
@@ -72,6 +78,8 @@ class SpiFamily : public DeviceFamily
     SpiFamily(SpiBuses& buses, Recorder recorder) : mBuses(buses), mRecorder(recorder) {}
     bool claims(const std::string& path) const override;
     std::unique_ptr<DeviceFile> open(const std::string& path, int flags, int& error) override;
+    std::optional<int> status(const std::string& path, struct stat& status) override;
+    void addDeviceEntries(std::vector<DirectoryEntry>& entries) override;
 
   private:
     SpiBuses& mBuses;

@@ -1,6 +1,7 @@
 #include "SysfsGpio.hpp"
 
 #include "../Common.hpp"
+#include "../PendingSignal.hpp"
 #include "../RealCalls.hpp"
 #include "../UserMemory.hpp"
 
@@ -12,7 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
-#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace orvelsim
@@ -112,20 +113,22 @@ bool writable(int flags)
     return (flags & O_ACCMODE) != O_RDONLY;
 }
 
-// A directory opened as a descriptor: it can be listed (fdopendir), not read.
-class DirectoryFile : public DeviceFile
+struct stat attributeStatus(const std::string& path, mode_t permissions)
 {
-  public:
-    using DeviceFile::DeviceFile;
-    Answer read(void*, size_t) override { return -EISDIR; }
-    Answer write(const void*, size_t) override { return -EISDIR; }
-    bool directory() const override { return true; }
-};
+    return nodeStatus(path, S_IFREG, permissions, 0, kPageSize);
+}
+
+
 } // namespace
 
 // One open attribute: what a read shows and what a write stores, as the kernel's sysfs
 // does it (a read at position p gives the text from p on; a write hands over its whole
 // text at once).
+//
+// Its descriptor is one end of a socket pair. A program may write it past the
+// interposers (a shell's echo writes through stdio, whose writes are glibc's own
+// calls): those writes wait at the kept end, and are taken as the attribute's writes
+// before the simulated Pi answers anything else, and as the file goes.
 class SysfsFile : public DeviceFile
 {
   public:
@@ -134,10 +137,37 @@ class SysfsFile : public DeviceFile
     using Store = std::function<int(const std::string&)>;
 
     SysfsFile(const std::string& path, int flags, Recorder recorder, Show show, Store store,
-              std::shared_ptr<SysfsGpioFamily::Line> line)
+              std::shared_ptr<SysfsGpioFamily::Line> line, std::set<SysfsFile*>& writable)
         : DeviceFile(path), mLine(std::move(line)), mFlags(flags), mRecorder(recorder),
-          mShow(std::move(show)), mStore(std::move(store))
+          mShow(std::move(show)), mStore(std::move(store)), mWritable(writable)
     {
+        if (orvelsim::writable(flags))
+        {
+            mWritable.insert(this);
+        }
+    }
+
+    ~SysfsFile() override
+    {
+        takeBypassedWrites();
+        mWritable.erase(this);
+    }
+
+    int createDescriptor(int flags) override { return socketDescriptor(flags); }
+
+    // The writes that reached the kept end past the interposers, each taken as a write.
+    void takeBypassedWrites()
+    {
+        const int kept = hangUpWatch();
+        uint8_t buffer[kPageSize + 1];
+        ssize_t count;
+        while (kept >= 0 && orvelsim::writable(mFlags) &&
+               (count = real::recv(kept, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+        {
+            Transaction transaction = logged(false);
+            store(std::move(transaction), Bytes(buffer, buffer + std::min<size_t>(count, kPageSize)),
+                  static_cast<size_t>(count));
+        }
     }
 
     Answer read(void* buffer, size_t count) override
@@ -182,7 +212,22 @@ class SysfsFile : public DeviceFile
         {
             return finish(std::move(transaction), -EFAULT);
         }
-        transaction.out = *text;
+        return store(std::move(transaction), std::move(*text), count);
+    }
+
+    PollAs pollAs() const override { return PollAs::Constant; }
+
+    bool status(struct stat& status) const override
+    {
+        status = attributeStatus(path(), !mShow ? 0200 : mStore ? 0644 : 0444);
+        return true;
+    }
+
+  private:
+    // A write of `count` bytes, of which the first page is `text`.
+    long store(Transaction transaction, Bytes text, size_t count)
+    {
+        transaction.out = text;
         std::optional<Fault> fault = mRecorder.faults.takeForTransfer({path(), ORVELSIM_OP_SEND});
         if (fault && fault->failure() != 0)
         {
@@ -200,13 +245,15 @@ class SysfsFile : public DeviceFile
         {
             return finish(std::move(transaction), static_cast<long>(count));
         }
-        if (int error = mStore(std::string(text->begin(), text->end())))
+        if (int error = mStore(std::string(text.begin(), text.end())))
         {
             return finish(std::move(transaction), -error);
         }
         const bool shortened = fault && fault->kind == ORVELSIM_FAULT_COUNT;
         return finish(std::move(transaction), shortened ? fault->value : static_cast<long>(count));
     }
+
+  public:
 
     Answer lseek(off64_t offset, int whence) override
     {
@@ -263,45 +310,39 @@ class SysfsFile : public DeviceFile
     Recorder mRecorder;
     Show mShow;
     Store mStore;
+    std::set<SysfsFile*>& mWritable; // the family's open files that take writes
     int64_t mPosition = 0;
 };
 
-// A line's value file: its descriptor is an eventfd that is readable while a
+// A line's value file: its descriptor is a PendingSignal that stands while a
 // notification is pending.
 class SysfsValueFile : public SysfsFile
 {
   public:
     using SysfsFile::SysfsFile;
 
-    ~SysfsValueFile() override { mLine->valueFiles.erase(this); }
+    ~SysfsValueFile() override
+    {
+        takeBypassedWrites(); // while the signal's kept end is still there
+        mLine->valueFiles.erase(this);
+    }
 
     int createDescriptor(int flags) override
     {
-        mFd = eventfd(0, EFD_NONBLOCK | ((flags & O_CLOEXEC) ? EFD_CLOEXEC : 0));
-        if (mFd < 0)
+        const int fd = mSignal.programDescriptor(flags);
+        if (fd >= 0)
         {
-            return -errno;
+            mLine->valueFiles.insert(this);
+            sync();
         }
-        mLine->valueFiles.insert(this);
-        sync();
-        return mFd;
+        return fd;
     }
+    int hangUpWatch() const override { return mSignal.hangUpWatch(); }
 
-    bool notifies() const override { return true; }
+    PollAs pollAs() const override { return PollAs::Notifying; }
 
-    // Makes the eventfd readable exactly while a notification is pending.
-    void sync()
-    {
-        const bool pending = gone() || mSeen != mLine->notifications;
-        if (pending == mSignalled)
-        {
-            return;
-        }
-        uint64_t count = 1;
-        const ssize_t moved = pending ? real::write(mFd, &count, sizeof count)
-                                      : real::read(mFd, &count, sizeof count);
-        mSignalled = moved == static_cast<ssize_t>(sizeof count) ? pending : mSignalled;
-    }
+    // The signal stands exactly while a notification is pending.
+    void sync() { mSignal.set(gone() || mSeen != mLine->notifications); }
 
   protected:
     void taken() override
@@ -311,9 +352,8 @@ class SysfsValueFile : public SysfsFile
     }
 
   private:
-    int mFd = -1;
     uint64_t mSeen = 0;
-    bool mSignalled = false;
+    PendingSignal mSignal;
 };
 
 SysfsGpioFamily::SysfsGpioFamily(GpioRegisters& registers, GpioControllers& controllers,
@@ -457,6 +497,32 @@ int SysfsGpioFamily::list(const std::string& path, std::vector<DirectoryEntry>& 
     return ENOENT;
 }
 
+std::optional<int> SysfsGpioFamily::status(const std::string& path, struct stat& status)
+{
+    bool trailingSlash = false;
+    const Node node = mPresent ? resolve(path, trailingSlash) : Node{};
+    switch (node.kind)
+    {
+    case Node::Missing:
+        return ENOENT;
+    case Node::Root:
+    case Node::ChipDirectory:
+    case Node::LineDirectory:
+        status = nodeStatus(path, S_IFDIR, 0755);
+        return 0;
+    case Node::Control:
+        status = attributeStatus(path, 0200);
+        break;
+    case Node::ChipAttribute:
+        status = attributeStatus(path, 0444);
+        break;
+    case Node::LineAttribute:
+        status = attributeStatus(path, 0644);
+        break;
+    }
+    return trailingSlash ? ENOTDIR : 0;
+}
+
 std::unique_ptr<DeviceFile> SysfsGpioFamily::open(const std::string& path, int flags, int& error)
 {
     bool trailingSlash = false;
@@ -505,7 +571,7 @@ std::unique_ptr<DeviceFile> SysfsGpioFamily::openFile(const std::string& path, c
             node.name == "export"
                 ? SysfsFile::Store([this](const std::string& text) { return exportLine(text); })
                 : SysfsFile::Store([this](const std::string& text) { return unexportLine(text); });
-        return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, nullptr);
+        return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, nullptr, mWritable);
     }
     if (node.kind == Node::ChipAttribute)
     {
@@ -516,7 +582,7 @@ std::unique_ptr<DeviceFile> SysfsGpioFamily::openFile(const std::string& path, c
                                      : std::to_string(chip.ngpio)) +
                    "\n";
         };
-        return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, nullptr);
+        return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, nullptr, mWritable);
     }
     Line* line = node.line.get();
     if (node.name == "direction")
@@ -545,9 +611,10 @@ std::unique_ptr<DeviceFile> SysfsGpioFamily::openFile(const std::string& path, c
         store = [this, line](const std::string& text) {
             return setValue(*line, text);
         };
-        return std::make_unique<SysfsValueFile>(path, flags, mRecorder, show, store, node.line);
+        return std::make_unique<SysfsValueFile>(path, flags, mRecorder, show, store, node.line,
+                                                mWritable);
     }
-    return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, node.line);
+    return std::make_unique<SysfsFile>(path, flags, mRecorder, show, store, node.line, mWritable);
 }
 
 int SysfsGpioFamily::exportLine(const std::string& text)
@@ -695,6 +762,28 @@ void SysfsGpioFamily::levelChanged(int pin, bool rising)
     for (SysfsValueFile* file : line.valueFiles)
     {
         file->sync();
+    }
+}
+
+void SysfsGpioFamily::addEntries(const std::string& directory,
+                                 std::vector<DirectoryEntry>& entries)
+{
+    if (mPresent && directory == "/sys/class")
+    {
+        entries.push_back({"gpio", DT_DIR});
+    }
+}
+
+void SysfsGpioFamily::takeBypassedWrites()
+{
+    // A write may unexport a line whose files then go: the set is walked on a copy.
+    const std::set<SysfsFile*> files = mWritable;
+    for (SysfsFile* file : files)
+    {
+        if (mWritable.count(file) != 0)
+        {
+            file->takeBypassedWrites();
+        }
     }
 }
 

@@ -19,9 +19,10 @@
 // edge file). An export requests the line for "sysfs": a line that the character device
 // holds gives EBUSY.
 //
-// A value file is a real eventfd, readable while a notification is pending, so that poll()
-// blocks, times out and is cancelled in the kernel (the poll interposer asks it for POLLIN
-// and reports POLLPRI | POLLERR). As in sysfs, a notification is pending from the open
+// A value file's descriptor is a PendingSignal that stands while a notification is
+// pending, so that poll(), select() and epoll block, time out and are cancelled in the
+// kernel (the interposers ask it for POLLIN and report POLLPRI | POLLERR, as sysfs does
+// for a notification). As in sysfs, a notification is pending from the open
 // until the first read and again after each edge until the next read, whatever the file
 // position; a value file whose line was unexported answers ENODEV and always reports one.
 #pragma once
@@ -39,6 +40,7 @@
 
 namespace orvelsim
 {
+class SysfsFile;
 class SysfsValueFile;
 
 class SysfsGpioFamily : public DeviceFamily
@@ -74,9 +76,15 @@ class SysfsGpioFamily : public DeviceFamily
     bool claims(const std::string& path) const override;
     std::unique_ptr<DeviceFile> open(const std::string& path, int flags, int& error) override;
     int list(const std::string& path, std::vector<DirectoryEntry>& entries) override;
+    // Directories are 0755, export and unexport 0200, a chip's attributes 0444 and a line's
+    // 0644, each attribute a page long, as sysfs shows them.
+    std::optional<int> status(const std::string& path, struct stat& status) override;
+    void addEntries(const std::string& directory, std::vector<DirectoryEntry>& entries) override;
 
     // Whether the SoC controller's line of `pin` is exported, and with which edge.
     bool exported(int pin, Edge& edge) const;
+    // Takes the writes that the program made past the interposers (SysfsFile).
+    void takeBypassedWrites();
 
   private:
     using Chip = GpioControllers::Controller;
@@ -118,6 +126,7 @@ class SysfsGpioFamily : public DeviceFamily
     Recorder mRecorder;
     bool mPresent;
     std::map<long, std::shared_ptr<Line>> mLines; // exported lines by number
+    std::set<SysfsFile*> mWritable; // the open files that take writes
     Connection mListener; // dropped first: no level change reaches a half-gone family
 };
 } // namespace orvelsim

@@ -96,6 +96,29 @@ void setLogicFlags(ucontext_t* pContext, uint64_t result, int size)
         flags |= kParity;
     }
 }
+
+// MOVS and STOS with 64-bit addresses and no segment override; false for anything else.
+bool decodeString(uint8_t opcode, int fullSize, bool rep, size_t length, Store& store)
+{
+    switch (opcode)
+    {
+    case 0xA4: // MOVSB
+    case 0xA5: // MOVSW, MOVSD, MOVSQ
+        store.operation = Operation::StringMove;
+        break;
+    case 0xAA: // STOSB
+    case 0xAB: // STOSW, STOSD, STOSQ
+        store.operation = Operation::StringStore;
+        break;
+    default:
+        return false;
+    }
+    store.size = (opcode & 1) != 0 ? fullSize : 1;
+    store.value = 0;
+    store.length = length;
+    store.repeated = rep;
+    return true;
+}
 } // namespace
 
 bool decodeStore(const ucontext_t* pContext, Store& store)
@@ -103,6 +126,8 @@ bool decodeStore(const ucontext_t* pContext, Store& store)
     const auto* start = reinterpret_cast<const uint8_t*>(pContext->uc_mcontext.gregs[REG_RIP]);
     const uint8_t* p = start;
     bool operandSize16 = false;
+    bool rep = false;
+    bool plainAddressing = true; // 64-bit addresses, no segment override
     for (;; ++p)
     {
         const uint8_t b = *p;
@@ -110,8 +135,16 @@ bool decodeStore(const ucontext_t* pContext, Store& store)
         {
             operandSize16 = true;
         }
-        else if (b != 0x67 && b != 0xF0 && b != 0x2E && b != 0x3E && b != 0x26 && b != 0x36 &&
-                 b != 0x64 && b != 0x65)
+        else if (b == 0xF3)
+        {
+            rep = true;
+        }
+        else if (b == 0x67 || b == 0x2E || b == 0x3E || b == 0x26 || b == 0x36 || b == 0x64 ||
+                 b == 0x65)
+        {
+            plainAddressing = false;
+        }
+        else if (b != 0xF0)
         {
             break;
         }
@@ -121,6 +154,15 @@ bool decodeStore(const ucontext_t* pContext, Store& store)
     const bool wide = (rexBits & 0x08) != 0;
     const int fullSize = wide ? 8 : (operandSize16 ? 2 : 4);
     const uint8_t opcode = *p++;
+    store.repeated = false;
+    if (plainAddressing && decodeString(opcode, fullSize, rep, static_cast<size_t>(p - start), store))
+    {
+        return true;
+    }
+    if (rep)
+    {
+        return false; // REP before anything else is no store form this decoder knows
+    }
     size_t operandLength = 0;
     int regField = 0;
     if (!memoryOperand(p, operandLength, regField))
@@ -198,6 +240,38 @@ uint64_t performStore(const Store& store, uint64_t old, ucontext_t* pContext)
 void skipStore(const Store& store, ucontext_t* pContext)
 {
     pContext->uc_mcontext.gregs[REG_RIP] += static_cast<greg_t>(store.length);
+}
+
+StringProgress stringProgress(const Store& store, const ucontext_t* pContext)
+{
+    const greg_t* registers = pContext->uc_mcontext.gregs;
+    constexpr greg_t kDirection = 1 << 10;
+    StringProgress progress;
+    progress.destination = static_cast<uintptr_t>(registers[REG_RDI]);
+    progress.source = static_cast<uintptr_t>(registers[REG_RSI]);
+    progress.remaining = store.repeated ? static_cast<uint64_t>(registers[REG_RCX]) : 1;
+    progress.step = (registers[REG_EFL] & kDirection) != 0 ? -store.size : store.size;
+    return progress;
+}
+
+void finishString(const Store& store, ucontext_t* pContext, uint64_t elements)
+{
+    greg_t* registers = pContext->uc_mcontext.gregs;
+    const StringProgress progress = stringProgress(store, pContext);
+    const auto moved = static_cast<greg_t>(static_cast<int64_t>(elements) * progress.step);
+    registers[REG_RDI] += moved;
+    if (store.operation == Operation::StringMove)
+    {
+        registers[REG_RSI] += moved;
+    }
+    if (store.repeated)
+    {
+        registers[REG_RCX] -= static_cast<greg_t>(elements);
+    }
+    if (elements == progress.remaining)
+    {
+        skipStore(store, pContext);
+    }
 }
 } // namespace orvelsim::x86
 #endif

@@ -4,14 +4,11 @@
 // simulator as the request the C library makes, so that an armed fault refuses it as the
 // kernel's refusal would reach the program (and a node that is no terminal answers it as
 // its driver does); otherwise the real function runs on the node's real descriptor.
+#include "../RealCalls.hpp"
 #include "Interposing.hpp"
-#include "RealCalls.hpp"
 
 #include <sys/ioctl.h>
 #include <termios.h>
-
-using orvelsim::Simulation;
-using orvelsim::Simulator;
 
 namespace
 {
@@ -19,9 +16,11 @@ namespace
 // is to go on to the real function.
 std::optional<long> answered(int fd, unsigned long request, void* argument)
 {
-    return orvelsim::onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-        return simulation.ioctl(fd, request, argument);
-    });
+    if (!orvelsim::simulatingOn(fd))
+    {
+        return std::nullopt;
+    }
+    return orvelsim::finished(orvelsim::programCalls().ioctl(fd, request, argument));
 }
 
 // The request the C library makes for tcsetattr()'s `action`; 0 for an action it refuses

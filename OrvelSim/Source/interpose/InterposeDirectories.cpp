@@ -5,8 +5,9 @@
 // names as they were when it was opened; every call that takes a DIR pointer knows these
 // streams and passes any other on to libc. scandir() and its variants, which glibc runs on
 // its own internal streams, list a simulated directory themselves.
+#include "../RealCalls.hpp"
+#include "../UserMemory.hpp"
 #include "Interposing.hpp"
-#include "RealCalls.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -21,9 +22,8 @@
 #include <vector>
 
 using orvelsim::DirectoryEntry;
+using orvelsim::programCalls;
 using orvelsim::simulating;
-using orvelsim::Simulation;
-using orvelsim::Simulator;
 
 namespace
 {
@@ -92,19 +92,13 @@ template <typename Entry> Entry* fill(SimulatedDirectory& stream, Entry& entry)
 // one, and `error` set when it is one that cannot be listed.
 std::optional<std::vector<DirectoryEntry>> simulatedNames(const char* path, int& error)
 {
-    if (!simulating() || path == nullptr || path[0] != '/')
+    const std::optional<std::string> name = simulating() ? orvelsim::user::path(path) : std::nullopt;
+    if (!name || name->empty() || (*name)[0] != '/')
     {
         return std::nullopt;
     }
     std::vector<DirectoryEntry> names;
-    std::optional<int> listed;
-    {
-        Simulator::Call call;
-        if (Simulation* simulation = call.simulation())
-        {
-            listed = simulation->list(path, names);
-        }
-    }
+    const std::optional<int> listed = programCalls().list(*name, names);
     if (!listed)
     {
         return std::nullopt;
@@ -206,12 +200,12 @@ DIR* opendir(const char* path)
 DIR* fdopendir(int fd)
 {
     std::vector<DirectoryEntry> names;
-    if (std::optional<long> listed =
-            orvelsim::onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-                return std::optional<long>(-simulation.list(fd, names));
-            }))
+    if (orvelsim::simulatingOn(fd))
     {
-        return *listed < 0 ? nullptr : openStream(std::move(names), fd);
+        if (const std::optional<long> listed = orvelsim::finished(programCalls().list(fd, names)))
+        {
+            return *listed < 0 ? nullptr : openStream(std::move(names), fd);
+        }
     }
     return orvelsim::real::fdopendir(fd);
 }

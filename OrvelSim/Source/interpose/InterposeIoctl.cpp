@@ -7,24 +7,42 @@
 // This is sound on Linux's calling conventions (x86-64, AArch64, 32-bit ARM), which pass
 // the first variadic integer argument in the register of the third fixed one; it is also
 // why <sys/ioctl.h>, which declares the variadic form, stays out of this file.
+//
+// SIOCGIFINDEX and SIOCGIFNAME on a socket that is not the simulated Pi's (glibc's
+// if_nametoindex asks on a socket of its own) answer for the simulated CAN interfaces too,
+// as the kernel answers them on any socket.
 #if !defined(__linux__) || !(defined(__x86_64__) || defined(__aarch64__) || defined(__arm__))
 #error "ioctl() takes its argument as a fixed parameter: see the calling conventions above"
 #endif
 
+#include "../RealCalls.hpp"
+#include "Interfaces.hpp"
 #include "Interposing.hpp"
-#include "RealCalls.hpp"
 
-using orvelsim::onDescriptor;
-using orvelsim::Simulation;
-using orvelsim::Simulator;
+#include <linux/sockios.h>
+
+using orvelsim::finished;
+using orvelsim::programCalls;
+using orvelsim::simulating;
+using orvelsim::simulatingOn;
 
 extern "C" int ioctl(int fd, unsigned long request, void* argument)
 {
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.ioctl(fd, request, argument);
-        }))
+    if (simulatingOn(fd))
     {
-        return static_cast<int>(*result);
+        if (const std::optional<long> result =
+                finished(programCalls().ioctl(fd, request, argument)))
+        {
+            return static_cast<int>(*result);
+        }
+    }
+    else if ((request == SIOCGIFINDEX || request == SIOCGIFNAME) && simulating())
+    {
+        if (const std::optional<long> result =
+                finished(orvelsim::interfaceRequest(request, argument)))
+        {
+            return static_cast<int>(*result);
+        }
     }
     return orvelsim::real::ioctl(fd, request, argument);
 }

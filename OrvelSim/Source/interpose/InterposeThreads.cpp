@@ -1,7 +1,7 @@
 // Thread starts of the program, so that a test can make pthread_create() fail
 // (ORVELSIM_OP_THREAD faults) as it does when the process runs out of memory or threads.
+#include "../RealCalls.hpp"
 #include "Interposing.hpp"
-#include "RealCalls.hpp"
 
 #include <pthread.h>
 
@@ -12,9 +12,7 @@ int pthread_create(pthread_t* pThread, const pthread_attr_t* pAttributes, void* 
 {
     if (orvelsim::simulating())
     {
-        static const std::string device = "thread"; // made on first use, whenever that is
-        orvelsim::Simulator::Call call;
-        if (int error = call.simulator().faults().takeErrno({device, ORVELSIM_OP_THREAD}))
+        if (const int error = orvelsim::programCalls().threadStartFault())
         {
             return error;
         }

@@ -1,18 +1,23 @@
 // The libc entry points that reach the Pi's devices. Each one asks the simulator first
 // and passes the call on unchanged when it is not about a simulated node, when no
 // simulation runs, or when the simulator itself is the caller.
+#include "../RealCalls.hpp"
+#include "../Simulator.hpp"
+#include "../UserMemory.hpp"
+#include "../platform/CanDatagram.hpp"
+#include "../platform/SimClock.hpp"
+#include "../platform/StoreTrap.hpp"
 #include "Interposing.hpp"
-#include "RealCalls.hpp"
-#include "Simulator.hpp"
-#include "UserMemory.hpp"
-#include "platform/SimClock.hpp"
-#include "platform/StoreTrap.hpp"
+#include "LocalCalls.hpp"
+#include "../shared/client/SharedCalls.hpp"
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/can.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -22,10 +27,10 @@
 #include <vector>
 
 using orvelsim::finish;
-using orvelsim::onDescriptor;
+using orvelsim::finished;
+using orvelsim::programCalls;
 using orvelsim::simulating;
 using orvelsim::simulatingOn;
-using orvelsim::Simulation;
 using orvelsim::Simulator;
 
 namespace
@@ -43,22 +48,8 @@ std::optional<std::string> simulatedPath(const char* path)
 template <typename PassOn> int openOrPassOn(const char* path, int flags, PassOn&& passOn)
 {
     const std::optional<std::string> name = simulatedPath(path);
-    if (!name)
-    {
-        return passOn();
-    }
-    Simulator::Call call;
-    Simulation* simulation = call.simulation();
-    std::optional<long> result = simulation ? simulation->open(*name, flags) : std::nullopt;
-    if (!result)
-    {
-        return passOn();
-    }
-    if (*result >= 0 && simulation->tracks(static_cast<int>(*result)))
-    {
-        call.simulator().noteTracked(static_cast<int>(*result), true);
-    }
-    return static_cast<int>(finish(*result));
+    const std::optional<long> result = name ? programCalls().open(*name, flags, false) : std::nullopt;
+    return result ? static_cast<int>(finish(*result)) : passOn();
 }
 
 bool takesMode(int flags)
@@ -80,11 +71,7 @@ void applyPins()
 {
     if (simulating())
     {
-        Simulator::Call call;
-        if (Simulation* simulation = call.simulation())
-        {
-            simulation->gpio().apply();
-        }
+        programCalls().applyPins();
     }
 }
 
@@ -133,33 +120,101 @@ long gatherDatagram(const msghdr* pMessage, msghdr& header, orvelsim::Bytes& dat
     return 0;
 }
 
-// Reads and writes are cancellation points, as libc's are, also on a simulated node.
-void cancellationPoint(int fd)
+// A read that found nothing on a descriptor whose file waits when empty: unless the
+// descriptor is non-blocking, waits for it to poll readable, in the kernel and without
+// the simulator's lock (a cancellation point, and a signal ends it with EINTR). 0 when the
+// read is to be made again, else the negated errno it fails with.
+long awaitReadable(int fd)
 {
-    if (simulatingOn(fd))
-    {
-        pthread_testcancel();
-    }
-}
-
-// A read that found nothing on a descriptor whose file waits when empty, unless it is
-// non-blocking: waits for it to poll readable, in the kernel and without the simulator's
-// lock (a cancellation point, and a signal ends it with EINTR). False with errno set when
-// the read is to fail instead.
-bool awaitReadable(int fd, bool waits)
-{
-    if (!waits || errno != EAGAIN)
-    {
-        return false;
-    }
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || (flags & O_NONBLOCK) != 0)
     {
-        errno = flags < 0 ? errno : EAGAIN;
-        return false;
+        return flags < 0 ? -errno : -EAGAIN;
     }
     struct pollfd entry = {fd, POLLIN, 0};
-    return orvelsim::real::poll(&entry, 1, -1) >= 0;
+    return orvelsim::real::poll(&entry, 1, -1) >= 0 ? 0 : -errno;
+}
+
+// A frame off a CAN socket, as a raw CAN socket gives it: the can_frame into the
+// program's buffers, the interface it came in on as the message's name, MSG_DONTROUTE
+// and MSG_CONFIRM as its flags. The wait is the kernel's, on the real socket (blocking,
+// O_NONBLOCK, MSG_DONTWAIT, SO_RCVTIMEO, signals and cancellation as there); ancillary
+// data (time stamps) is the real socket's too.
+long receiveCanFrame(int fd, msghdr* pMessage, int flags)
+{
+    std::optional<msghdr> message = orvelsim::user::get<msghdr>(pMessage);
+    if (!message || message->msg_iovlen > IOV_MAX)
+    {
+        return message ? -EMSGSIZE : -EFAULT;
+    }
+    std::vector<iovec> pieces(message->msg_iovlen);
+    if (!orvelsim::user::copyIn(pieces.data(), message->msg_iov, pieces.size() * sizeof(iovec)))
+    {
+        return -EFAULT;
+    }
+    orvelsim::CanDatagram datagram{};
+    iovec whole = {&datagram, sizeof datagram};
+    msghdr received{};
+    received.msg_iov = &whole;
+    received.msg_iovlen = 1;
+    received.msg_control = message->msg_control;
+    received.msg_controllen = message->msg_controllen;
+    const ssize_t count = orvelsim::real::recvmsg(fd, &received, flags & ~MSG_TRUNC);
+    if (count < 0)
+    {
+        return -errno;
+    }
+    const size_t frameBytes = sizeof(can_frame);
+    size_t copied = 0;
+    for (const iovec& piece : pieces)
+    {
+        const size_t part = std::min(piece.iov_len, frameBytes - copied);
+        if (!orvelsim::user::copyOut(piece.iov_base,
+                                     reinterpret_cast<const uint8_t*>(&datagram.frame) + copied,
+                                     part))
+        {
+            return -EFAULT;
+        }
+        copied += part;
+    }
+    int messageFlags = (received.msg_flags & ~MSG_TRUNC) | static_cast<int>(datagram.messageFlags);
+    if (copied < frameBytes)
+    {
+        messageFlags |= MSG_TRUNC;
+    }
+    socklen_t nameLength = 0;
+    if (message->msg_name != nullptr)
+    {
+        sockaddr_can name{};
+        name.can_family = AF_CAN;
+        name.can_ifindex = datagram.interfaceIndex;
+        nameLength = sizeof name;
+        if (!orvelsim::user::copyOut(message->msg_name, &name,
+                                     std::min<size_t>(message->msg_namelen, sizeof name)))
+        {
+            return -EFAULT;
+        }
+    }
+    if (!orvelsim::user::put(&pMessage->msg_namelen, nameLength) ||
+        !orvelsim::user::put(&pMessage->msg_controllen, received.msg_controllen) ||
+        !orvelsim::user::put(&pMessage->msg_flags, messageFlags))
+    {
+        return -EFAULT;
+    }
+    return static_cast<long>((flags & MSG_TRUNC) != 0 ? frameBytes : copied);
+}
+
+// A receive on a descriptor of the simulated Pi: an armed fault's failure, a frame of a
+// CAN socket, or nothing for a receive that the real descriptor answers as it is.
+std::optional<long> receiveSimulated(int fd, msghdr* message, int flags)
+{
+    orvelsim::FileTraits traits;
+    const std::optional<long> gate = programCalls().receive(fd, traits);
+    if (!gate || (*gate == 0 && !traits.canFrames))
+    {
+        return std::nullopt;
+    }
+    return finish(*gate < 0 ? *gate : receiveCanFrame(fd, message, flags));
 }
 } // namespace
 
@@ -228,22 +283,26 @@ int __openat64_2(int dirfd, const char* path, int flags)
 static FILE* interceptFopen(const char* path, const char* mode,
                             FILE* (*passOn)(const char*, const char*))
 {
-    if (const std::optional<std::string> name = simulatedPath(path))
+    const std::optional<std::string> name = simulatedPath(path);
+    const std::optional<long> fd =
+        name ? programCalls().open(*name, O_RDONLY | O_CLOEXEC, true) : std::nullopt;
+    if (!fd)
     {
-        Simulator::Call call;
-        int error = 0;
-        std::optional<FILE*> stream =
-            call.simulation() ? call.simulation()->fopen(*name, mode, error) : std::nullopt;
-        if (stream)
-        {
-            if (*stream == nullptr)
-            {
-                errno = error;
-            }
-            return *stream;
-        }
+        return passOn(path, mode);
     }
-    return passOn(path, mode);
+    if (*fd < 0)
+    {
+        errno = static_cast<int>(-*fd);
+        return nullptr;
+    }
+    FILE* stream = fdopen(static_cast<int>(*fd), mode);
+    if (stream == nullptr)
+    {
+        const int error = errno;
+        close(static_cast<int>(*fd));
+        errno = error;
+    }
+    return stream;
 }
 
 FILE* fopen(const char* path, const char* mode)
@@ -258,69 +317,75 @@ FILE* fopen64(const char* path, const char* mode)
 
 int close(int fd)
 {
-    if (std::optional<long> result =
-            onDescriptor(fd, [fd](Simulation& simulation, Simulator& simulator) {
-                simulator.noteTracked(fd, false);
-                return simulation.close(fd);
-            }))
+    if (simulatingOn(fd))
     {
-        return static_cast<int>(*result);
+        if (const std::optional<long> result = finished(programCalls().close(fd)))
+        {
+            return static_cast<int>(*result);
+        }
     }
     return orvelsim::real::close(fd);
 }
 
 ssize_t read(int fd, void* buffer, size_t count)
 {
-    cancellationPoint(fd);
+    if (!simulatingOn(fd))
+    {
+        return orvelsim::real::read(fd, buffer, count);
+    }
+    pthread_testcancel(); // reads are cancellation points, as libc's are
     for (;;)
     {
         bool waits = false;
-        const std::optional<long> result =
-            onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-                waits = simulation.device(fd).waitsWhenEmpty();
-                return simulation.read(fd, buffer, count);
-            });
+        const std::optional<long> result = programCalls().read(fd, buffer, count, waits);
         if (!result)
         {
             return orvelsim::real::read(fd, buffer, count);
         }
-        if (*result >= 0 || !awaitReadable(fd, waits))
+        if (*result >= 0 || !waits || *result != -EAGAIN)
         {
-            return *result;
+            return finish(*result);
+        }
+        if (const long failure = awaitReadable(fd))
+        {
+            return finish(failure);
         }
     }
 }
 
 ssize_t write(int fd, const void* buffer, size_t count)
 {
-    cancellationPoint(fd);
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.write(fd, buffer, count);
-        }))
+    if (simulatingOn(fd))
     {
-        return *result;
+        pthread_testcancel();
+        if (const std::optional<long> result = finished(programCalls().write(fd, buffer, count)))
+        {
+            return *result;
+        }
     }
     return orvelsim::real::write(fd, buffer, count);
 }
 
 off_t lseek(int fd, off_t offset, int whence) __THROW
 {
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.lseek(fd, offset, whence);
-        }))
+    if (simulatingOn(fd))
     {
-        return *result;
+        if (const std::optional<long> result = finished(programCalls().lseek(fd, offset, whence)))
+        {
+            return *result;
+        }
     }
     return orvelsim::real::lseek(fd, offset, whence);
 }
 
 off64_t lseek64(int fd, off64_t offset, int whence) __THROW
 {
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.lseek(fd, offset, whence);
-        }))
+    if (simulatingOn(fd))
     {
-        return *result;
+        if (const std::optional<long> result = finished(programCalls().lseek(fd, offset, whence)))
+        {
+            return *result;
+        }
     }
     return orvelsim::real::lseek64(fd, offset, whence);
 }
@@ -330,12 +395,15 @@ static void* interceptMmap(void* address, size_t length, int prot, int flags, in
 {
     void* mapped = MAP_FAILED;
     handled = false;
-    if ((flags & MAP_ANONYMOUS) == 0)
+    if ((flags & MAP_ANONYMOUS) == 0 && simulatingOn(fd))
     {
-        std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.mmap(address, length, prot, flags, fd, offset, &mapped);
-        });
+        const std::optional<long> result =
+            finished(programCalls().mmap(fd, address, length, prot, flags, offset, &mapped));
         handled = result.has_value();
+        if (handled && *result < 0)
+        {
+            mapped = MAP_FAILED;
+        }
     }
     return mapped;
 }
@@ -360,13 +428,9 @@ int munmap(void* address, size_t length) __THROW
 {
     if (simulating())
     {
-        Simulator::Call call;
-        if (Simulation* simulation = call.simulation())
+        if (const std::optional<long> result = finished(programCalls().munmap(address, length)))
         {
-            if (std::optional<long> result = simulation->munmap(address, length))
-            {
-                return static_cast<int>(finish(*result));
-            }
+            return static_cast<int>(*result);
         }
     }
     return orvelsim::real::munmap(address, length);
@@ -427,12 +491,12 @@ int usleep(useconds_t microseconds)
     return orvelsim::real::usleep(microseconds);
 }
 
-// The program's SIGSEGV handlers are kept behind the simulator's store trap (which then
-// passes them every fault that is not a register store).
+// The program's SIGSEGV and SIGTRAP handlers are kept behind the simulator's store trap
+// (which then passes them every fault and trap that is not a register store's).
 int sigaction(int signal, const struct sigaction* pAction, struct sigaction* pOld) __THROW
 {
-    if (signal == SIGSEGV && !Simulator::inside() &&
-        orvelsim::StoreTrap::redirectSigaction(pAction, pOld))
+    if ((signal == SIGSEGV || signal == SIGTRAP) && !Simulator::inside() &&
+        orvelsim::StoreTrap::redirectSigaction(signal, pAction, pOld))
     {
         return 0;
     }
@@ -441,7 +505,7 @@ int sigaction(int signal, const struct sigaction* pAction, struct sigaction* pOl
 
 sighandler_t signal(int number, sighandler_t handler) __THROW
 {
-    if (number == SIGSEGV && !Simulator::inside())
+    if ((number == SIGSEGV || number == SIGTRAP) && !Simulator::inside())
     {
         struct sigaction action
         {
@@ -451,7 +515,7 @@ sighandler_t signal(int number, sighandler_t handler) __THROW
         struct sigaction old
         {
         };
-        if (orvelsim::StoreTrap::redirectSigaction(&action, &old))
+        if (orvelsim::StoreTrap::redirectSigaction(number, &action, &old))
         {
             return old.sa_handler; // shares its storage with sa_sigaction, as signal() does
         }
@@ -465,15 +529,10 @@ int socket(int domain, int type, int protocol) __THROW
 {
     if (simulating() && domain == PF_CAN)
     {
-        Simulator::Call call;
-        if (Simulation* simulation = call.simulation())
+        if (const std::optional<long> result =
+                finished(programCalls().socket(domain, type, protocol)))
         {
-            const long result = *simulation->socket(domain, type, protocol);
-            if (result >= 0)
-            {
-                call.simulator().noteTracked(static_cast<int>(result), true);
-            }
-            return static_cast<int>(finish(result));
+            return static_cast<int>(*result);
         }
     }
     return orvelsim::real::socket(domain, type, protocol);
@@ -481,44 +540,51 @@ int socket(int domain, int type, int protocol) __THROW
 
 int bind(int fd, const struct sockaddr* address, socklen_t length) __THROW
 {
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.device(fd).bind(address, length);
-        }))
+    if (simulatingOn(fd))
     {
-        return static_cast<int>(*result);
+        if (const std::optional<long> result = finished(programCalls().bind(fd, address, length)))
+        {
+            return static_cast<int>(*result);
+        }
     }
     return orvelsim::real::bind(fd, address, length);
 }
 
 int setsockopt(int fd, int level, int name, const void* value, socklen_t length) __THROW
 {
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.device(fd).setOption(level, name, value, length);
-        }))
+    if (simulatingOn(fd))
     {
-        return static_cast<int>(*result);
+        if (const std::optional<long> result =
+                finished(programCalls().setOption(fd, level, name, value, length)))
+        {
+            return static_cast<int>(*result);
+        }
     }
     return orvelsim::real::setsockopt(fd, level, name, value, length);
 }
 
 int getsockopt(int fd, int level, int name, void* value, socklen_t* length) __THROW
 {
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.device(fd).getOption(level, name, value, length);
-        }))
+    if (simulatingOn(fd))
     {
-        return static_cast<int>(*result);
+        if (const std::optional<long> result =
+                finished(programCalls().getOption(fd, level, name, value, length)))
+        {
+            return static_cast<int>(*result);
+        }
     }
     return orvelsim::real::getsockopt(fd, level, name, value, length);
 }
 
 ssize_t send(int fd, const void* buffer, size_t count, int flags)
 {
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.device(fd).send(buffer, count, nullptr, 0);
-        }))
+    if (simulatingOn(fd))
     {
-        return *result;
+        if (const std::optional<long> result =
+                finished(programCalls().send(fd, buffer, count, nullptr, 0)))
+        {
+            return *result;
+        }
     }
     return orvelsim::real::send(fd, buffer, count, flags);
 }
@@ -526,74 +592,100 @@ ssize_t send(int fd, const void* buffer, size_t count, int flags)
 ssize_t sendto(int fd, const void* buffer, size_t count, int flags, const struct sockaddr* address,
                socklen_t length)
 {
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.device(fd).send(buffer, count, address, length);
-        }))
+    if (simulatingOn(fd))
     {
-        return *result;
+        if (const std::optional<long> result =
+                finished(programCalls().send(fd, buffer, count, address, length)))
+        {
+            return *result;
+        }
     }
     return orvelsim::real::sendto(fd, buffer, count, flags, address, length);
 }
 
 ssize_t sendmsg(int fd, const struct msghdr* message, int flags)
 {
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            msghdr header{};
-            orvelsim::Bytes datagram;
-            size_t length = 0;
-            if (const long refused = gatherDatagram(message, header, datagram, length))
-            {
-                return orvelsim::DeviceFile::Answer(refused);
-            }
-            return simulation.device(fd).send(datagram.empty() ? nullptr : datagram.data(), length,
-                                              static_cast<const sockaddr*>(header.msg_name),
-                                              header.msg_namelen);
-        }))
+    if (simulatingOn(fd) && programCalls().traits(fd))
     {
-        return *result;
+        msghdr header{};
+        orvelsim::Bytes datagram;
+        size_t length = 0;
+        if (const long refused = gatherDatagram(message, header, datagram, length))
+        {
+            return finish(refused);
+        }
+        if (const std::optional<long> result = finished(programCalls().send(
+                fd, datagram.empty() ? nullptr : datagram.data(), length,
+                static_cast<const sockaddr*>(header.msg_name), header.msg_namelen)))
+        {
+            return *result;
+        }
     }
     return orvelsim::real::sendmsg(fd, message, flags);
 }
 
 ssize_t recv(int fd, void* buffer, size_t count, int flags)
 {
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.device(fd).receive();
-        }))
-    {
-        return *result;
-    }
-    return orvelsim::real::recv(fd, buffer, count, flags);
+    return recvfrom(fd, buffer, count, flags, nullptr, nullptr);
 }
 
 ssize_t recvfrom(int fd, void* buffer, size_t count, int flags, struct sockaddr* address,
                  socklen_t* length)
 {
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.device(fd).receive();
-        }))
+    if (simulatingOn(fd))
     {
-        return *result;
+        // As one message, in memory of the simulator's own but for the program's buffer
+        // and name.
+        struct iovec piece = {buffer, count};
+        msghdr message{};
+        const std::optional<socklen_t> room =
+            length != nullptr ? orvelsim::user::get<socklen_t>(length) : socklen_t{0};
+        if (!room)
+        {
+            return finish(-EFAULT);
+        }
+        message.msg_name = length != nullptr ? address : nullptr;
+        message.msg_namelen = *room;
+        message.msg_iov = &piece;
+        message.msg_iovlen = 1;
+        if (const std::optional<long> result = receiveSimulated(fd, &message, flags))
+        {
+            if (*result >= 0 && length != nullptr && !orvelsim::user::put(length, message.msg_namelen))
+            {
+                return finish(-EFAULT);
+            }
+            return *result;
+        }
     }
     return orvelsim::real::recvfrom(fd, buffer, count, flags, address, length);
 }
 
 ssize_t recvmsg(int fd, struct msghdr* message, int flags)
 {
-    if (std::optional<long> result = onDescriptor(fd, [&](Simulation& simulation, Simulator&) {
-            return simulation.device(fd).receive();
-        }))
+    if (simulatingOn(fd))
     {
-        return *result;
+        if (const std::optional<long> result = receiveSimulated(fd, message, flags))
+        {
+            return *result;
+        }
     }
     return orvelsim::real::recvmsg(fd, message, flags);
 }
 
 } // extern "C"
 
-// A preloaded simulator starts the scenario named by ORVELSIM_SCENARIO before main().
+// Before main(), a preloaded simulator joins the shared Pi that ORVELSIM_SHARED names, or
+// else starts the scenario that ORVELSIM_SCENARIO names as this process's own, which it
+// keeps whole across the program's fork()s.
 __attribute__((constructor)) static void startFromEnvironment()
 {
+    if (orvelsim::shared::connectToSharedPi())
+    {
+        return;
+    }
+    pthread_atfork([] { Simulator::instance().prepareFork(); },
+                   [] { Simulator::instance().afterForkInParent(); },
+                   [] { Simulator::instance().afterForkInChild(); });
     try
     {
         Simulator::instance().startFromEnvironment();
@@ -604,3 +696,12 @@ __attribute__((constructor)) static void startFromEnvironment()
         _exit(2);
     }
 }
+
+namespace orvelsim
+{
+ProgramCalls& programCalls()
+{
+    return gReach.load(std::memory_order_acquire) == Reach::Shared ? shared::sharedCalls()
+                                                                     : localCalls();
+}
+} // namespace orvelsim
