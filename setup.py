@@ -1,7 +1,8 @@
 """Builds the OrvelPy module for pip with the project's own CMake build.
 
-The interpreter running the build is the one the module is built for. CMake builds only
-the module and the library members it links privately; the simulator, tests and examples
+The interpreter running the build is the one the module is built for; orvelsim.py, the
+simulator's Python helper, is installed beside it. CMake builds only the module and the
+library members it links privately; the simulator, tests and examples
 are left out, so the build needs cmake, a C++ compiler, cython3 and the interpreter's
 headers. Setuptools' own files go to build-pip/, beside the tree's CMake builds.
 """
@@ -58,9 +59,12 @@ class CMakeBuild(build_ext):
 os.makedirs(os.path.join(ROOT, BUILD_BASE), exist_ok=True)
 setup(
     version=project_version(),
-    # The module is the only thing installed; no Python file of the tree is part of it.
+    # The module, and beside it orvelsim.py, which drives the simulated Pi that a program
+    # runs on (the simulator library itself comes with the CMake install or the Debian
+    # package).
     packages=[],
-    py_modules=[],
+    package_dir={"": "OrvelSim/python"},
+    py_modules=["orvelsim"],
     ext_modules=[Extension("OrvelPy", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     options={"build": {"build_base": BUILD_BASE}, "egg_info": {"egg_base": BUILD_BASE}},

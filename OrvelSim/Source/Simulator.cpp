@@ -1,20 +1,45 @@
 #include "Simulator.hpp"
 
 #include "ProgramDescriptors.hpp"
+#include "RealCalls.hpp"
+#include "UserMemory.hpp"
 #include "platform/SimClock.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
+#include <unistd.h>
 
 namespace orvelsim
 {
 namespace
 {
 std::atomic<bool> gActive{false};
+// Set while a program runs with the simulator preloaded but was given no scenario, until
+// it starts one or the hint has been given.
+std::atomic<bool> gScenarioHintDue{false};
+
+// The device nodes and sysfs files that a simulated Pi answers.
+bool namesSimulatedNode(const std::string& path)
+{
+    static const char* const kPrefixes[] = {"/dev/i2c-", "/dev/spidev", "/dev/gpiomem",
+                                            "/dev/gpiochip", "/dev/ttySC", "/sys/class/gpio/"};
+    return path == "/dev/mem" || std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
+                                             [&](const char* prefix) {
+                                                 return path.rfind(prefix, 0) == 0;
+                                             });
+}
+
+bool simulatorPreloaded()
+{
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::strstr(preload, "libOrvelSim.so") != nullptr;
+}
 
 // The log limit that ORVELSIM_LOG_LIMIT asks for, if it is set. Throws SimError for
 // anything but a decimal number of entries.
@@ -112,6 +137,7 @@ Simulator::Call::~Call()
 void Simulator::start(const std::string& scenario)
 {
     stop();
+    gScenarioHintDue.store(false, std::memory_order_relaxed);
     Call call;
     if (!mLogLimitChosen)
     {
@@ -159,6 +185,30 @@ void Simulator::startFromEnvironment()
     {
         start(scenario);
     }
+    else
+    {
+        gScenarioHintDue.store(simulatorPreloaded(), std::memory_order_relaxed);
+    }
+}
+
+void Simulator::noteUnsimulated(const char* path)
+{
+    if (!gScenarioHintDue.load(std::memory_order_relaxed))
+    {
+        return;
+    }
+    const std::optional<std::string> name = user::path(path);
+    if (!name || !namesSimulatedNode(*name) || !gScenarioHintDue.exchange(false))
+    {
+        return;
+    }
+    const std::string hint =
+        "orvelsim: " + *name + " goes to this machine, not to a simulated Pi: the simulator "
+        "is preloaded, but no scenario was given. Name one with ORVELSIM_SCENARIO=FILE.json, "
+        "or run the program with `orvelsim -- COMMAND ...` (the default stack of boards).\n";
+    InsideScope inside;
+    // A program whose standard error is closed goes without the hint.
+    [[maybe_unused]] const ssize_t written = real::write(STDERR_FILENO, hint.data(), hint.size());
 }
 
 void Simulator::setLogLimit(size_t limit)

@@ -66,6 +66,10 @@ class Simulator
     void start(const std::string& scenario);
     void stop();
     void startFromEnvironment();
+    // A call about `path` (the program's pointer) passes through, no simulation running:
+    // the first that names a node a simulated Pi would answer, in a program that has the
+    // simulator preloaded but no scenario, says once on standard error how to give one.
+    static void noteUnsimulated(const char* path);
 
     // The descriptors of the simulations started from now on go through `handOut`.
     void handOutThrough(HandOut& handOut) { mHandOut = &handOut; }

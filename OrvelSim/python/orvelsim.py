@@ -38,8 +38,8 @@ import time
 
 __all__ = ["Simulator", "Board", "SerialPort", "SerialLine", "Transaction", "SimulatorError",
            "SharedPi", "start_shared", "default_socket", "library_path", "server_path",
-           "default_scenario", "per_process_environment", "run_command", "build_parser",
-           "main",
+           "default_scenario", "use_prefix", "per_process_environment", "run_command",
+           "build_parser", "main",
            "OP_ANY", "OP_OPEN", "OP_CLOSE", "OP_IOCTL", "OP_TRANSFER", "OP_MMAP",
            "OP_MUNMAP", "OP_CLOCK", "OP_SEND", "OP_RECEIVE", "OP_BIND", "OP_SOCKOPT",
            "OP_THREAD", "can_frame", "parse_can_frame"]
@@ -181,11 +181,38 @@ class Transaction:
 
 
 _LIBRARY = "libOrvelSim.so"
+_HERE = os.path.dirname(os.path.abspath(__file__))
+# The build tree holds this module in build/python; an install in PREFIX/lib/python3.X/...
+_BUILD_TREE = os.path.normpath(os.path.join(_HERE, os.pardir))
+_PREFIXES = (os.path.normpath(os.path.join(_HERE, os.pardir, os.pardir, os.pardir)),
+             sys.prefix, "/usr/local", "/usr")
+
+# Where an install keeps the simulator's files under its prefix, when an installed orvelsim
+# command has named them (use_prefix); otherwise they are looked for in the build tree
+# beside this module, then under the usual prefixes.
+_installed = None
+
+
+def use_prefix(prefix, library, server, scenarios):
+    """Makes the simulator library, the shared Pi's server and the scenarios those of the
+    install under `prefix`, where they are at the relative paths given (the installed
+    orvelsim command calls it)."""
+    global _installed
+    _installed = {name: os.path.join(prefix, path) for name, path in
+                  (("library", library), ("server", server), ("scenarios", scenarios))}
+
+
+def _first_existing(candidates, test=os.path.exists):
+    for candidate in candidates:
+        if test(candidate):
+            return os.path.realpath(candidate)
+    return None
 
 
 def library_path():
-    """The simulator library's path: the preloaded one's, else the build tree's or the
-    installed one's."""
+    """The simulator library's path: the preloaded one's, else the install's that the
+    orvelsim command runs from, the build tree's, or one under this module's prefix or
+    the usual ones."""
     try:
         with open("/proc/self/maps") as maps:
             for line in maps:
@@ -193,15 +220,27 @@ def library_path():
                     return line.split(None, 5)[5].strip()
     except OSError:
         pass
-    here = os.path.dirname(os.path.abspath(__file__))
-    candidates = [os.path.join(here, os.pardir, "lib", _LIBRARY)]
     multiarch = sysconfig.get_config_var("MULTIARCH") or ""
-    for prefix in (sys.prefix, "/usr/local", "/usr"):
-        candidates.append(os.path.join(prefix, "lib", multiarch, "orvelsim", _LIBRARY))
-    for candidate in candidates:
-        if os.path.exists(candidate):
-            return os.path.realpath(candidate)
-    raise SimulatorError(_errno.ENOENT, "cannot find " + _LIBRARY)
+    found = _first_existing(([_installed["library"]] if _installed else [])
+                            + [os.path.join(_BUILD_TREE, "lib", _LIBRARY)]
+                            + [os.path.join(prefix, "lib", libdir, "orvelsim", _LIBRARY)
+                               for prefix in _PREFIXES for libdir in (multiarch, "")])
+    if found is None:
+        raise SimulatorError(_errno.ENOENT, "cannot find " + _LIBRARY)
+    return found
+
+
+def default_scenario():
+    """The default stack's scenario: the install's, the build tree's, or one under this
+    module's prefix or the usual ones."""
+    found = _first_existing(([os.path.join(_installed["scenarios"], "default.json")]
+                             if _installed else [])
+                            + [os.path.join(prefix, "share", "orvelsim", "scenarios",
+                                            "default.json")
+                               for prefix in (_BUILD_TREE,) + _PREFIXES])
+    if found is None:
+        raise SimulatorError(_errno.ENOENT, "cannot find the default scenario, default.json")
+    return found
 
 
 def _load_library():
@@ -596,35 +635,19 @@ def _own_directory(path):
 
 
 def server_path():
-    """The shared Pi's server, orvelsimd: $ORVELSIMD, else beside the library (installed),
-    else in the build tree's bin, else on PATH."""
+    """The shared Pi's server, orvelsimd: where ORVELSIMD names it, the install's, beside
+    the library (installed), in the build tree's bin or on PATH."""
     explicit = os.environ.get("ORVELSIMD")
     library = os.path.dirname(library_path())
-    for candidate in ([explicit] if explicit else []) + [
-            os.path.join(library, "orvelsimd"),
-            os.path.join(library, os.pardir, "bin", "orvelsimd")]:
-        if os.access(candidate, os.X_OK):
-            return os.path.realpath(candidate)
-    found = shutil.which("orvelsimd")
-    if found:
-        return found
-    raise SimulatorError(_errno.ENOENT, "cannot find orvelsimd, the shared Pi's server")
-
-
-def default_scenario():
-    """The scenario of a Pi started without one (the default stack of eight boards): the
-    build tree's copy beside the library, the source tree's beside this module, or the
-    installed one."""
-    name = os.path.join("scenarios", "default.json")
-    library = os.path.dirname(library_path())
-    candidates = [os.path.join(library, os.pardir, "share", "orvelsim", name),
-                  os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, name)]
-    candidates += [os.path.join(prefix, "share", "orvelsim", name)
-                   for prefix in (sys.prefix, "/usr/local", "/usr")]
-    for candidate in candidates:
-        if os.path.isfile(candidate):
-            return os.path.realpath(candidate)
-    raise SimulatorError(_errno.ENOENT, "cannot find the default scenario " + name)
+    found = _first_existing(([explicit] if explicit else [])
+                            + ([_installed["server"]] if _installed else [])
+                            + [os.path.join(library, "orvelsimd"),
+                               os.path.join(library, os.pardir, "bin", "orvelsimd")],
+                            test=lambda path: os.access(path, os.X_OK)) \
+        or shutil.which("orvelsimd")
+    if found is None:
+        raise SimulatorError(_errno.ENOENT, "cannot find orvelsimd, the shared Pi's server")
+    return found
 
 
 def _server_pid(socket):

@@ -1,6 +1,7 @@
 """The user guides in docs/: the code they quote is the examples' own, line for line (the
 examples run in the tests, so the guides show code that works), their links lead to files
-of the tree, and the README links every guide."""
+of the tree, each example quoted comes with the command that runs it on the simulated Pi,
+and the README links every guide."""
 
 import re
 from pathlib import Path
@@ -12,6 +13,14 @@ GUIDES = sorted(path for path in (ROOT / "docs").glob("*.md") if path.name != "r
 # A quotation: a fenced block whose info string names the file it comes from.
 QUOTE = re.compile(r"^```\w+ (\S+)\n(.*?)^```$", re.M | re.S)
 LINK = re.compile(r"\]\(([^)#]+)(?:#[^)]*)?\)")
+RUN_COMMAND = re.compile(r"`\./run sim (?:--scenario \S+ )?-- (python3 (examples/\S+\.py)|build/bin/(\w+))")
+# The examples' programs in build/bin: add_executable(NAME FILE) of examples/CMakeLists.txt,
+# and its loop that makes BOARD_c and BOARD_cpp of each BOARD.c and BOARD.cpp.
+EXAMPLES_CMAKE = (ROOT / "examples/CMakeLists.txt").read_text()
+EXAMPLE_PROGRAMS = dict((source, name) for name, source in
+                        re.findall(r"add_executable\((\w+) (\w+\.c(?:pp)?)\)", EXAMPLES_CMAKE))
+for board in re.search(r"foreach\(board ([\w ]+)\)", EXAMPLES_CMAKE).group(1).split():
+    EXAMPLE_PROGRAMS.update({board + ".c": board + "_c", board + ".cpp": board + "_cpp"})
 
 
 def runs(block):
@@ -46,6 +55,19 @@ def test_the_guide_quotes_its_examples_line_for_line(guide):
         parts = runs(block)
         assert all(parts), (source, "a quotation holds lines")
         assert quoted_in_order((ROOT / source).read_text().split("\n"), parts), source
+
+
+@pytest.mark.parametrize("guide", GUIDES, ids=lambda path: path.name)
+def test_the_guide_says_how_to_run_each_example_it_quotes(guide):
+    text = guide.read_text()
+    commands = RUN_COMMAND.findall(text)
+    scripts = {script for _, script, _ in commands if script}
+    programs = {program for _, _, program in commands if program}
+    for source, _ in QUOTE.findall(text):
+        if source.endswith(".py"):
+            assert source in scripts, source
+        elif source.endswith((".c", ".cpp")):
+            assert EXAMPLE_PROGRAMS[Path(source).name] in programs, source
 
 
 @pytest.mark.parametrize("guide", GUIDES, ids=lambda path: path.name)

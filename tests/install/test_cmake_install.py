@@ -1,9 +1,11 @@
 """cmake --install into a scratch prefix: the files a user gets, and programs built against
 them with pkg-config and with find_package, run on the installed simulated Pi; the
-Python examples type-check against the installed stubs."""
+installed orvelsim command runs on its own prefix's simulator; the Python examples
+type-check against the installed stubs."""
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import sysconfig
@@ -49,6 +51,48 @@ def test_installs_the_library_headers_and_package_files(prefix):
                  "lib/cmake/OrvelPi/OrvelPiConfigVersion.cmake",
                  "lib/orvelsim/libOrvelSim.so", "share/orvelsim/scenarios/default.json"]:
         assert (prefix / name).is_file(), name
+
+
+def outside_environment():
+    """The environment of a user's shell: nothing of the simulator or the build in it."""
+    return {name: value for name, value in os.environ.items()
+            if name not in ("LD_PRELOAD", "PYTHONPATH") and not name.startswith("ORVELSIM")}
+
+
+def test_installs_the_orvelsim_command_its_server_and_manual_page(prefix):
+    for name in ["bin/orvelsim", "lib/orvelsim/orvelsimd"]:
+        assert os.access(prefix / name, os.X_OK), name
+    page = run(["man", "-l", prefix / "share/man/man1/orvelsim.1.gz"],
+               env=dict(outside_environment(), MANWIDTH="80"))
+    assert "orvelsim - the shared simulated Raspberry Pi" in re.sub(r".\x08", "", page)
+
+
+def test_installed_orvelsim_finds_its_own_prefixs_files(prefix, tmp_path):
+    """From a copy of the prefix elsewhere: what it finds is under that copy, not under
+    the prefix installed into nor in the build."""
+    moved = tmp_path / "moved"
+    shutil.copytree(prefix, moved, symlinks=True)
+    script = ("import orvelsim, runpy, sys; sys.argv = [%r]; "
+              "orvelsim.main = lambda: print(orvelsim.library_path(), orvelsim._server_program(), "
+              "orvelsim.default_scenario()) or 0; runpy.run_path(sys.argv[0])"
+              % str(moved / "bin/orvelsim"))
+    environment = dict(outside_environment(), PYTHONPATH=str(
+        moved / Path(sysconfig.get_path("platlib", "posix_prefix", vars={
+            "base": str(prefix), "platbase": str(prefix)})).relative_to(prefix)))
+    found = run([sys.executable, "-c", script], env=environment, cwd=tmp_path).split()
+    assert found == [str(moved / "lib/orvelsim/libOrvelSim.so"),
+                     str(moved / "lib/orvelsim/orvelsimd"),
+                     str(moved / "share/orvelsim/scenarios/default.json")]
+
+
+@requires_python_module
+def test_installed_orvelsim_runs_an_example_on_the_default_stack(prefix, tmp_path):
+    """orvelsim -- COMMAND from the prefix, in a shell with nothing of the simulator set:
+    the program meets the default stack, and Python finds OrvelPy in the prefix."""
+    command = prefix / "bin/orvelsim"
+    output = run([command, "--", "python3", SOURCE_DIR / "examples/ain8_aout2.py"],
+                 env=outside_environment(), cwd=tmp_path)
+    assert_reads_default_inputs(output)
 
 
 def test_pkg_config_program_runs_on_the_simulated_pi(prefix, on_simulated_pi, tmp_path):

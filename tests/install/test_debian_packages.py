@@ -39,9 +39,11 @@ EXPECTED = {
            LIB + "cmake/OrvelPi/OrvelPiTargets.cmake"] + docs("liborvelpi-dev"),
         ["libc6-dev"], False),
     "orvelsim": (
-        [LIB + "orvelsim/libOrvelSim.so", "/usr/include/orvelpi/OrvelSim.h",
-         SITE + "orvelsim.py", "/usr/share/orvelsim/scenarios/default.json"] + docs("orvelsim"),
-        ["libc6", "libstdc++6"], True),
+        [LIB + "orvelsim/libOrvelSim.so", LIB + "orvelsim/orvelsimd",
+         "/usr/include/orvelpi/OrvelSim.h", SITE + "orvelsim.py", "/usr/bin/orvelsim",
+         "/usr/share/man/man1/orvelsim.1.gz", "/usr/share/orvelsim/scenarios/default.json"]
+        + docs("orvelsim"),
+        ["python3", "libc6", "libstdc++6"], True),
 }
 if WITH_PYTHON:
     EXPECTED["python3-orvelpy"] = (

@@ -30,7 +30,7 @@ def isolated_from_pip_configuration():
     return environment
 
 
-def test_pip_builds_and_installs_the_module_into_a_venv(tmp_path):
+def test_pip_builds_and_installs_the_module_and_orvelsim_into_a_venv(tmp_path):
     source = tmp_path / "source"
     copy_source_tree(source)
     venv = tmp_path / "venv"
@@ -43,10 +43,12 @@ def test_pip_builds_and_installs_the_module_into_a_venv(tmp_path):
     assert not (source / "OrvelPy.egg-info").exists(), "setuptools wrote into the tree's root"
 
     script = """
-import importlib.metadata, OrvelPy
+import importlib.metadata, OrvelPy, orvelsim
 print(OrvelPy.__file__)
 print(importlib.metadata.version("OrvelPy"))
 print(OrvelPy.PyOrvelBoardAin8Aout2(1, 0x20, 0).GetCalibrations())
+print(orvelsim.__file__)
+print(len(orvelsim.Simulator().log(device="/dev/i2c-1", op=orvelsim.OP_TRANSFER)) > 0)
 """
     on_simulated_pi = simulated_pi(BUILD_DIR / "lib/libOrvelSim.so", DEFAULT_SCENARIO)
     output = run([python, "-c", script], env=on_simulated_pi, cwd=tmp_path).splitlines()
@@ -54,7 +56,7 @@ print(OrvelPy.PyOrvelBoardAin8Aout2(1, 0x20, 0).GetCalibrations())
                         cwd=tmp_path).strip()
     assert output == [os.path.join(site_packages,
                                    "OrvelPy" + sysconfig.get_config_var("EXT_SUFFIX")),
-                      VERSION, "0"]
+                      VERSION, "0", os.path.join(site_packages, "orvelsim.py"), "True"]
     assert os.path.isfile(os.path.join(site_packages, "OrvelPy-stubs", "__init__.pyi")), \
         "the stubs beside the module"
     # mypy, run for the environment's interpreter, finds them there (PEP 561).

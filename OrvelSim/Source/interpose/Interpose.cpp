@@ -39,7 +39,12 @@ namespace
 // holds); nothing for one to pass on, which the kernel answers.
 std::optional<std::string> simulatedPath(const char* path)
 {
-    std::optional<std::string> name = simulating() ? orvelsim::user::path(path) : std::nullopt;
+    if (!simulating())
+    {
+        Simulator::noteUnsimulated(path);
+        return std::nullopt;
+    }
+    std::optional<std::string> name = orvelsim::user::path(path);
     return name && !name->empty() && (*name)[0] == '/' ? name : std::nullopt;
 }
 
