@@ -793,16 +793,26 @@ def run_command(command, shared=False, scenario=None):
                                     else "command not found"), file=sys.stderr)
         return 126 if found else 127
     if not shared:
-        return _run_to_end(command, per_process_environment(scenario))
+        return _run_to_end(command, _with_module_path(per_process_environment(scenario)))
     directory = _private_directory()
     try:
         pi = start_shared(os.path.join(directory, "pi"), scenario)
         try:
-            return _run_to_end(command, pi.environment())
+            return _run_to_end(command, _with_module_path(pi.environment()))
         finally:
             pi.stop()
     finally:
         shutil.rmtree(directory, ignore_errors=True)
+
+
+def _with_module_path(environment):
+    """`environment` with this module's directory first on PYTHONPATH: OrvelPy sits beside
+    it, in the build tree as in an install under any prefix."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    paths = [entry for entry in environment.get("PYTHONPATH", "").split(os.pathsep) if entry]
+    if here not in paths:
+        environment["PYTHONPATH"] = os.pathsep.join([here] + paths)
+    return environment
 
 
 def _private_directory():
@@ -841,9 +851,9 @@ def build_parser():
     parser = argparse.ArgumentParser(
         prog="orvelsim",
         usage="%s\n       orvelsim {start,stop,status} [OPTION ...]" % _RUN_USAGE,
-        description="Runs programs on the simulated Raspberry Pi and its stack of simulated "
-                    "boards, unchanged: the simulator library, preloaded into each program, "
-                    "stands in for the Pi's device nodes. With -- COMMAND, runs COMMAND on "
+        description="Runs programs on the simulated Raspberry Pi: the simulator library, "
+                    "preloaded into each program, which runs unchanged, stands in for the "
+                    "Pi's device nodes and its stack of boards. With -- COMMAND, runs COMMAND on "
                     "it; start, stop and status keep a shared Pi running for programs in "
                     "other terminals.",
         epilog="Per process (the default), each program powers up a Pi of its own, and "
@@ -891,6 +901,9 @@ def build_parser():
 
 def main(argv=None):
     """The orvelsim command; its exit status."""
+    # As a command-line program: a reader that goes away (`orvelsim status | head`) ends
+    # it quietly, as SIGPIPE ends the Linux tools, instead of a Python traceback.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     argv = list(sys.argv[1:] if argv is None else argv)
     parser = build_parser()
     command = None

@@ -27,7 +27,8 @@ def options(help_text):
 
 
 def commands():
-    listed = help_of().split("positional arguments:\n", 1)[1].split("\n\n", 1)[0]
+    """The commands that `orvelsim --help` lists under their {a,b,c} heading."""
+    listed = re.search(r"^  \{[\w,]+\}\n((?:    .*\n)+)", help_of(), re.M).group(1)
     return re.findall(r"^    (\S+)", listed, re.M)
 
 
@@ -52,7 +53,7 @@ def test_the_page_renders_without_warnings():
 
 
 def test_the_page_has_the_programs_options_and_each_commands(page):
-    assert "\nNAME\n       orvelsim - the shared simulated Raspberry Pi\n" in page
+    assert "\nNAME\n       orvelsim - runs programs on the simulated Raspberry Pi\n" in page
     program, commands_part = page.split("\nCOMMANDS\n", 1)
     for option in options(help_of()):
         assert shown(option, program), option

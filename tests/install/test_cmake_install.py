@@ -64,7 +64,7 @@ def test_installs_the_orvelsim_command_its_server_and_manual_page(prefix):
         assert os.access(prefix / name, os.X_OK), name
     page = run(["man", "-l", prefix / "share/man/man1/orvelsim.1.gz"],
                env=dict(outside_environment(), MANWIDTH="80"))
-    assert "orvelsim - the shared simulated Raspberry Pi" in re.sub(r".\x08", "", page)
+    assert "orvelsim - runs programs on the simulated Raspberry Pi" in re.sub(r".\x08", "", page)
 
 
 def test_installed_orvelsim_finds_its_own_prefixs_files(prefix, tmp_path):
@@ -73,7 +73,7 @@ def test_installed_orvelsim_finds_its_own_prefixs_files(prefix, tmp_path):
     moved = tmp_path / "moved"
     shutil.copytree(prefix, moved, symlinks=True)
     script = ("import orvelsim, runpy, sys; sys.argv = [%r]; "
-              "orvelsim.main = lambda: print(orvelsim.library_path(), orvelsim._server_program(), "
+              "orvelsim.main = lambda: print(orvelsim.library_path(), orvelsim.server_path(), "
               "orvelsim.default_scenario()) or 0; runpy.run_path(sys.argv[0])"
               % str(moved / "bin/orvelsim"))
     environment = dict(outside_environment(), PYTHONPATH=str(
