@@ -6,11 +6,11 @@ called as bash-completion calls it, offers the commands, options and fixed value
 
 import os
 import re
-import shutil
 import subprocess
 from pathlib import Path
 
 import pytest
+from manual_pages import assert_lint_clean, rendered
 
 BUILD_DIR = Path(os.environ["ORVEL_BUILD_DIR"])
 ORVEL = BUILD_DIR / "bin/orvel"
@@ -36,21 +36,11 @@ def long_options(*command):
 
 @pytest.fixture(scope="module")
 def page():
-    """The page as man shows it, rendered with warnings on."""
-    shown = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", str(PAGE)],
-                           capture_output=True, text=True, check=True,
-                           env=dict(os.environ, MANWIDTH="120", LC_ALL="C.UTF-8"))
-    assert shown.stderr == ""
-    return re.sub(r".\x08", "", shown.stdout)
+    return rendered(PAGE)
 
 
 def test_the_page_renders_without_warnings():
-    checks = [["groff", "-ww", "-man", "-Tutf8", "-z", str(PAGE)]]
-    if shutil.which("mandoc"):
-        checks.append(["mandoc", "-T", "lint", "-W", "warning", str(PAGE)])
-    for check in checks:
-        completed = subprocess.run(check, capture_output=True, text=True)
-        assert (completed.returncode, completed.stdout, completed.stderr) == (0, "", ""), check
+    assert_lint_clean(PAGE)
 
 
 def test_the_page_names_every_command_with_its_options(page):

@@ -9,6 +9,7 @@ import sys
 from pathlib import Path
 
 import pytest
+from manual_pages import assert_lint_clean, rendered
 
 BUILD_DIR = Path(os.environ["ORVEL_BUILD_DIR"])
 ORVELSIM = BUILD_DIR / "python/orvelsim.py"
@@ -39,17 +40,11 @@ def shown(option, text):
 
 @pytest.fixture(scope="module")
 def page():
-    shown = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", str(PAGE)],
-                           capture_output=True, text=True, check=True,
-                           env=dict(os.environ, MANWIDTH="120", LC_ALL="C.UTF-8"))
-    assert shown.stderr == ""
-    return re.sub(r".\x08", "", shown.stdout)
+    return rendered(PAGE)
 
 
 def test_the_page_renders_without_warnings():
-    completed = subprocess.run(["groff", "-ww", "-man", "-Tutf8", "-z", str(PAGE)],
-                               capture_output=True, text=True)
-    assert (completed.returncode, completed.stdout, completed.stderr) == (0, "", "")
+    assert_lint_clean(PAGE)
 
 
 def test_the_page_has_the_programs_options_and_each_commands(page):
