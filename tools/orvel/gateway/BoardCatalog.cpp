@@ -9,9 +9,9 @@ namespace orvel::gateway
 {
 namespace
 {
-std::vector<InputSpec> numberedInputs(unsigned count, InputKind kind, const std::string& unit)
+std::vector<InputChannel> numberedInputs(unsigned count, InputKind kind, const std::string& unit)
 {
-    std::vector<InputSpec> inputs;
+    std::vector<InputChannel> inputs;
     for (unsigned input = 0; input < count; ++input)
     {
         inputs.push_back({std::to_string(input), kind, unit});
@@ -19,28 +19,28 @@ std::vector<InputSpec> numberedInputs(unsigned count, InputKind kind, const std:
     return inputs;
 }
 
-std::vector<OutputSpec> numberedOutputs(unsigned count, const OutputSpec& each)
+std::vector<OutputChannel> numberedOutputs(unsigned count, const OutputChannel& each)
 {
-    std::vector<OutputSpec> outputs;
+    std::vector<OutputChannel> outputs;
     for (unsigned output = 0; output < count; ++output)
     {
-        OutputSpec spec = each;
-        spec.name = std::to_string(output);
-        outputs.push_back(spec);
+        OutputChannel numbered = each;
+        numbered.name = std::to_string(output);
+        outputs.push_back(numbered);
     }
     return outputs;
 }
 
 // The 4-20 mA loop outputs take 0 to 24 mA on their converters' scale.
-const OutputSpec kLoopOutput{"", OutputKind::Analogue, "mA", 0, 24, {}};
-const OutputSpec kLevelOutput{"", OutputKind::Level, "", 0, 1, {"off", "on"}};
+const OutputChannel kLoopOutput{"", OutputKind::Analogue, "mA", 0, 24, {}};
+const OutputChannel kLevelOutput{"", OutputKind::Level, "", 0, 1, {"off", "on"}};
 
 std::vector<BoardType> makeBoardTypes()
 {
-    const OutputSpec voltOutput{"", OutputKind::Analogue, "V", 0, 10, {}};
-    OutputSpec outputA = voltOutput;
+    const OutputChannel voltOutput{"", OutputKind::Analogue, "V", 0, 10, {}};
+    OutputChannel outputA = voltOutput;
     outputA.name = "a";
-    OutputSpec outputB = voltOutput;
+    OutputChannel outputB = voltOutput;
     outputB.name = "b";
     return {
         {"AIN8-AOUT2",
@@ -76,13 +76,13 @@ std::vector<BoardType> makeBoardTypes()
     };
 }
 
-template <typename Spec>
-std::optional<unsigned> indexNamed(const std::vector<Spec>& specs, const std::string& name)
+template <typename Channel>
+std::optional<unsigned> indexNamed(const std::vector<Channel>& channels, const std::string& name)
 {
     const std::string wanted = lowerCase(name);
-    for (size_t i = 0; i < specs.size(); ++i)
+    for (size_t i = 0; i < channels.size(); ++i)
     {
-        if (specs[i].name == wanted)
+        if (channels[i].name == wanted)
         {
             return static_cast<unsigned>(i);
         }

@@ -17,7 +17,7 @@ enum class InputKind
     Count     // a count or a signal the board reports: a whole number
 };
 
-struct InputSpec
+struct InputChannel
 {
     std::string name;
     InputKind kind;
@@ -31,7 +31,7 @@ enum class OutputKind
     Choice    // one of `choices`, by name or by its number in the list
 };
 
-struct OutputSpec
+struct OutputChannel
 {
     std::string name;
     OutputKind kind;
@@ -46,8 +46,8 @@ struct BoardType
 {
     std::string name;  // "PROBE8", as orvel names the type
     unsigned typeCode; // OVBC_TYP_...
-    std::vector<InputSpec> inputs;
-    std::vector<OutputSpec> outputs;
+    std::vector<InputChannel> inputs;
+    std::vector<OutputChannel> outputs;
     unsigned spiChips = 0; // the chip selects it takes (ADC, DAC, converters, expanders)
     bool sensors = false;  // its inputs take a sensor type (PROBE4/8)
 };

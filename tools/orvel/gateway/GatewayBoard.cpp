@@ -47,15 +47,15 @@ std::string trimmed(const std::string& text)
 
 // A level or choice as the board's access takes it: its name, from the name in any case
 // or from its number ("2" is the third choice).
-std::string choiceText(const OutputSpec& spec, const std::string& value)
+std::string choiceText(const OutputChannel& channel, const std::string& value)
 {
     const std::string lower = lowerCase(value);
     const std::optional<uint64_t> number = parseWhole(lower);
-    if (number && *number < spec.choices.size())
+    if (number && *number < channel.choices.size())
     {
-        return spec.choices[*number];
+        return channel.choices[*number];
     }
-    if (spec.kind == OutputKind::Level && (lower == "true" || lower == "false"))
+    if (channel.kind == OutputKind::Level && (lower == "true" || lower == "false"))
     {
         return lower == "true" ? "on" : "off";
     }
@@ -64,10 +64,10 @@ std::string choiceText(const OutputSpec& spec, const std::string& value)
 
 // What an output holds after a write, as a number: the value of an analogue output, the
 // level, or the number of the choice.
-std::optional<double> outputNumber(const OutputSpec& spec, const Setting& written)
+std::optional<double> outputNumber(const OutputChannel& channel, const Setting& written)
 {
     const Json& value = written.value;
-    if (spec.kind == OutputKind::Analogue)
+    if (channel.kind == OutputKind::Analogue)
     {
         return value.contains("value") ? std::optional<double>(value["value"].get<double>())
                                        : std::nullopt;
@@ -79,9 +79,9 @@ std::optional<double> outputNumber(const OutputSpec& spec, const Setting& writte
     if (value.is_string())
     {
         const auto at =
-            std::find(spec.choices.begin(), spec.choices.end(), value.get<std::string>());
-        return at == spec.choices.end() ? std::nullopt
-                                        : std::optional<double>(at - spec.choices.begin());
+            std::find(channel.choices.begin(), channel.choices.end(), value.get<std::string>());
+        return at == channel.choices.end() ? std::nullopt
+                                           : std::optional<double>(at - channel.choices.begin());
     }
     return value.is_number() ? std::optional<double>(value.get<double>()) : std::nullopt;
 }
@@ -308,11 +308,12 @@ void GatewayBoard::tell()
 WriteOutcome GatewayBoard::write(unsigned output, const std::string& value,
                                  const std::string& source)
 {
-    const OutputSpec& spec = mConfig.type->outputs[output];
+    const OutputChannel& channel = mConfig.type->outputs[output];
     const std::string given = trimmed(value);
-    const std::string text = spec.kind == OutputKind::Analogue ? given : choiceText(spec, given);
+    const std::string text =
+        channel.kind == OutputKind::Analogue ? given : choiceText(channel, given);
     const Json fields = {{"board", mConfig.id()},
-                         {"output", spec.name},
+                         {"output", channel.name},
                          {"value", printable(given)},
                          {"source", source}};
     WriteOutcome outcome{WriteStatus::Done, "", 0};
@@ -322,9 +323,9 @@ WriteOutcome GatewayBoard::write(unsigned output, const std::string& value,
         const std::lock_guard<std::mutex> io(mIoLock);
         BoardIdentity identity;
         std::unique_ptr<BoardAccess> access = openAccess(identity);
-        const Setting written = access->write(spec.name, text, ioOptions());
+        const Setting written = access->write(channel.name, text, ioOptions());
         outcome.message = written.text;
-        now = outputNumber(spec, written);
+        now = outputNumber(channel, written);
     }
     catch (const CommandFailure& failure)
     {
@@ -336,7 +337,7 @@ WriteOutcome GatewayBoard::write(unsigned output, const std::string& value,
     {
         outcome = {WriteStatus::Refused, error.what(), 0};
     }
-    const std::string about = mConfig.id() + ": output " + spec.name;
+    const std::string about = mConfig.id() + ": output " + channel.name;
     switch (outcome.status)
     {
     case WriteStatus::Done:

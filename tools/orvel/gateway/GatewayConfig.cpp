@@ -258,12 +258,13 @@ std::string channelList(const std::vector<std::string>& names)
     return list.empty() ? "none" : list;
 }
 
-template <typename Spec> std::vector<std::string> specNames(const std::vector<Spec>& specs)
+template <typename Channel>
+std::vector<std::string> channelNames(const std::vector<Channel>& described)
 {
     std::vector<std::string> names;
-    for (const Spec& spec : specs)
+    for (const Channel& channel : described)
     {
-        names.push_back(spec.name);
+        names.push_back(channel.name);
     }
     return names;
 }
@@ -375,7 +376,7 @@ void readSensors(const Section& board, BoardConfig& config)
         {
             sensors->fail(inputName,
                           withArticle(type.name) + " has no input '" + inputName +
-                              "' (its inputs: " + channelList(specNames(type.inputs)) + ")",
+                              "' (its inputs: " + channelList(channelNames(type.inputs)) + ")",
                           &node);
         }
         const std::optional<std::string> sensor =
@@ -454,7 +455,7 @@ BoardConfig readBoard(const Section& board)
     };
     if (const toml::array* inputs = board.array("inputs"))
     {
-        config.inputs = channels(board, "inputs", *inputs, "input", specNames(type.inputs),
+        config.inputs = channels(board, "inputs", *inputs, "input", channelNames(type.inputs),
                                  type.name, findInput);
     }
     else
@@ -466,8 +467,8 @@ BoardConfig readBoard(const Section& board)
     }
     if (const toml::array* writable = board.array("writable"))
     {
-        config.writable = channels(board, "writable", *writable, "output", specNames(type.outputs),
-                                   type.name, findOutput);
+        config.writable = channels(board, "writable", *writable, "output",
+                                   channelNames(type.outputs), type.name, findOutput);
     }
     if (config.inputs.empty() && config.writable.empty())
     {

@@ -56,18 +56,18 @@ std::string idText(const std::string& text)
 }
 
 // A level or a choice by its name, a value as a number; null while unknown.
-Json outputJson(const OutputSpec& spec, const std::optional<double>& value)
+Json outputJson(const OutputChannel& channel, const std::optional<double>& value)
 {
     if (!value)
     {
         return nullptr;
     }
-    if (spec.kind == OutputKind::Analogue)
+    if (channel.kind == OutputKind::Analogue)
     {
         return *value;
     }
     const auto index = static_cast<size_t>(*value);
-    return index < spec.choices.size() ? Json(spec.choices[index]) : Json(nullptr);
+    return index < channel.choices.size() ? Json(channel.choices[index]) : Json(nullptr);
 }
 
 Json stateJson(const BoardConfig& board, const BoardSnapshot& snapshot)
@@ -85,20 +85,20 @@ Json stateJson(const BoardConfig& board, const BoardSnapshot& snapshot)
         for (unsigned input : board.inputs)
         {
             const std::optional<InputReading>& reading = snapshot.inputs[input];
-            const InputSpec& spec = board.type->inputs[input];
+            const InputChannel& channel = board.type->inputs[input];
             if (!reading)
             {
                 continue;
             }
-            Json entry = {{"value", spec.kind == InputKind::Analogue
+            Json entry = {{"value", channel.kind == InputKind::Analogue
                                         ? Json(reading->value)
                                         : Json(static_cast<int64_t>(reading->code))}};
-            if (spec.kind == InputKind::Analogue)
+            if (channel.kind == InputKind::Analogue)
             {
                 entry["unit"] = board.inputUnit(input);
                 entry["code"] = reading->code;
             }
-            inputs[spec.name] = entry;
+            inputs[channel.name] = entry;
         }
         state["inputs"] = inputs;
         Json settings = Json::object();
@@ -113,8 +113,8 @@ Json stateJson(const BoardConfig& board, const BoardSnapshot& snapshot)
         Json outputs = Json::object();
         for (unsigned output : board.writable)
         {
-            const OutputSpec& spec = board.type->outputs[output];
-            outputs[spec.name] = outputJson(spec, snapshot.outputs[output]);
+            const OutputChannel& channel = board.type->outputs[output];
+            outputs[channel.name] = outputJson(channel, snapshot.outputs[output]);
         }
         state["outputs"] = outputs;
     }
@@ -569,11 +569,11 @@ void MqttLink::publishDiscovery(size_t index)
     };
     for (unsigned input : config.inputs)
     {
-        const InputSpec& spec = config.type->inputs[input];
-        const std::string object = "input_" + idText(spec.name);
-        Json message = entity(object, "Input " + spec.name);
-        const std::string value = "value_json.inputs['" + spec.name + "'].value";
-        if (spec.kind == InputKind::Level)
+        const InputChannel& channel = config.type->inputs[input];
+        const std::string object = "input_" + idText(channel.name);
+        Json message = entity(object, "Input " + channel.name);
+        const std::string value = "value_json.inputs['" + channel.name + "'].value";
+        if (channel.kind == InputKind::Level)
         {
             message["value_template"] = "{{ 'ON' if " + value + " else 'OFF' }}";
             send("binary_sensor", object, message);
@@ -595,21 +595,21 @@ void MqttLink::publishDiscovery(size_t index)
     }
     for (unsigned output : config.writable)
     {
-        const OutputSpec& spec = config.type->outputs[output];
-        const std::string object = "output_" + idText(spec.name);
-        Json message = entity(object, "Output " + spec.name);
-        message["command_topic"] = topic + "/" + spec.name + "/set";
-        message["value_template"] = "{{ value_json.outputs['" + spec.name + "'] }}";
-        if (spec.kind == OutputKind::Analogue)
+        const OutputChannel& channel = config.type->outputs[output];
+        const std::string object = "output_" + idText(channel.name);
+        Json message = entity(object, "Output " + channel.name);
+        message["command_topic"] = topic + "/" + channel.name + "/set";
+        message["value_template"] = "{{ value_json.outputs['" + channel.name + "'] }}";
+        if (channel.kind == OutputKind::Analogue)
         {
-            message["min"] = spec.low;
-            message["max"] = spec.high;
+            message["min"] = channel.low;
+            message["max"] = channel.high;
             message["step"] = 0.001;
             message["mode"] = "box";
-            message["unit_of_measurement"] = spec.unit;
+            message["unit_of_measurement"] = channel.unit;
             send("number", object, message);
         }
-        else if (spec.choices.size() == 2)
+        else if (channel.choices.size() == 2)
         {
             message["payload_on"] = "on";
             message["payload_off"] = "off";
@@ -619,7 +619,7 @@ void MqttLink::publishDiscovery(size_t index)
         }
         else
         {
-            message["options"] = spec.choices;
+            message["options"] = channel.choices;
             send("select", object, message);
         }
     }

@@ -90,7 +90,7 @@ std::string description(const BoardConfig& board, const Register& reg)
                                                                             : " as a whole number");
     case Field::OutputValue:
     {
-        const OutputSpec& output = board.type->outputs[reg.channel];
+        const OutputChannel& output = board.type->outputs[reg.channel];
         std::string what = "output " + output.name;
         if (output.kind == OutputKind::Choice)
         {
