@@ -39,16 +39,11 @@ class CanFaultTest : public SimTest
         SimTest::TearDown();
     }
 
-    // A raw socket bound to interface index `index`, reads waiting 100 ms.
+    // A raw socket bound to interface index `index` (0: all), closed at the test's end.
     int RawSocket(int index)
     {
-        const int fd = socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
-        EXPECT_GE(fd, 0);
+        const int fd = OpenRawCanSocket(index);
         mFds.push_back(fd);
-        const sockaddr_can address{AF_CAN, index, {}};
-        EXPECT_EQ(0, bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address));
-        const timeval timeout{0, 100000};
-        EXPECT_EQ(0, setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout));
         return fd;
     }
 

@@ -32,18 +32,11 @@ class CommsModelTest : public SimTest
         SimTest::TearDown();
     }
 
-    // A raw socket bound to interface index `index` (0: all), reads waiting 100 ms.
+    // A raw socket bound to interface index `index` (0: all), closed at the test's end.
     int RawSocket(int index)
     {
-        const int fd = socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
-        EXPECT_GE(fd, 0);
+        const int fd = OpenRawCanSocket(index);
         mFds.push_back(fd);
-        sockaddr_can address{};
-        address.can_family = AF_CAN;
-        address.can_ifindex = index;
-        EXPECT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
-        timeval timeout{0, 100000};
-        EXPECT_EQ(0, setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout));
         return fd;
     }
 

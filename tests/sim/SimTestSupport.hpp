@@ -1,6 +1,6 @@
 // What the tests of the simulator itself share beyond the fixture: the GPIO register page
-// mapped as a program maps it, a file written as a program writes it, and an AD7193
-// reached with plain frames.
+// mapped as a program maps it, a file written as a program writes it, a CAN socket opened
+// as a program opens it, and an AD7193 reached with plain frames.
 #pragma once
 
 #include "RawDevices.hpp"
@@ -12,9 +12,13 @@
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/can.h>
+#include <linux/can/raw.h>
 #include <set>
 #include <string>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -126,6 +130,20 @@ inline std::set<std::string> ListDirectory(const std::string& path)
     }
     EXPECT_EQ(0, closedir(directory));
     return names;
+}
+
+// A raw CAN socket bound to interface index `index` (0: all), its reads waiting 100 ms.
+inline int OpenRawCanSocket(int index)
+{
+    const int fd = socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
+    EXPECT_GE(fd, 0);
+    sockaddr_can address{};
+    address.can_family = AF_CAN;
+    address.can_ifindex = index;
+    EXPECT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    const timeval timeout{0, 100000};
+    EXPECT_EQ(0, setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout));
+    return fd;
 }
 
 // The errno of a system call's result: 0 when it did not fail.

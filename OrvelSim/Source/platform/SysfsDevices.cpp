@@ -18,6 +18,8 @@ constexpr unsigned kFirstSerialMinor = 8;
 constexpr unsigned kCanType = 280; // ARPHRD_CAN
 // Sysfs attributes are a page long, whatever they hold.
 constexpr off_t kAttributeSize = 4096;
+// The links a path may pass through before it gives ELOOP, as the kernel counts them.
+constexpr int kMaxLinks = 40;
 
 // The bus roots that the simulated Pi's devices hang from; each is wholly the simulator's.
 const char* const kClaimedRoots[] = {"/sys/class/i2c-dev", "/sys/bus/i2c", "/sys/bus/spi"};
@@ -239,7 +241,6 @@ bool SysfsDevicesFamily::claims(const std::string& path) const
 const SysfsDevicesFamily::Node* SysfsDevicesFamily::find(const Tree& tree, const std::string& path,
                                                          std::string& at) const
 {
-    constexpr int kMaxLinks = 40;
     // A trailing slash asks for a directory: a last link is followed too.
     const bool followLast = path.size() > 1 && path.back() == '/';
     std::string rest = resolveLink("/", path);
@@ -276,16 +277,22 @@ const SysfsDevicesFamily::Node* SysfsDevicesFamily::find(const Tree& tree, const
     return nullptr;
 }
 
+const SysfsDevicesFamily::Node*
+SysfsDevicesFamily::findFollowed(const Tree& tree, const std::string& path, std::string& at) const
+{
+    const Node* node = find(tree, path, at);
+    for (int links = 0; node != nullptr && node->kind == Node::Link && links < kMaxLinks; ++links)
+    {
+        node = find(tree, resolveLink(at, node->content), at);
+    }
+    return node;
+}
+
 std::unique_ptr<DeviceFile> SysfsDevicesFamily::open(const std::string& path, int flags, int& error)
 {
     const Tree nodes = tree();
     std::string at;
-    const Node* node = find(nodes, path, at);
-    // open() follows a last link too.
-    for (int links = 0; node != nullptr && node->kind == Node::Link && links < 40; ++links)
-    {
-        node = find(nodes, resolveLink(at, node->content), at);
-    }
+    const Node* node = findFollowed(nodes, path, at);
     if (node == nullptr)
     {
         error = ENOENT;
@@ -312,11 +319,7 @@ int SysfsDevicesFamily::list(const std::string& path, std::vector<DirectoryEntry
 {
     const Tree nodes = tree();
     std::string at;
-    const Node* node = find(nodes, path, at);
-    for (int links = 0; node != nullptr && node->kind == Node::Link && links < 40; ++links)
-    {
-        node = find(nodes, resolveLink(at, node->content), at);
-    }
+    const Node* node = findFollowed(nodes, path, at);
     if (node == nullptr)
     {
         return ENOENT;

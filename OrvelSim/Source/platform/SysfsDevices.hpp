@@ -61,6 +61,8 @@ class SysfsDevicesFamily : public DeviceFamily
     Tree tree() const;
     // The node at `path` with the links of its directories followed; its path in `at`.
     const Node* find(const Tree& tree, const std::string& path, std::string& at) const;
+    // find(), and a last link followed too, as open() and a directory listing follow it.
+    const Node* findFollowed(const Tree& tree, const std::string& path, std::string& at) const;
 
     Soc mSoc;
     const std::map<int, I2cAdapter>& mAdapters;

@@ -107,19 +107,8 @@ class SharedCalls : public ProgramCalls
         }
         wire::Writer request = requestOf(Request::Status);
         request.text(path).put(static_cast<uint8_t>(followLinks));
-        Bytes answer;
-        if (!ask(request, answer))
-        {
-            return std::nullopt;
-        }
-        wire::Reader reader(answer);
-        if (reader.get<uint8_t>() == 0)
-        {
-            return std::nullopt;
-        }
-        const auto error = reader.get<int32_t>();
-        status = reader.get<struct stat>();
-        return error;
+        return askAboutPath(request,
+                            [&](wire::Reader& reader) { status = reader.get<struct stat>(); });
     }
 
     std::optional<int> readLink(const std::string& path, std::string& target) override
@@ -130,19 +119,7 @@ class SharedCalls : public ProgramCalls
         }
         wire::Writer request = requestOf(Request::ReadLink);
         request.text(path);
-        Bytes answer;
-        if (!ask(request, answer))
-        {
-            return std::nullopt;
-        }
-        wire::Reader reader(answer);
-        if (reader.get<uint8_t>() == 0)
-        {
-            return std::nullopt;
-        }
-        const auto error = reader.get<int32_t>();
-        target = reader.text();
-        return error;
+        return askAboutPath(request, [&](wire::Reader& reader) { target = reader.text(); });
     }
 
     std::optional<int> list(const std::string& path, std::vector<DirectoryEntry>& entries) override
@@ -153,19 +130,7 @@ class SharedCalls : public ProgramCalls
         }
         wire::Writer request = requestOf(Request::List);
         request.text(path);
-        Bytes answer;
-        if (!ask(request, answer))
-        {
-            return std::nullopt;
-        }
-        wire::Reader reader(answer);
-        if (reader.get<uint8_t>() == 0)
-        {
-            return std::nullopt;
-        }
-        const auto error = reader.get<int32_t>();
-        entries = getEntries(reader);
-        return error;
+        return askAboutPath(request, [&](wire::Reader& reader) { entries = getEntries(reader); });
     }
 
     Answer socket(int domain, int type, int protocol) override
@@ -662,6 +627,27 @@ class SharedCalls : public ProgramCalls
     }
 
   private:
+    // Asks the server `request`, a question about a path: the errno it answers, the rest
+    // of its answer handed to `readRest`; nothing when the simulated Pi has no such path,
+    // or cannot be reached, so that the real system answers.
+    template <typename ReadRest>
+    static std::optional<int> askAboutPath(const wire::Writer& request, ReadRest readRest)
+    {
+        Bytes answer;
+        if (!ask(request, answer))
+        {
+            return std::nullopt;
+        }
+        wire::Reader reader(answer);
+        if (reader.get<uint8_t>() == 0)
+        {
+            return std::nullopt;
+        }
+        const auto error = reader.get<int32_t>();
+        readRest(reader);
+        return error;
+    }
+
     struct Mapping
     {
         std::string device;
